@@ -1,0 +1,58 @@
+/* Internal interface of the host layer: one routine per INT 21h function.
+   A routine sets its result registers and returns 0 for success, a host
+   error number for failure, or dos_critical(...) to raise a critical error
+   through vector 24h. The dispatcher owns the carry flag and AX on
+   failure. */
+#ifndef DOS_IMPL_H
+#define DOS_IMPL_H
+
+#include "dos.h"
+
+#define DOS_CRIT 0x10000
+
+/* A critical error of the given code (0 write-protect, 2 not ready,
+   10 write fault, 11 read fault, ...); writing tells the handler whether
+   the failed access was a write. */
+static inline int dos_critical(int code, int writing)
+{
+    return DOS_CRIT | (writing ? 0x100 : 0) | (code & 0xFF);
+}
+
+/* The limit an armed dos_test_short() left for function ah, or -1. */
+int dos_short_limit(uint8_t ah);
+
+/* Console and process (console.cpp, country.cpp) */
+int dos_fn_keyin(DOS_REGS *r);    /* 08h: key without echo */
+int dos_fn_putstr(DOS_REGS *r);   /* 09h: "$"-terminated string to stdout */
+int dos_fn_country(DOS_REGS *r);  /* 38h: country information */
+int dos_fn_exit(DOS_REGS *r);     /* 4Ch: terminate with AL */
+
+/* Drives and directories */
+int dos_fn_reset(DOS_REGS *r);    /* 0Dh: disk reset */
+int dos_fn_seldisk(DOS_REGS *r);  /* 0Eh: select disk */
+int dos_fn_curdisk(DOS_REGS *r);  /* 19h: current disk */
+int dos_fn_setdta(DOS_REGS *r);   /* 1Ah: set DTA */
+int dos_fn_getdta(DOS_REGS *r);   /* 2Fh: get DTA */
+int dos_fn_dfree(DOS_REGS *r);    /* 36h: disk free space */
+int dos_fn_mkdir(DOS_REGS *r);    /* 39h */
+int dos_fn_rmdir(DOS_REGS *r);    /* 3Ah */
+int dos_fn_chdir(DOS_REGS *r);    /* 3Bh */
+int dos_fn_getcwd(DOS_REGS *r);   /* 47h */
+int dos_fn_ioctl(DOS_REGS *r);    /* 44h: 0Dh (CX 0860h) and 0Eh */
+
+/* Files */
+int dos_fn_create(DOS_REGS *r);   /* 3Ch */
+int dos_fn_open(DOS_REGS *r);     /* 3Dh */
+int dos_fn_close(DOS_REGS *r);    /* 3Eh */
+int dos_fn_read(DOS_REGS *r);     /* 3Fh */
+int dos_fn_write(DOS_REGS *r);    /* 40h */
+int dos_fn_unlink(DOS_REGS *r);   /* 41h */
+int dos_fn_lseek(DOS_REGS *r);    /* 42h */
+int dos_fn_attrib(DOS_REGS *r);   /* 43h */
+int dos_fn_findfirst(DOS_REGS *r);/* 4Eh */
+int dos_fn_findnext(DOS_REGS *r); /* 4Fh */
+int dos_fn_rename(DOS_REGS *r);   /* 56h */
+int dos_fn_filetime(DOS_REGS *r); /* 57h */
+int dos_fn_createnew(DOS_REGS *r);/* 5Bh */
+
+#endif
