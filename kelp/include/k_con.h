@@ -42,7 +42,8 @@ SINT k_gets(TEXT *buf);
 
 /* The next key from the console, 0 to 255, without echo. A key the host
    gives as two codes (a zero, then the scan code) takes two calls. At
-   the end of input (no key will ever come) the result is K_KEYEND. */
+   the end of input the host answers CR; when the host refuses the call
+   the result is K_KEYEND, which no key has. */
 SINT k_getch(void);
 #define K_KEYEND (-1)
 
