@@ -6,6 +6,8 @@
 #include "dos_heap.h"
 
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -192,4 +194,27 @@ TEST(DosHeap, DamagedHeaderIsFound)
     uint16_t h[2] = {0xFFFF, (uint16_t)(0xFFFF ^ 0xA55A)};
     memcpy((char *)b - 4, h, 4);
     EXPECT_EQ(dos_hcheck(nullptr), DOS_HEAPBADNODE);
+}
+
+TEST(DosHeap, UnusedArenaCostsNoMemory)
+{
+    // Only headers are written: a large cell that is never filled leaves
+    // its pages untouched, so the arena adds nothing to resident memory.
+    char *p = (char *)dos_halloc(2);
+    void *big = dos_halloc(400000);
+    ASSERT_NE(big, nullptr);
+    dos_hfree(big);
+    dos_hcheck(nullptr);
+    DOS_HEAPWALK w{};
+    while (dos_hwalk(&w) == DOS_HEAPOK) {
+    }
+    long page = sysconf(_SC_PAGESIZE);
+    uintptr_t from = ((uintptr_t)p + 2 * page) & ~(uintptr_t)(page - 1);
+    size_t len = ARENA - 3 * (size_t)page;
+    std::vector<unsigned char> in(len / page + 1);
+    ASSERT_EQ(mincore((void *)from, len, in.data()), 0);
+    int resident = 0;
+    for (size_t i = 0; i < len / page; i++)
+        resident += in[i] & 1;
+    EXPECT_LE(resident, 2);
 }
