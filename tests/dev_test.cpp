@@ -1,6 +1,7 @@
 /* The device table and the filing-system registry. */
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include "kelp.h"
 
 static std::string calls;
@@ -147,4 +148,45 @@ TEST(FilingSystems, RemoveRules)
     EXPECT_EQ(fsysList, &fsTwo);
     EXPECT_EQ(fsTwo.next, nullptr);
     EXPECT_EQ(kfsysrem("ONE"), -33);
+}
+
+/* Starting the I/O system with one device whose install registers a
+   filing system, the way the local filing system's entry does. */
+static SINT installFs(void) { calls += "+F"; return kfsysadd(&fsOne); }
+static SINT removeFs(void) { calls += "-F"; return kfsysrem("ONE"); }
+static k_dent devFs = { nullptr, "ONE", installFs, removeFs, nullptr };
+
+TEST(Start, InstSetsUpSemaphoreDefaultPathAndDevices)
+{
+    TEXT dir[80], path[128];
+    ASSERT_EQ(chdir("/tmp"), 0);
+    k_inst(&devFs, &devA, (k_dent *)nullptr);
+    EXPECT_EQ(K_IOSEM, 0);
+    EXPECT_EQ(k_scount(K_IOSEM), 0);
+    EXPECT_EQ(calls, "+F+A");
+    k_dent *prev;
+    EXPECT_EQ(k_devfnd("FIL", &prev), devFs.next);
+    EXPECT_EQ(prev, &devFs);
+    EXPECT_EQ(k_devfnd("ONE", &prev), &devFs);
+    EXPECT_EQ(prev, &devA);
+    EXPECT_EQ(findFilingSystem("ONE::", nullptr), 0);
+
+    EXPECT_EQ(k_getpth(path), 0);
+    EXPECT_STREQ(path, "LOC::C:\\TMP\\");
+    k_defdir(dir, K_DEF_GET);
+    EXPECT_STREQ(path + 7, dir);
+
+    /* a second start adds only what is new */
+    k_inst(&devFs, &devB, (k_dent *)nullptr);
+    EXPECT_EQ(calls, "+F+A+B");
+    EXPECT_EQ(k_semcrt(0), 1);          /* no second I/O semaphore was taken */
+}
+
+TEST(Start, DefaultPathAtTheRoot)
+{
+    TEXT path[128];
+    ASSERT_EQ(chdir("/"), 0);
+    k_inst((k_dent *)nullptr);
+    k_getpth(path);
+    EXPECT_STREQ(path, "LOC::C:\\");
 }
