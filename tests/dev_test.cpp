@@ -163,7 +163,7 @@ TEST(Start, InstSetsUpSemaphoreDefaultPathAndDevices)
     k_inst(&devFs, &devA, (k_dent *)nullptr);
     EXPECT_EQ(K_IOSEM, 0);
     EXPECT_EQ(k_scount(K_IOSEM), 0);
-    EXPECT_EQ(calls, "+F+A");
+    EXPECT_EQ(calls, "+F+A+A");          /* the filing system's install, then devA's */
     k_dent *prev;
     EXPECT_EQ(k_devfnd("FIL", &prev), devFs.next);
     EXPECT_EQ(prev, &devFs);
@@ -178,7 +178,7 @@ TEST(Start, InstSetsUpSemaphoreDefaultPathAndDevices)
 
     /* a second start adds only what is new */
     k_inst(&devFs, &devB, (k_dent *)nullptr);
-    EXPECT_EQ(calls, "+F+A+B");
+    EXPECT_EQ(calls, "+F+A+A+B");
     EXPECT_EQ(k_semcrt(0), 1);          /* no second I/O semaphore was taken */
 }
 
