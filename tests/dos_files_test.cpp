@@ -186,6 +186,10 @@ TEST(Files, NamesMatchIgnoringCase)
     h = openOk("Mix.Txt", 0);                      /* else the first in byte order */
     EXPECT_EQ(readSome(h, 10), "upper");
     closeH(h);
+    d.put("noext", "bare");
+    h = openOk("C:NOEXT.", 0);                     /* a closing dot: no extension */
+    EXPECT_EQ(readSome(h, 10), "bare");
+    closeH(h);
 
     /* a create uses the entry that matches, else the name as given */
     h = createOk("SUB\\LOWER.TXT");
