@@ -1,19 +1,21 @@
-/* k_atos on arbitrary formats with a fixed supply of arguments.
+/* k_atos and its bounded form k_atobn on arbitrary formats with a fixed
+   supply of arguments.
 
    Input: the format up to the first zero byte, then bytes that choose the
-   arguments. The harness walks the format by the engine's directive
-   grammar to learn which argument each directive consumes (a 16- or 32-bit
-   number, a string, a fill or a width) and the longest text it can make;
-   formats whose output could pass the console line (257 characters and
-   the zero) are left out, as the engine's callers must. Every argument is
-   passed in a 64-bit slot, holding either a number or the address of one
-   of a few strings.
+   arguments; the last byte chooses the bound of k_atobn (0 to 258). The
+   harness walks the format by the engine's directive grammar (with the
+   library's own class and fold tables) to learn which argument each
+   directive consumes (a 16- or 32-bit number, a string, a fill or a width)
+   and the longest text it can make. Every argument is passed in a 64-bit
+   slot, holding either a number or the address of one of a few strings.
 
-   The format lies in a heap block of exactly its size, the result in one
-   of exactly the bound plus the zero, so the engine may neither read past
-   the format's zero (a format may end inside a directive) nor write past
-   the longest result the grammar allows. The count returned must be
-   within the bound and the zero must stand right behind it. */
+   k_atos runs only on formats whose text fits the console line (257
+   characters and the zero), as its callers must keep it; its result goes
+   into a heap block of exactly the bound plus the zero. k_atobn runs on
+   every format, widths of any size included, into a block of exactly its
+   bound, and must give the first bytes of k_atos's text. The format lies in
+   a block of exactly its size, so the engine may not read past its zero
+   (a format may end inside a directive). */
 #include "kelp.h"
 
 #include <stdint.h>
@@ -35,7 +37,7 @@ void check(bool ok)
         abort();
 }
 
-bool digit(TEXT c) { return c >= '0' && c <= '9'; }
+bool digit(TEXT c) { return (_XTYPE[k_uch(c)] & K_XDIGIT) != 0; }
 
 /* Supplies argument values from the input, zero when it runs out. */
 struct Supply {
@@ -53,11 +55,12 @@ struct Supply {
 enum { OVER = -1 };
 
 /* Walks the format, fills the argument slots and returns the bound of the
-   output length, or OVER when it may pass the line or needs more
-   arguments than are supplied. */
-long model(const TEXT *f, uintptr_t *args, Supply &in)
+   output length, or OVER when it needs more arguments than are supplied.
+   big tells that a written width was above what callers may write. */
+long model(const TEXT *f, uintptr_t *args, Supply &in, bool &big)
 {
     long bound = 0;
+    big = false;
     int n = 0;
     auto take = [&](uintptr_t v) -> bool {
         if (n == kArgs)
@@ -87,9 +90,11 @@ long model(const TEXT *f, uintptr_t *args, Supply &in)
             long v = 0;
             while (digit(*f) && v <= 32767)
                 v = v * 10 + (*f++ - '0');
+            while (digit(*f))
+                f++;
             if (v > 32767)
-                return OVER;       /* not a width callers may write */
-            width = v;
+                big = true;        /* not a width callers may write */
+            width = v > 32767 ? 32767 : v;
         }
         if (*f == '*') {
             /* A width from the list: -1 or a field that fits the line. */
@@ -100,17 +105,13 @@ long model(const TEXT *f, uintptr_t *args, Supply &in)
             width = wv;
             f++;
         }
-        TEXT conv;
-        if (*f == 'l' || *f == 'L') {
-            f++;
-            if (*f == 0)
-                return bound + (width > 2 ? width : 2);
-            conv = *f >= 'a' && *f <= 'z' ? (TEXT)(*f - 32) : *f;
-        } else {
-            if (*f == 0)
-                return bound + (width > 2 ? width : 2);
-            conv = *f;
-        }
+        /* The long modifier is any character that folds to "L"; the
+           conversion behind it is folded too, accents removed. */
+        TEXT conv = *f;
+        if (_XFOLD[k_uch(conv)] == 'L')
+            conv = (TEXT)_XFOLD[k_uch(*++f)];
+        if (conv == 0)
+            return bound + (width > 2 ? width : 2);
         f++;
         long natural;
         switch (conv) {
@@ -142,16 +143,27 @@ long model(const TEXT *f, uintptr_t *args, Supply &in)
                 return OVER;
         }
         bound += width == -1 ? natural : width;
-        if (bound > (long)kLine)
-            return OVER;
     }
     return bound;
+}
+
+SINT atobn(TEXT *out, SINT max, const TEXT *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    SINT n = k_atobn(out, max, fmt, ap);
+    va_end(ap);
+    return n;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    if (size < 1)
+        return 0;
+    SINT max = (SINT)(data[size - 1] % (kLine + 2));
+    size--;
     const uint8_t *z = (const uint8_t *)memchr(data, 0, size);
     size_t flen = z ? (size_t)(z - data) : size;
     if (flen > 512)
@@ -162,18 +174,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     Supply in{z ? z + 1 : data + size, data + size};
     uintptr_t a[kArgs] = {0};
-    long bound = model(fmt, a, in);
-    if (bound == OVER || bound > (long)kLine) {
+    bool big;
+    long bound = model(fmt, a, in, big);
+    if (bound == OVER) {
         free(fmt);
         return 0;
     }
 
-    TEXT *out = (TEXT *)malloc((size_t)bound + 1);
-    SINT n = k_atos(out, fmt, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
-                    a[8], a[9], a[10], a[11], a[12], a[13], a[14], a[15]);
-    check(n >= 0 && n <= bound && out[n] == 0);
+    /* The unbounded form, when the text fits the line. */
+    TEXT *full = nullptr;
+    SINT n = -1;
+    if (!big && bound <= (long)kLine) {
+        full = (TEXT *)malloc((size_t)bound + 1);
+        n = k_atos(full, fmt, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
+                   a[8], a[9], a[10], a[11], a[12], a[13], a[14], a[15]);
+        check(n >= 0 && n <= bound && full[n] == 0);
+    }
 
-    free(out);
+    /* The bounded form, for every format: never more than max bytes, and
+       exactly the first max bytes of the unbounded text. */
+    TEXT *cut = (TEXT *)malloc((size_t)max);
+    SINT m = atobn(cut, max, fmt, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
+                   a[8], a[9], a[10], a[11], a[12], a[13], a[14], a[15]);
+    check(m >= 0 && m <= max);
+    if (full) {
+        check(m == (n < max ? n : max));
+        check(memcmp(cut, full, (size_t)m) == 0);
+    }
+
+    free(cut);
+    free(full);
     free(fmt);
     return 0;
 }

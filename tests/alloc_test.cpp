@@ -17,12 +17,14 @@ namespace {
 const char PANIC_8410[] = "\r\n\\*\\*\\* PANIC \\*\\*\\* FACILITY=21H FUNCTION=010H\r\n";
 const char PANIC_8411[] = "\r\n\\*\\*\\* PANIC \\*\\*\\* FACILITY=21H FUNCTION=011H\r\n";
 
+void *damaged;   // the cell whose header a test overwrites
+
 // Run at process exit: shows what the heap-failure panic left behind.
 void showHeapStatus()
 {
     char line[64];
     int n = snprintf(line, sizeof line, "HEAPSTAT=%d BAD_HEAP=%s", HEAPSTAT,
-                     BAD_HEAP ? "set" : "null");
+                     !BAD_HEAP ? "null" : BAD_HEAP == damaged ? "damaged" : "elsewhere");
     (void)!write(2, line, (size_t)n);
 }
 
@@ -206,22 +208,23 @@ TEST(Alloc, DamagedHeaderPanics)
             watchPanic();
             k_ainit();
             UBYTE *a = (UBYTE *)k_alloc(20);
-            k_alloc(20);
+            damaged = k_alloc(20);
             memset(a + 28, 0x33, 4);     // writes 4 bytes past a, over the next header
             k_allchk(7);
         },
         testing::ExitedWithCode(3),
-        std::string(PANIC_8410) + "HEAPSTAT=7 BAD_HEAP=null$");
+        std::string(PANIC_8410) + "HEAPSTAT=7 BAD_HEAP=damaged$");
     EXPECT_EXIT(
         {
             watchPanic();
             k_ainit();
             UBYTE *a = (UBYTE *)k_alloc(20);
+            damaged = a;
             memset(a - 4, 0, 4);
             k_allcnt();
         },
         testing::ExitedWithCode(3),
-        std::string(PANIC_8410) + "HEAPSTAT=-1 BAD_HEAP=null$");
+        std::string(PANIC_8410) + "HEAPSTAT=-1 BAD_HEAP=damaged$");
 }
 
 TEST(Alloc, HeapWithoutBlocksIsNotSound)

@@ -6,6 +6,8 @@
 #include "dos_heap.h"
 
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -34,14 +36,14 @@ std::vector<Walked> walk(int *end = nullptr)
 
 TEST(DosHeap, EmptyUntilFirstAllocation)
 {
-    EXPECT_EQ(dos_hcheck(), DOS_HEAPEMPTY);
+    EXPECT_EQ(dos_hcheck(nullptr), DOS_HEAPEMPTY);
     DOS_HEAPWALK w{};
     EXPECT_EQ(dos_hwalk(&w), DOS_HEAPEMPTY);
     EXPECT_EQ(dos_hspace(), ARENA);
     void *p = dos_halloc(2);
     ASSERT_NE(p, nullptr);
     dos_hfree(p);
-    EXPECT_EQ(dos_hcheck(), DOS_HEAPOK);
+    EXPECT_EQ(dos_hcheck(nullptr), DOS_HEAPOK);
     EXPECT_EQ(dos_hspace(), ARENA);
 }
 
@@ -56,7 +58,7 @@ TEST(DosHeap, CellsAreWholeUnitsLessTheHeader)
         EXPECT_EQ(dos_hsize(p), c.usable) << c.request;
         EXPECT_EQ((uintptr_t)p % 16, 0u);
         memset(p, 0xEE, c.usable);       // the whole length is usable
-        EXPECT_EQ(dos_hcheck(), DOS_HEAPOK);
+        EXPECT_EQ(dos_hcheck(nullptr), DOS_HEAPOK);
         dos_hfree(p);
     }
     EXPECT_EQ(dos_hsize(nullptr), 0u);
@@ -92,7 +94,7 @@ TEST(DosHeap, FreeIgnoresWhatIsNoCell)
     EXPECT_EQ(dos_hsize(p), 44u);
     dos_hfree(p);
     dos_hfree(p);                        // a second free changes nothing
-    EXPECT_EQ(dos_hcheck(), DOS_HEAPOK);
+    EXPECT_EQ(dos_hcheck(nullptr), DOS_HEAPOK);
     EXPECT_EQ(dos_hspace(), ARENA);
 }
 
@@ -120,7 +122,7 @@ TEST(DosHeap, ResizeKeepsContent)
 
     EXPECT_EQ(dos_hrealloc(nullptr, 5) != nullptr, true);
     dos_hfree(b);
-    EXPECT_EQ(dos_hcheck(), DOS_HEAPOK);
+    EXPECT_EQ(dos_hcheck(nullptr), DOS_HEAPOK);
 }
 
 TEST(DosHeap, ResizeWithoutRoomLeavesTheCell)
@@ -136,7 +138,7 @@ TEST(DosHeap, ResizeWithoutRoomLeavesTheCell)
         ASSERT_EQ(a[i], 0x5C);
     EXPECT_EQ(dos_hrealloc(a, (size_t)-1), nullptr);
     EXPECT_EQ(dos_hsize(a), 108u);
-    EXPECT_EQ(dos_hcheck(), DOS_HEAPOK);
+    EXPECT_EQ(dos_hcheck(nullptr), DOS_HEAPOK);
 }
 
 TEST(DosHeap, WalkYieldsEveryBlock)
@@ -173,7 +175,9 @@ TEST(DosHeap, DamagedHeaderIsFound)
     void *c = dos_halloc(10);
     ASSERT_NE(c, nullptr);
     memset((char *)b - 4, 0x41, 4);      // a run-away write over b's header
-    EXPECT_EQ(dos_hcheck(), DOS_HEAPBADNODE);
+    void *where = nullptr;
+    EXPECT_EQ(dos_hcheck(&where), DOS_HEAPBADNODE);
+    EXPECT_EQ(where, b);
     int end = 0;
     EXPECT_EQ(walk(&end).size(), 1u);
     EXPECT_EQ(end, DOS_HEAPBADNODE);
@@ -189,5 +193,28 @@ TEST(DosHeap, DamagedHeaderIsFound)
     // A unit count that runs past the arena is damage too.
     uint16_t h[2] = {0xFFFF, (uint16_t)(0xFFFF ^ 0xA55A)};
     memcpy((char *)b - 4, h, 4);
-    EXPECT_EQ(dos_hcheck(), DOS_HEAPBADNODE);
+    EXPECT_EQ(dos_hcheck(nullptr), DOS_HEAPBADNODE);
+}
+
+TEST(DosHeap, UnusedArenaCostsNoMemory)
+{
+    // Only headers are written: a large cell that is never filled leaves
+    // its pages untouched, so the arena adds nothing to resident memory.
+    char *p = (char *)dos_halloc(2);
+    void *big = dos_halloc(400000);
+    ASSERT_NE(big, nullptr);
+    dos_hfree(big);
+    dos_hcheck(nullptr);
+    DOS_HEAPWALK w{};
+    while (dos_hwalk(&w) == DOS_HEAPOK) {
+    }
+    long page = sysconf(_SC_PAGESIZE);
+    uintptr_t from = ((uintptr_t)p + 2 * page) & ~(uintptr_t)(page - 1);
+    size_t len = ARENA - 3 * (size_t)page;
+    std::vector<unsigned char> in(len / page + 1);
+    ASSERT_EQ(mincore((void *)from, len, in.data()), 0);
+    int resident = 0;
+    for (size_t i = 0; i < len / page; i++)
+        resident += in[i] & 1;
+    EXPECT_LE(resident, 2);
 }

@@ -6,6 +6,8 @@
 #include "dos.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
 #include <locale.h>
 #include <stdlib.h>
 #include <string.h>
@@ -123,6 +125,98 @@ TEST(DosConsole, KeyReadOnClosedInputGivesCr)
     dup2(saved, 0);
     close(saved);
     EXPECT_EQ(r.ax & 0xFF, 13);
+}
+
+namespace {
+
+// A pseudo-terminal whose far side is standard input for the test.
+struct Terminal {
+    int master = -1, saved = -1;
+    bool ok = false;
+    Terminal()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return;
+        int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        if (slave < 0)
+            return;
+        saved = dup(0);
+        dup2(slave, 0);
+        close(slave);
+        ok = true;
+    }
+    ~Terminal()
+    {
+        if (saved >= 0) {
+            dup2(saved, 0);
+            close(saved);
+        }
+        if (master >= 0)
+            close(master);
+    }
+    bool canonical()
+    {
+        struct termios t;
+        return tcgetattr(master, &t) == 0 && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+    }
+    // Waits until the reader has put the terminal into raw mode.
+    bool waitRaw()
+    {
+        for (int i = 0; i < 500 && canonical(); i++)
+            usleep(2000);
+        return !canonical();
+    }
+};
+
+} // namespace
+
+TEST(DosConsole, KeyReadOnATerminalIsRawAndRestored)
+{
+    Terminal term;
+    if (!term.ok)
+        GTEST_SKIP() << "no pseudo-terminals here";
+    ASSERT_TRUE(term.canonical());
+    alarm(10);   // a line-buffered read would wait for a newline for ever
+    pid_t pid = fork();
+    if (pid == 0) {
+        DOS_REGS r = call(0x0800);
+        _exit(r.ax & 0xFF);
+    }
+    ASSERT_TRUE(term.waitRaw());
+    ASSERT_EQ(write(term.master, "q", 1), 1);
+    int st;
+    waitpid(pid, &st, 0);
+    alarm(0);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 'q');
+    EXPECT_TRUE(term.canonical());
+    // Nothing was echoed back to the terminal.
+    fcntl(term.master, F_SETFL, O_NONBLOCK);
+    char echo;
+    EXPECT_EQ(read(term.master, &echo, 1), -1);
+}
+
+TEST(DosConsole, CtrlCOnATerminalBreaksAfterRestoring)
+{
+    Terminal term;
+    if (!term.ok)
+        GTEST_SKIP() << "no pseudo-terminals here";
+    alarm(10);
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGINT, SIG_DFL);
+        call(0x0800);
+        _exit(0);
+    }
+    ASSERT_TRUE(term.waitRaw());
+    ASSERT_EQ(write(term.master, "\x03", 1), 1);
+    int st;
+    waitpid(pid, &st, 0);
+    alarm(0);
+    ASSERT_TRUE(WIFSIGNALED(st));
+    EXPECT_EQ(WTERMSIG(st), SIGINT);
+    EXPECT_TRUE(term.canonical());
 }
 
 static void writeA() { (void)!write(1, "A", 1); }

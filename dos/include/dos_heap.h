@@ -36,7 +36,7 @@ void *dos_halloc(size_t size);              /* null when no room */
 void dos_hfree(void *cell);                 /* null or a foreign pointer: nothing */
 void *dos_hrealloc(void *cell, size_t size);/* null and the cell as it was when no room */
 size_t dos_hsize(const void *cell);         /* usable length, 0 if not a cell */
-int dos_hcheck(void);
+int dos_hcheck(void **where);               /* where: the damaged block's cell, or null */
 int dos_hwalk(DOS_HEAPWALK *w);
 uint32_t dos_hspace(void);                  /* bytes in free blocks, headers included */
 

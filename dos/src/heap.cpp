@@ -176,15 +176,20 @@ extern "C" size_t dos_hsize(const void *cell)
     return u < 0 ? 0 : (size_t)header((uint32_t)u).units * UNIT - HDR;
 }
 
-extern "C" int dos_hcheck(void)
+extern "C" int dos_hcheck(void **where)
 {
     uint32_t u = 0;
+    if (where)
+        *where = nullptr;
     if (!ready)
         return DOS_HEAPEMPTY;
     while (u < UNITS) {
         Block b = header(u);
-        if (b.units == 0)
+        if (b.units == 0) {
+            if (where)
+                *where = at(u) + HDR;
             return DOS_HEAPBADNODE;
+        }
         u += b.units;
     }
     return DOS_HEAPOK;

@@ -115,8 +115,13 @@ int dos_name(const void *p, DosName *n, int flags)
             return last ? bad : 3;
         n->leaf = used;
         int dots = strcmp(comp, ".") == 0 || strcmp(comp, "..") == 0;
+        size_t kept = cl;
+        if (!dots && !wild && comp[cl - 1] == '.')
+            comp[--kept] = '\0';       /* "NAME." is NAME without an extension */
+        if (kept == 0)
+            return last ? bad : 3;
         int hitFound = !wild && (dots || dos_match(n->host, comp, hit, sizeof hit));
-        if (put(n, &used, hitFound && !dots ? hit : comp, cl) != 0)
+        if (put(n, &used, hitFound && !dots ? hit : comp, kept) != 0)
             return 3;
         if (last) {
             n->wild = wild;

@@ -26,8 +26,12 @@ int dos_fn_write(DOS_REGS *r)
     if (limit >= 0 && (size_t)limit < want)
         want = (size_t)limit;
     r->ax = 0;
+    if (r->cx == 0 && h->device)
+        return 0;
+    if (!h->device)
+        h->written = 1;
     if (r->cx == 0)
-        return h->device ? 0 : setLength(h->fd);
+        return setLength(h->fd);
     if (h->fd < 0) {
         r->ax = (uint16_t)want;
         return 0;
@@ -42,8 +46,10 @@ int dos_fn_write(DOS_REGS *r)
             continue;
         if (n < 0 && (errno == ENOSPC || errno == EFBIG))
             break;
+        if (n < 0 && errno == EIO)
+            return dos_critical(10, 1);
         if (n < 0)
-            return errno == EIO ? dos_critical(10, 1) : dos_errno(errno);
+            return h->device ? 5 : dos_errno(errno);
         done += (size_t)n;
         if (h->device)
             break;

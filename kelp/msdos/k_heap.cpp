@@ -9,7 +9,7 @@ ULONG hostHeapLength(const void *cell) { return (ULONG)dos_hsize(cell); }
 ULONG hostHeapSpace(void) { return dos_hspace(); }
 
 /* A heap that holds no block at all is not intact. */
-SINT hostHeapCheck(void) { return dos_hcheck() == DOS_HEAPOK; }
+SINT hostHeapCheck(void **where) { return dos_hcheck(where) == DOS_HEAPOK; }
 
 SINT hostHeapWalk(K_HEAPBLK *b)
 {

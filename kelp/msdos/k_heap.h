@@ -18,7 +18,7 @@ void *hostHeapAlloc(UINT size);             /* null when no room */
 void hostHeapFree(void *cell);
 void *hostHeapResize(void *cell, UINT size);/* null, cell as it was, when no room */
 ULONG hostHeapLength(const void *cell);     /* usable length from the header */
-SINT hostHeapCheck(void);                   /* 1 when the heap is intact */
+SINT hostHeapCheck(void **where);           /* 1 when intact; else where = the damage, or null */
 SINT hostHeapWalk(K_HEAPBLK *b);            /* K_HWALK_NEXT, _END or _BAD */
 ULONG hostHeapSpace(void);                  /* free bytes */
 

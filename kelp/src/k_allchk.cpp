@@ -10,19 +10,23 @@
     k_panic(0x8410);
 }
 
+/* The check names the damaged block when it found one (a heap without
+   blocks has none to name). */
 void k_allchk(SINT status)
 {
-    if (!hostHeapCheck())
-        heapFailure(status, nullptr);
+    void *where;
+    if (!hostHeapCheck(&where))
+        heapFailure(status, where);
 }
 
 void k_allwalk(K_ALLWALK fn, void *arg)
 {
     K_HEAPBLK b;
+    void *where;
     SINT rc;
 
-    if (!hostHeapCheck())
-        heapFailure(-1, nullptr);
+    if (!hostHeapCheck(&where))
+        heapFailure(-1, where);
     b.entry = nullptr;
     while ((rc = hostHeapWalk(&b)) == K_HWALK_NEXT)
         fn(arg, b.used, (UINT)b.size);
