@@ -15,11 +15,7 @@ int dos_fn_getcwd(DOS_REGS *) { return 1; }
 int dos_fn_ioctl(DOS_REGS *) { return 1; }
 int dos_fn_create(DOS_REGS *) { return 1; }
 int dos_fn_open(DOS_REGS *) { return 1; }
-int dos_fn_close(DOS_REGS *) { return 1; }
-int dos_fn_read(DOS_REGS *) { return 1; }
-int dos_fn_write(DOS_REGS *) { return 1; }
 int dos_fn_unlink(DOS_REGS *) { return 1; }
-int dos_fn_lseek(DOS_REGS *) { return 1; }
 int dos_fn_attrib(DOS_REGS *) { return 1; }
 int dos_fn_findfirst(DOS_REGS *) { return 1; }
 int dos_fn_findnext(DOS_REGS *) { return 1; }
