@@ -24,24 +24,11 @@ k_dent K_FILE = { nullptr, "LOC", loc_install, loc_remove, loc_open };
 
 static void *savedCritVector;
 
-UBYTE loc_major(int refresh)
-{
-    static int major = -1;
-    if (major < 0 || refresh) {
-        DOS_REGS r = {};
-        r.ax = 0x3000;
-        dos_int21(&r);
-        major = r.ax & 0xFF;
-    }
-    return (UBYTE)major;
-}
-
 SWORD loc_install(void)
 {
     DOS_REGS r = {};
     void *mine = reinterpret_cast<void *>(&loc_criterr);
 
-    loc_major(1);
     r.ax = 0x3524;
     dos_int21(&r);
     /* A second install must not take our own handler for the host's. */

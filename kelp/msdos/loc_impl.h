@@ -38,9 +38,6 @@ static inline SWORD loc_call(DOS_REGS *r, UWORD ax)
     return k_intms(r);
 }
 
-/* The host's major version, read once (and again at each install). */
-UBYTE loc_major(int refresh);
-
 /* True when the path handed to an operation is the merged name that the
    last resolution left, so that _PF describes it. */
 static inline int loc_merged(const TEXT *path)

@@ -31,7 +31,7 @@ static void hostClose(UWORD h)
 static SWORD createNew(const TEXT *name)
 {
     SWORD e;
-    if (loc_major(0) >= 3)
+    if (k_osmajor() >= 3)
         return hostCreate(name, 0x5B);
     e = hostOpen(name, 2);
     if (e == 0) {
@@ -54,7 +54,7 @@ static SWORD createUnique(TEXT *name)
     last = k_scpy(name + _PF.device + _PF.path, "TEMP.$$A") - 1;
     for (int k = 0; k < 26; k++) {
         *last = (TEXT)('A' + k);
-        if (loc_major(0) >= 3) {
+        if (k_osmajor() >= 3) {
             if (hostCreate(name, 0x5B) == 0)
                 return 0;
             continue;
