@@ -3,16 +3,20 @@
 
 SINT k_sloc(const TEXT *s, SINT c)
 {
-    for (SINT i = 0; s[i]; i++)
-        if (k_uch(s[i]) == (unsigned)c)   /* zero and values above 255 never match */
-            return i;
+    for (const TEXT *p = s; *p; p++)
+        if (k_uch(*p) == (unsigned)c)   /* zero and values above 255 never match */
+            return (SINT)(p - s);
     return -1;
 }
 
 SINT k_slocr(const TEXT *s, SINT c)
 {
-    for (SINT i = k_slen(s); i > 0; i--)
-        if (k_uch(s[i - 1]) == (unsigned)c)
-            return (SINT)(i - 1);
+    const TEXT *p = s;
+
+    while (*p)
+        p++;
+    while (p > s)
+        if (k_uch(*--p) == (unsigned)c)
+            return (SINT)(p - s);
     return -1;
 }
