@@ -286,7 +286,7 @@ TEST_F(LocFile, SeeksAreClampedAndWrittenBack)
     };
     for (auto &c : cases) {
         SLONG off = c.off;
-        SCOPED_TRACE(c.mode * 1000 + c.off);
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.off));
         ASSERT_EQ(k_seek(h, c.mode, &off), 0);
         EXPECT_EQ(off, c.to);
         EXPECT_EQ(read(1), c.to < 10 ? std::string(1, (char)('0' + c.to)) : "error -36");
