@@ -172,3 +172,17 @@ TEST(ConsoleRead, GetlEditsOneLine)
         EXPECT_EQ(r.out, "> " + c.echo + CRLF) << c.keys;
     }
 }
+
+TEST(ConsoleWrite, HugeFieldsAreCutAtEachBuffer)
+{
+    /* wide fields and many directives: each call stays within its own
+       buffer (the sanitizer build checks the stack) and cuts the text */
+    ChildRun r = runChild([] {
+        k_print("%-x32767d%32767s", 1, "s");
+        k_printf("%32767W%-x40000d", (ULONG)0, 2);
+        k_eprint("%=y32767f%s", "never");
+        k_eprintf("%99999s%s", "a", "b");
+    });
+    EXPECT_EQ(r.out, "1" + many(257, 'x') + many(257, ' ') + CRLF);
+    EXPECT_EQ(r.err, many(258, 'y') + many(258, ' ') + CRLF);
+}

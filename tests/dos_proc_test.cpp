@@ -6,6 +6,10 @@
 #include "dos.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <locale.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,6 +125,98 @@ TEST(DosConsole, KeyReadOnClosedInputGivesCr)
     dup2(saved, 0);
     close(saved);
     EXPECT_EQ(r.ax & 0xFF, 13);
+}
+
+namespace {
+
+// A pseudo-terminal whose far side is standard input for the test.
+struct Terminal {
+    int master = -1, saved = -1;
+    bool ok = false;
+    Terminal()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return;
+        int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        if (slave < 0)
+            return;
+        saved = dup(0);
+        dup2(slave, 0);
+        close(slave);
+        ok = true;
+    }
+    ~Terminal()
+    {
+        if (saved >= 0) {
+            dup2(saved, 0);
+            close(saved);
+        }
+        if (master >= 0)
+            close(master);
+    }
+    bool canonical()
+    {
+        struct termios t;
+        return tcgetattr(master, &t) == 0 && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+    }
+    // Waits until the reader has put the terminal into raw mode.
+    bool waitRaw()
+    {
+        for (int i = 0; i < 500 && canonical(); i++)
+            usleep(2000);
+        return !canonical();
+    }
+};
+
+} // namespace
+
+TEST(DosConsole, KeyReadOnATerminalIsRawAndRestored)
+{
+    Terminal term;
+    if (!term.ok)
+        GTEST_SKIP() << "no pseudo-terminals here";
+    ASSERT_TRUE(term.canonical());
+    alarm(10);   // a line-buffered read would wait for a newline for ever
+    pid_t pid = fork();
+    if (pid == 0) {
+        DOS_REGS r = call(0x0800);
+        _exit(r.ax & 0xFF);
+    }
+    ASSERT_TRUE(term.waitRaw());
+    ASSERT_EQ(write(term.master, "q", 1), 1);
+    int st;
+    waitpid(pid, &st, 0);
+    alarm(0);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 'q');
+    EXPECT_TRUE(term.canonical());
+    // Nothing was echoed back to the terminal.
+    fcntl(term.master, F_SETFL, O_NONBLOCK);
+    char echo;
+    EXPECT_EQ(read(term.master, &echo, 1), -1);
+}
+
+TEST(DosConsole, CtrlCOnATerminalBreaksAfterRestoring)
+{
+    Terminal term;
+    if (!term.ok)
+        GTEST_SKIP() << "no pseudo-terminals here";
+    alarm(10);
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGINT, SIG_DFL);
+        call(0x0800);
+        _exit(0);
+    }
+    ASSERT_TRUE(term.waitRaw());
+    ASSERT_EQ(write(term.master, "\x03", 1), 1);
+    int st;
+    waitpid(pid, &st, 0);
+    alarm(0);
+    ASSERT_TRUE(WIFSIGNALED(st));
+    EXPECT_EQ(WTERMSIG(st), SIGINT);
+    EXPECT_TRUE(term.canonical());
 }
 
 static void writeA() { (void)!write(1, "A", 1); }
@@ -265,4 +361,130 @@ TEST(DosStart, EnvironmentBlockLayout)
     EXPECT_EQ(b[0], 0);
     EXPECT_EQ((uint8_t)b[1], 1);
     EXPECT_EQ(std::string(b + 3), want);
+}
+
+namespace {
+
+// Compiles a locale of this machine's sources into the build tree once,
+// so that country information can be read without installed locales.
+// Returns false when the machine cannot build locales.
+bool haveLocale(const std::string &name)
+{
+    std::string dir = std::string(KELP_BUILD_DIR) + "/test-locales";
+    std::string want = dir + "/" + name + ".UTF-8";
+    if (access((want + "/LC_CTYPE").c_str(), R_OK) != 0) {
+        std::string tmp = dir + "/.tmp" + std::to_string(getpid());
+        std::string cmd = "mkdir -p " + tmp + " && localedef -c -i " + name +
+                          " -f UTF-8 " + tmp + "/" + name + ".UTF-8 >/dev/null 2>&1";
+        if (system(cmd.c_str()) == -1)
+            return false;
+        rename((tmp + "/" + name + ".UTF-8").c_str(), want.c_str());
+        (void)!system(("rm -rf " + tmp).c_str());
+    }
+    if (access((want + "/LC_CTYPE").c_str(), R_OK) != 0)
+        return false;
+    setenv("LOCPATH", dir.c_str(), 1);
+    return true;
+}
+
+struct Country : testing::Test {
+    void SetUp() override
+    {
+        unsetenv("LC_ALL");
+        unsetenv("LANG");
+        unsetenv("LC_TIME");
+        unsetenv("LC_NUMERIC");
+        unsetenv("LC_MONETARY");
+        unsetenv("LC_CTYPE");
+    }
+    void TearDown() override
+    {
+        setlocale(LC_ALL, "C");
+        SetUp();
+    }
+    DOS_REGS query(uint8_t *rec)
+    {
+        memset(rec, 0xAA, 34);
+        return call(0x3800, rec);
+    }
+};
+
+} // namespace
+
+TEST_F(Country, NoneUnderTheCLocale)
+{
+    uint8_t rec[36];
+    for (const char *plain : {"", "C", "POSIX", "C.UTF-8"}) {
+        if (*plain)
+            setenv("LANG", plain, 1);
+        DOS_REGS r = query(rec);
+        EXPECT_EQ(r.carry, 1) << plain;
+        EXPECT_EQ(r.ax, 2) << plain;
+        EXPECT_EQ(rec[0], 0xAA) << plain;   // nothing written
+    }
+    // A locale that cannot be loaded gives none either.
+    setenv("LANG", "xx_NOWHERE.UTF-8", 1);
+    EXPECT_EQ(query(rec).carry, 1);
+}
+
+TEST_F(Country, FromTheEnvironmentsLocale)
+{
+    const struct {
+        const char *name;
+        int order;
+        const char *symbol;
+        char thousands, decimal, date, time;
+        int format, digits, clock, code;
+    } cases[] = {
+        // The euro sign is not in code page 850: the international symbol.
+        {"de_DE", 1, "EUR", '.', ',', '.', ':', 3, 2, 1, 49},
+        {"en_US", 0, "$", ',', '.', '/', ':', 0, 2, 0, 1},
+        {"en_GB", 1, "\x9C", ',', '.', '/', ':', 0, 2, 1, 44},
+        // Separators outside the code page fall back to "/" and ":".
+        {"ja_JP", 2, "JPY", ',', '.', '/', ':', 0, 0, 1, 81},
+    };
+    for (const auto &c : cases) {
+        if (!haveLocale(c.name))
+            GTEST_SKIP() << "locales cannot be built here";
+        setenv("LANG", (std::string(c.name) + ".UTF-8").c_str(), 1);
+        uint8_t rec[36];
+        rec[34] = rec[35] = 0x77;
+        DOS_REGS r = query(rec);
+        ASSERT_EQ(r.carry, 0) << c.name;
+        EXPECT_EQ(rec[0] | rec[1] << 8, c.order) << c.name;
+        EXPECT_STREQ((const char *)rec + 2, c.symbol) << c.name;
+        EXPECT_EQ(rec[7], (uint8_t)c.thousands) << c.name;
+        EXPECT_EQ(rec[8], 0) << c.name;
+        EXPECT_EQ(rec[9], (uint8_t)c.decimal) << c.name;
+        EXPECT_EQ(rec[11], (uint8_t)c.date) << c.name;
+        EXPECT_EQ(rec[13], (uint8_t)c.time) << c.name;
+        EXPECT_EQ(rec[15], c.format) << c.name;
+        EXPECT_EQ(rec[16], c.digits) << c.name;
+        EXPECT_EQ(rec[17] & 1, c.clock) << c.name;
+        EXPECT_EQ(r.bx, c.code) << c.name;
+        EXPECT_EQ(rec[34], 0x77) << c.name;     // 34 bytes, no more
+    }
+}
+
+TEST_F(Country, CategoriesAndTheProgramsOwnLocale)
+{
+    if (!haveLocale("de_DE") || !haveLocale("en_US"))
+        GTEST_SKIP() << "locales cannot be built here";
+    uint8_t rec[34];
+
+    // LC_ALL wins over LANG; a category's own variable over LANG.
+    setenv("LANG", "en_US.UTF-8", 1);
+    setenv("LC_TIME", "de_DE.UTF-8", 1);
+    ASSERT_EQ(query(rec).carry, 0);
+    EXPECT_EQ(rec[0], 1);                 // German date order
+    EXPECT_EQ(rec[2], '$');               // American currency
+    setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(query(rec).carry, 1);
+
+    // A locale the program set itself is used before the environment's.
+    ASSERT_NE(setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+    ASSERT_EQ(query(rec).carry, 0);
+    EXPECT_EQ(rec[9], ',');
+    // The call leaves the program's locale as it was.
+    EXPECT_STREQ(setlocale(LC_ALL, nullptr), "de_DE.UTF-8");
 }

@@ -4,6 +4,7 @@
 #include "dos_impl.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,8 +23,11 @@ static int readByte(unsigned char *c)
 }
 
 /* 08h: AL = the next key. A terminal is switched to raw mode (no line
-   buffering, no echo, no signals from keys) for the one read and restored
-   at once; any other input gives its next byte. */
+   buffering, no echo) for the one read and restored at once; any other
+   input gives its next byte. Ctrl-C from a terminal breaks the program as
+   the host's break check does, but only once the terminal is restored:
+   SIGINT is raised after the read, and a program that ignores it gets the
+   key (03h). */
 int dos_fn_keyin(DOS_REGS *r)
 {
     unsigned char c;
@@ -39,6 +43,8 @@ int dos_fn_keyin(DOS_REGS *r)
         tcsetattr(0, TCSANOW, &raw);
         ok = readByte(&c);
         tcsetattr(0, TCSANOW, &saved);
+        if (ok && c == 0x03 && (saved.c_lflag & ISIG))
+            raise(SIGINT);
     } else {
         ok = readByte(&c);
     }

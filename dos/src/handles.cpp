@@ -36,3 +36,11 @@ int dos_handle_busy(dev_t dev, ino_t ino)
             return 1;
     return 0;
 }
+
+int dos_handle_free(void)
+{
+    for (const DosHandle &e : table)
+        if (!e.used)
+            return 1;
+    return 0;
+}

@@ -28,8 +28,10 @@ int dos_fn_read(DOS_REGS *r)
             ssize_t n = read(h->fd, p + got, want - got);
             if (n < 0 && errno == EINTR)
                 continue;
+            if (n < 0 && errno == EIO)
+                return dos_critical(11, 0);
             if (n < 0)
-                return errno == EIO ? dos_critical(11, 0) : dos_errno(errno);
+                return h->device ? 5 : dos_errno(errno);
             if (n == 0)
                 break;
             got += (size_t)n;

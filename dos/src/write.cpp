@@ -42,8 +42,10 @@ int dos_fn_write(DOS_REGS *r)
             continue;
         if (n < 0 && (errno == ENOSPC || errno == EFBIG))
             break;
+        if (n < 0 && errno == EIO)
+            return dos_critical(10, 1);
         if (n < 0)
-            return errno == EIO ? dos_critical(10, 1) : dos_errno(errno);
+            return h->device ? 5 : dos_errno(errno);
         done += (size_t)n;
         if (h->device)
             break;
