@@ -7,9 +7,10 @@
      text, which must come within one read per byte of the file (each read
      consumes at least a line end) and then stays;
    - again from the start with the control bytes choosing, step by step,
-     the room of each read (256, 257, 10, 1 or 0), a re-read of the last
-     record through its remembered start (seek modes 4 and 5), which must
-     give the same result and text, or a rewind (mode 6).
+     the room of each read (256, 257, 300, 10, 2, 1 or 0) and whether the
+     record is read again through its remembered start (seek modes 4 and
+     5), which must give the same result and text; at the end of the text
+     a control byte may rewind (mode 6) and start over, twice at most.
    Every record must fit the room it was given and 256 characters, and hold
    no line end and no Ctrl-Z; the caller's buffer is a heap block of exactly
    the room, so a byte stored beyond it is caught. */
@@ -21,6 +22,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 extern char **environ;
@@ -39,7 +41,7 @@ void check(bool ok)
 void cleanup()
 {
     unlink(kName);
-    if (chdir("/tmp") == 0)
+    if (chdir("/") == 0)
         rmdir(dir);
 }
 
@@ -68,7 +70,9 @@ SINT readRecord(void *h, UWORD room, TEXT **copy)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    snprintf(dir, sizeof dir, "/tmp/T%07ld", (long)getpid() % 10000000);
+    /* A memory file system where there is one: every input is a file. */
+    const char *root = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    snprintf(dir, sizeof dir, "%s/T%07ld", root, (long)getpid() % 10000000);
     mkdir(dir, 0700);
     if (chdir(dir) != 0)
         abort();
@@ -86,10 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t *ctl = data;
     data += 4, size -= 4;
 
-    FILE *f = fopen(kName, "wb");
-    check(f != nullptr);
-    check(fwrite(data, 1, size, f) == size);
-    check(fclose(f) == 0);
+    /* A new file each time (not one cut to length 0, which some file
+       systems write back on close). */
+    unlink(kName);
+    int fd = open(kName, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    check(fd >= 0);
+    check(write(fd, data, size) == (ssize_t)size);
+    check(close(fd) == 0);
 
     void *h = nullptr;
     TEXT name[128];
@@ -117,25 +124,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         UWORD room = rooms[c & 7];
         TEXT *first = nullptr;
         r = readRecord(h, room, &first);
-        if (r == -36 && (c & 8) == 0) {
+        if (r == -36) {
             free(first);
-            break;
+            if ((c & 8) == 0 || rewinds == 2)
+                break;
+            rewinds++;
+            off = 0;
+            check(k_seek(h, K_SEEK_REWIND, &off) == 0);
+            continue;
         }
-        if (c & 8) {
-            if (r >= 0 && rewinds < 2) {
-                rewinds++;
-                off = 0;
-                check(k_seek(h, K_SEEK_REWIND, &off) == 0);
-            } else if (r >= 0) {
-                SLONG start = -1;
-                check(k_seek(h, K_SEEK_RECORD, &start) == 0 && start >= 0);
-                SLONG to = start;
-                check(k_seek(h, K_SEEK_SETRECORD, &to) == 0 && to == start);
-                TEXT *again = nullptr;
-                SINT r2 = readRecord(h, room, &again);
-                check(r2 == r && memcmp(first, again, (size_t)r) == 0);
-                free(again);
-            }
+        if ((c & 8) && r >= 0) {
+            /* The record again, through its remembered start. */
+            SLONG start = -1;
+            check(k_seek(h, K_SEEK_RECORD, &start) == 0 && start >= 0);
+            SLONG to = start;
+            check(k_seek(h, K_SEEK_SETRECORD, &to) == 0 && to == start);
+            TEXT *again = nullptr;
+            SINT r2 = readRecord(h, room, &again);
+            check(r2 == r && memcmp(first, again, (size_t)r) == 0);
+            free(again);
         }
         free(first);
     }
