@@ -166,6 +166,9 @@ TEST_F(Files, HandleCallsBecomeRequests)
     EXPECT_EQ(seenCount, 10);
     EXPECT_EQ(seen.first, buf);
     EXPECT_EQ(k_read(h, buf, 0), 0);
+    seenCount = 0;
+    EXPECT_EQ(k_read(h, buf, 32768), -2);      /* no count above 32767 fits the result */
+    EXPECT_EQ(seenCount, 0);
     EXPECT_EQ(k_write(h, buf, 7), 0);           /* a status, not a count */
     EXPECT_EQ(seenCount, 7);
     EXPECT_EQ(k_write(h, buf, 65535), 0);
