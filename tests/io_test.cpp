@@ -312,7 +312,9 @@ static SINT removesItself(void *)
 {
     selfCalls++;
     k_svecrem(selfVec);
-    return 1;
+    /* whatever takes the memory next must not disturb the walk */
+    memset(k_alloc(sizeof(K_SVEC)), 0xA5, sizeof(K_SVEC));
+    return 0;
 }
 static SINT removesOther(void *)
 {
@@ -330,9 +332,7 @@ TEST_F(Requests, VectorsRemovedDuringTheWalk)
     k_sveccall(selfVec, 1);
     k_sveccall(remover, 1);
     k_sveccall(otherVec, 1);
-    k_iosignal();
-    k_iosignal();                       /* the first is claimed by selfVec */
-    k_iowait();
+    k_ioyield();
     EXPECT_EQ(selfCalls, 1);
     EXPECT_EQ(otherCalls, 1);
     EXPECT_EQ(k_iocount(), 0);
