@@ -61,6 +61,15 @@ TEST_F(Files, DeviceFormPicksTheDeviceEverythingElseFil)
     }
 }
 
+TEST_F(Files, FilStillOpensAfterItsEntryIsRemoved)
+{
+    TEXT name[128] = "X.DAT";
+    EXPECT_EQ(k_devrem("FIL"), 0);
+    ASSERT_EQ(k_open(&h, name, 0), 0);
+    EXPECT_EQ(fake::last.path, "C:\\WORK\\X.DAT");
+    EXPECT_EQ(k_close(h), 0);
+}
+
 TEST_F(Files, DispatcherRefusals)
 {
     TEXT name[128] = "X.DAT";
