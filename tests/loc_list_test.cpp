@@ -1,5 +1,6 @@
 /* Directory lists and drive lists of LOC:: on real directories. */
 #include "kelp.h"
+#include "dos_test.h"
 #include "loc_tmpdir.h"
 #include <gtest/gtest.h>
 #include <set>
@@ -135,6 +136,12 @@ TEST_F(LocList, DriveListReportsTheHostDrive)
     EXPECT_EQ(all(h), std::set<std::string>{"C:"});
     SLONG off = 0;
     EXPECT_EQ(k_seek(h, K_SEEK_START, &off), -45);
+    EXPECT_EQ(k_close(h), 0);
+
+    /* a host without the drive map: every drive it is asked about counts */
+    ASSERT_EQ(open(&h, "", K_FMT_DRIVES), 0);
+    dos_test_fail(0x44, 1);
+    EXPECT_EQ(all(h), (std::set<std::string>{"A:", "C:"}));
     EXPECT_EQ(k_close(h), 0);
 }
 

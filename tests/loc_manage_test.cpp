@@ -118,6 +118,12 @@ TEST_F(LocManage, SetAttributes)
     ASSERT_EQ(k_finfo("A.TXT", &info), 0);
     EXPECT_NE(info.attributes & K_ATTR_WRITABLE, 0);
 
+    /* a directory keeps its kind */
+    mkdir("SUB");
+    ASSERT_EQ(k_sfstat("SUB", K_ATTR_HIDDEN, K_ATTR_HIDDEN | K_ATTR_DIRECTORY), 0);
+    ASSERT_EQ(k_finfo("SUB", &info), 0);
+    EXPECT_NE(info.attributes & K_ATTR_DIRECTORY, 0);
+
     EXPECT_EQ(k_sfstat("A.TXT", 0, K_ATTR_VOLUME | K_ATTR_WRITABLE), -4);
     EXPECT_EQ(k_sfstat("MISSING", 0, K_ATTR_WRITABLE), -33);
     EXPECT_EQ(k_sfstat("NODIR\\X", 0, K_ATTR_WRITABLE), -33);
