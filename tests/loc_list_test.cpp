@@ -58,8 +58,8 @@ TEST_F(LocList, DirectoryPathListsEverything)
 {
     fill();
     void *a = nullptr, *b = nullptr;
-    ASSERT_EQ(open(&a, "DIR\\"), 0);
-    ASSERT_EQ(open(&b, "dir\\*.*"), 0);
+    ASSERT_EQ(open(&a, at("DIR\\")), 0);
+    ASSERT_EQ(open(&b, at("dir\\*.*")), 0);
     std::set<std::string> one = all(a), two = all(b);
     EXPECT_EQ(one, two);
     for (const char *n : {"A.TXT", "B.DAT", "NOEXT", "SUB"})

@@ -244,6 +244,30 @@ TEST_F(LocManage, FileDates)
     EXPECT_EQ(k_fdate("MISSING", noon2000), -33);
 }
 
+TEST(LocEntry, ConvertsTheHostRecord)
+{
+    struct { UBYTE attrib; UWORD date, time; UWORD attributes; ULONG modified; } cases[] = {
+        {0x21, 20 * 512 + 1 * 32 + 1, 12 * 2048, 0x0520, 946684800u + 43200},
+        {0x10, 20 * 512 + 1 * 32 + 1, 12 * 2048 + 5 * 32 + 29, 0x0511, 946684800u + 43200 + 358},
+        {0x3F, 0, 0, 0x053E, 0},                        /* month and day 0 */
+        {0x00, 20 * 512 + 2 * 32 + 30, 0, 0x0501, 0},   /* 30 February */
+        {0x00, 21 * 512 + 1 * 32 + 1, 31, 0x0501, 0},   /* second 62 */
+    };
+    for (auto &c : cases) {
+        DTA d = {};
+        K_INFO info = {9, 9, 9, 9};
+        d.attrib = c.attrib;
+        d.date = c.date;
+        d.time = c.time;
+        d.size = 1234;
+        loc_dofinfo(&d, &info);
+        EXPECT_EQ(info.version, 2);
+        EXPECT_EQ(info.attributes, c.attributes);
+        EXPECT_EQ(info.size, 1234u);
+        EXPECT_EQ(info.modified, c.modified);
+    }
+}
+
 TEST_F(LocManage, FilingSystemInformation)
 {
     K_NINFO n = {9, 9, 9};
