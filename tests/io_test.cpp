@@ -305,6 +305,43 @@ TEST_F(Requests, ServiceVectorsClaimSignals)
     EXPECT_EQ(vecCalls, 1);
 }
 
+/* A vector may remove itself, or a neighbour, from inside its own fn. */
+static K_SVEC *selfVec, *otherVec;
+static int selfCalls, otherCalls;
+static SINT removesItself(void *)
+{
+    selfCalls++;
+    k_svecrem(selfVec);
+    /* whatever takes the memory next must not disturb the walk */
+    memset(k_alloc(sizeof(K_SVEC)), 0xA5, sizeof(K_SVEC));
+    return 0;
+}
+static SINT removesOther(void *)
+{
+    otherCalls++;
+    k_svecrem(otherVec);
+    otherVec = nullptr;
+    return 0;
+}
+
+TEST_F(Requests, VectorsRemovedDuringTheWalk)
+{
+    selfVec = k_svecadd(removesItself, nullptr);
+    K_SVEC *remover = k_svecadd(removesOther, nullptr);
+    otherVec = k_svecadd(removesItself, nullptr);   /* never runs */
+    k_sveccall(selfVec, 1);
+    k_sveccall(remover, 1);
+    k_sveccall(otherVec, 1);
+    k_ioyield();
+    EXPECT_EQ(selfCalls, 1);
+    EXPECT_EQ(otherCalls, 1);
+    EXPECT_EQ(k_iocount(), 0);
+    k_ioyield();                        /* only the remover is left */
+    EXPECT_EQ(selfCalls, 1);
+    EXPECT_EQ(otherCalls, 2);
+    k_svecrem(remover);
+}
+
 static volatile sig_atomic_t caught;
 static void onUsr1(int) { caught++; k_signal(0); }
 

@@ -238,6 +238,12 @@ TEST_F(LocFile, DeviceFormTakesAHostPath)
     ASSERT_EQ(open("LOC:IN.DAT", 0), 0);
     EXPECT_EQ(read(10), "dev");
     close();
+    /* the list of filing systems is no format of the device itself */
+    ASSERT_EQ(open("LOC:IN.DAT", K_FMT_FSYSLIST), 0);
+    SLONG off = 0;
+    EXPECT_EQ(k_seek(h, K_SEEK_START, &off), -45);
+    EXPECT_EQ(read(10), "dev");
+    close();
 }
 
 TEST_F(LocFile, ReadsStopAtTheEnd)

@@ -1,5 +1,6 @@
 /* Directory lists and drive lists of LOC:: on real directories. */
 #include "kelp.h"
+#include "dos_test.h"
 #include "loc_tmpdir.h"
 #include <gtest/gtest.h>
 #include <set>
@@ -57,8 +58,8 @@ TEST_F(LocList, DirectoryPathListsEverything)
 {
     fill();
     void *a = nullptr, *b = nullptr;
-    ASSERT_EQ(open(&a, "DIR\\"), 0);
-    ASSERT_EQ(open(&b, "dir\\*.*"), 0);
+    ASSERT_EQ(open(&a, at("DIR\\")), 0);
+    ASSERT_EQ(open(&b, at("dir\\*.*")), 0);
     std::set<std::string> one = all(a), two = all(b);
     EXPECT_EQ(one, two);
     for (const char *n : {"A.TXT", "B.DAT", "NOEXT", "SUB"})
@@ -135,6 +136,12 @@ TEST_F(LocList, DriveListReportsTheHostDrive)
     EXPECT_EQ(all(h), std::set<std::string>{"C:"});
     SLONG off = 0;
     EXPECT_EQ(k_seek(h, K_SEEK_START, &off), -45);
+    EXPECT_EQ(k_close(h), 0);
+
+    /* a host without the drive map: every drive it is asked about counts */
+    ASSERT_EQ(open(&h, "", K_FMT_DRIVES), 0);
+    dos_test_fail(0x44, 1);
+    EXPECT_EQ(all(h), (std::set<std::string>{"A:", "C:"}));
     EXPECT_EQ(k_close(h), 0);
 }
 

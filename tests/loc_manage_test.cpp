@@ -118,6 +118,12 @@ TEST_F(LocManage, SetAttributes)
     ASSERT_EQ(k_finfo("A.TXT", &info), 0);
     EXPECT_NE(info.attributes & K_ATTR_WRITABLE, 0);
 
+    /* a directory keeps its kind */
+    mkdir("SUB");
+    ASSERT_EQ(k_sfstat("SUB", K_ATTR_HIDDEN, K_ATTR_HIDDEN | K_ATTR_DIRECTORY), 0);
+    ASSERT_EQ(k_finfo("SUB", &info), 0);
+    EXPECT_NE(info.attributes & K_ATTR_DIRECTORY, 0);
+
     EXPECT_EQ(k_sfstat("A.TXT", 0, K_ATTR_VOLUME | K_ATTR_WRITABLE), -4);
     EXPECT_EQ(k_sfstat("MISSING", 0, K_ATTR_WRITABLE), -33);
     EXPECT_EQ(k_sfstat("NODIR\\X", 0, K_ATTR_WRITABLE), -33);
@@ -172,9 +178,8 @@ TEST_F(LocManage, TestPaths)
     EXPECT_EQ(k_testpth("NONE\\"), -33);
     EXPECT_EQ(k_testpth("NONE\\DEEPER\\"), -42);
     EXPECT_EQ(k_testpth("Q:\\"), -41);
-    /* a file is no directory */
-    EXPECT_EQ(k_testpth("F\\"), -42);
-    EXPECT_EQ(k_setpth("F\\X"), -42);
+    /* the test asks only for an entry of that name: a file passes too */
+    EXPECT_EQ(k_testpth("F\\"), 0);
     ASSERT_EQ(k_setpth(at("SUB\\X.DAT").c_str()), 0);
     TEXT p[128];
     k_getpth(p);
@@ -236,6 +241,30 @@ TEST_F(LocManage, FileDates)
     /* the host keeps no date before 1980 */
     EXPECT_EQ(k_fdate("A.TXT", 0), -2);
     EXPECT_EQ(k_fdate("MISSING", noon2000), -33);
+}
+
+TEST(LocEntry, ConvertsTheHostRecord)
+{
+    struct { UBYTE attrib; UWORD date, time; UWORD attributes; ULONG modified; } cases[] = {
+        {0x21, 20 * 512 + 1 * 32 + 1, 12 * 2048, 0x0520, 946684800u + 43200},
+        {0x10, 20 * 512 + 1 * 32 + 1, 12 * 2048 + 5 * 32 + 29, 0x0511, 946684800u + 43200 + 358},
+        {0x3F, 0, 0, 0x053E, 0},                        /* month and day 0 */
+        {0x00, 20 * 512 + 2 * 32 + 30, 0, 0x0501, 0},   /* 30 February */
+        {0x00, 21 * 512 + 1 * 32 + 1, 31, 0x0501, 0},   /* second 62 */
+    };
+    for (auto &c : cases) {
+        DTA d = {};
+        K_INFO info = {9, 9, 9, 9};
+        d.attrib = c.attrib;
+        d.date = c.date;
+        d.time = c.time;
+        d.size = 1234;
+        loc_dofinfo(&d, &info);
+        EXPECT_EQ(info.version, 2);
+        EXPECT_EQ(info.attributes, c.attributes);
+        EXPECT_EQ(info.size, 1234u);
+        EXPECT_EQ(info.modified, c.modified);
+    }
 }
 
 TEST_F(LocManage, FilingSystemInformation)

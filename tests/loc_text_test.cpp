@@ -182,4 +182,37 @@ TEST_F(LocText, FailedOpenLeavesTheHandle)
     EXPECT_EQ(h, before);
 }
 
+TEST_F(LocText, NoRoomForTheLayer)
+{
+    put("T.TXT", "line\r\n");
+    std::vector<void *> cells;
+    void *p;
+    while ((p = k_alloc(1024)) != nullptr)
+        cells.push_back(p);
+    while ((p = k_alloc(16)) != nullptr)
+        cells.push_back(p);
+    void *before = &before;
+    h = before;
+    EXPECT_EQ(open("T.TXT", 0), -10);
+    EXPECT_EQ(h, before);
+    /* room for the binary file but not for the layer on it */
+    SWORD e;
+    do {
+        k_free(cells.back());
+        cells.pop_back();
+        e = open("T.TXT", 0);
+    } while (e == -10 && h == before);
+    EXPECT_EQ(e, -10);
+    EXPECT_EQ(h, nullptr);
+    /* the binary file was closed and freed again */
+    p = k_alloc(16);
+    EXPECT_NE(p, nullptr);
+    k_free(p);
+    for (void *c : cells)
+        k_free(c);
+    ASSERT_EQ(open("T.TXT", 0), 0);
+    EXPECT_EQ(rec(), "line");
+    EXPECT_EQ(k_close(h), 0);
+}
+
 } // namespace

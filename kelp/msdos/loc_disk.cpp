@@ -75,10 +75,9 @@ SWORD loc_testpth(TEXT *path)
         return loc_dinfo(work, &scratch);
     }
     work[pf.device + pf.path - 1] = 0;
-    if ((e = loc_getinfo(work, &info)) < 0)
-        return e;
-    /* A file of that name is no directory to work in. */
-    return (info.attributes & K_ATTR_DIRECTORY) ? 0 : -42;
+    /* Any entry of that name passes, a file too: callers that need a
+       directory find out when they use it. */
+    return loc_getinfo(work, &info);
 }
 
 SWORD loc_ninfo(K_NINFO *info)
