@@ -16,7 +16,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:symbolize=1:detect_leaks=1:
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1}
 
 if [ "$target" != converter ]; then
-  bin=$src/build-fuzz/fuzz/fuzz_$target
+  bin=${FUZZ_BINDIR:-$src/build-fuzz/fuzz}/fuzz_$target
   mkdir -p "$work/corpus" "$work/artifacts"
   cd "$work"
   flags=(-max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=4096
@@ -41,18 +41,20 @@ fi
 # The converter: AFL++ gives the input the 8.3 name IN.WAV in a work
 # directory of its own and runs `sndpack IN` there, so every run also
 # creates IN.WVE beside it.
-bin=$src/build-afl/sndpack
+bin=${FUZZ_BINDIR:-$src/build-afl}/sndpack
 # AFL++ wants the reports unsymbolised and as aborts; leaks are looked for
 # afterwards, when fuzz/replay-converter.sh runs every input found.
 export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=1
 export AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_AFFINITY=1
-export AFL_SKIP_BIN_CHECK=0 AFL_NO_STARTUP_CALIBRATION=${AFL_NO_STARTUP_CALIBRATION:-0}
-mkdir -p "$work/run"
+# The runs' directories go to a memory file system where there is one: every
+# run writes IN.WAV and IN.WVE anew. Their names are 8.3 names.
+if [ -w /dev/shm ]; then runs=$(mktemp -d /dev/shm/afXXXXXX); else runs=$(mktemp -d "$work/afXXXXXX"); fi
+trap 'rm -rf "$runs"' EXIT
 pids=()
 for j in $(seq 1 "$jobs"); do
-  mkdir -p "$work/run/$j"
+  mkdir -p "$runs/$j"
   if [ "$j" -eq 1 ]; then role=(-M main); else role=(-S "s$j"); fi
-  (cd "$work/run/$j" && afl-fuzz "${role[@]}" -i "$seeds" -o "$work/out" -f IN.WAV -m none -t 2000 \
+  (cd "$runs/$j" && afl-fuzz "${role[@]}" -i "$seeds" -o "$work/out" -f IN.WAV -m none -t 2000 \
      -V "$secs" -- "$bin" IN >"$work/log.$j" 2>&1) &
   pids+=($!)
 done
