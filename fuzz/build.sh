@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets: the libFuzzer targets in build-fuzz (clang) and the
-# converter for AFL++ in build-afl (afl-clang-fast, ASan and UBSan), plus the
-# sanitizer build used to replay what AFL++ found. Installs AFL++ when it is
-# missing. Run from the top of the source tree.
+# converter for AFL++ in build-afl (afl-clang-fast, ASan and UBSan), which
+# also replays what AFL++ kept. Installs what is missing. Runs from anywhere.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=${FUZZ_BUILD_JOBS:-4}
+jobs=${FUZZ_BUILD_JOBS:-2}
 
-if ! command -v afl-fuzz >/dev/null || ! command -v afl-clang-fast >/dev/null; then
+# What a fresh machine may lack: clang with its sanitizer and libFuzzer run
+# times, and AFL++. Each is looked for the way the builds below use it.
+need=()
+command -v clang++ >/dev/null || need+=(clang)
+probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }' \
+  >"$probe/p.cpp"
+clang++ -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" 2>/dev/null ||
+  need+=(libclang-rt-dev)
+{ command -v afl-fuzz && command -v afl-clang-fast; } >/dev/null || need+=(afl++)
+if [ ${#need[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq afl++ >/dev/null
+  apt-get install -y -qq "${need[@]}" >/dev/null
 fi
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
