@@ -7,7 +7,7 @@
 # 32 bytes plus the sample count its header declares; a run that fails
 # must not report the conversion as done.
 set -uo pipefail
-bin=$1 work=$2
+bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") work=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export ASAN_OPTIONS=detect_leaks=1:symbolize=1:allocator_may_return_null=1

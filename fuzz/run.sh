@@ -62,7 +62,7 @@ rc=0
 for p in "${pids[@]}"; do wait "$p" || rc=$?; done
 found=$(find "$work/out" -path '*/crashes/id*' -o -path '*/hangs/id*' | wc -l)
 for s in "$work"/out/*/fuzzer_stats; do
-  grep -E '^(execs_done|execs_per_sec|corpus_count|bitmap_cvg|saved_crashes|saved_hangs|run_time)' "$s" | tr '\n' ' '
+  grep -E '^(execs_done|execs_per_sec|corpus_count|edges_found|total_edges|bitmap_cvg|saved_crashes|saved_hangs|run_time)' "$s" | tr '\n' ' '
   echo
 done
 if [ $rc -ne 0 ] || [ "$found" -ne 0 ]; then
