@@ -168,7 +168,7 @@ TEST(Gate, HandlerIgnoresBeforeVersion3)
     EXPECT_EQ(K_OSERR, 0x1A02000Bu);
 }
 
-/* Write to a file descriptor the whole text; false on failure. */
+/* Write text to the file at path in one write; false on failure. */
 static bool putFile(const char *path, const std::string &text)
 {
     int fd = open(path, O_WRONLY);
