@@ -3,5 +3,103 @@
 #define K_ERR_H
 
 #include "k_types.h"
+#include "k_que.h"
+
+/* Error codes: 0 is success, every failure negative. k_errs gives the
+   text of each. */
+enum {
+    K_ERR_GENERAL   = -1,   /* General failure */
+    K_ERR_ARGS      = -2,   /* Invalid arguments */
+    K_ERR_OS        = -3,   /* Operating system error (host number in K_OSERR) */
+    K_ERR_NOTSUP    = -4,   /* Service not supported */
+    K_ERR_UNDERFLOW = -5,   /* Underflow */
+    K_ERR_OVERFLOW  = -6,   /* Overflow */
+    K_ERR_RANGE     = -7,   /* Argument out of range */
+    K_ERR_DIVZERO   = -8,   /* Divide by zero */
+    K_ERR_INUSE     = -9,   /* In use */
+    K_ERR_NOMEM     = -10,  /* No system memory left */
+    K_ERR_SEGFULL   = -11,  /* Segment table full */
+    K_ERR_SEMFULL   = -12,  /* Semaphore table full */
+    K_ERR_PROCMAX   = -13,  /* Maximum number of processes reached */
+    K_ERR_OPEN      = -14,  /* Resource already open */
+    K_ERR_NOTOPEN   = -15,  /* Resource not open */
+    K_ERR_PROGFILE  = -16,  /* Invalid program file */
+    K_ERR_NORECV    = -17,  /* No message receiver */
+    K_ERR_DEVFULL   = -18,  /* Device table full */
+    K_ERR_NOFSYS    = -19,  /* Filing system not found */
+    K_ERR_START     = -20,  /* Failed to start */
+    K_ERR_FONT      = -21,  /* Font Not Loaded */
+    K_ERR_WIDE      = -22,  /* Too Wide */
+    K_ERR_ITEMS     = -23,  /* Too Many Items */
+    K_ERR_EXISTS    = -32,  /* File already exists */
+    K_ERR_NOFILE    = -33,  /* File does not exist */
+    K_ERR_WRITE     = -34,  /* Write to file failed */
+    K_ERR_READ      = -35,  /* Read from file failed */
+    K_ERR_EOF       = -36,  /* Read past end of file */
+    K_ERR_DISKFULL  = -37,  /* Disk full */
+    K_ERR_NAME      = -38,  /* Invalid file name */
+    K_ERR_DENIED    = -39,  /* Access to file denied */
+    K_ERR_LOCKED    = -40,  /* Resource locked */
+    K_ERR_NODEV     = -41,  /* Device does not exist */
+    K_ERR_NODIR     = -42,  /* Directory does not exist */
+    K_ERR_RECSIZE   = -43,  /* Record too large */
+    K_ERR_RDONLY    = -44,  /* Read only file */
+    K_ERR_BADIO     = -45,  /* Invalid I/O operation requested */
+    K_ERR_PENDING   = -46,  /* I/O operation pending */
+    K_ERR_CORRUPT   = -47,  /* Corrupt disk */
+    K_ERR_CANCEL    = -48,  /* I/O cancelled */
+    K_ERR_QUOTA     = -49,  /* Task has exceeded memory quota */
+    K_ERR_DISCONN   = -50,  /* Disconnected */
+    K_ERR_CONN      = -51,  /* Connected */
+    K_ERR_RETRIES   = -52,  /* Too many retries */
+    K_ERR_LINE      = -53,  /* Line failure */
+    K_ERR_TIMEOUT   = -54,  /* Inactivity timeout */
+    K_ERR_PARITY    = -55,  /* Incorrect parity */
+    K_ERR_FRAME     = -56,  /* Character received in error (frame) */
+    K_ERR_OVERRUN   = -57,  /* Character received in error (overrun) */
+    K_ERR_NOCONNECT = -58,  /* Cannot connect to remote modem */
+    K_ERR_BUSY      = -59,  /* Remote modem is busy */
+    K_ERR_NOANSWER  = -60,  /* No answer from remote modem */
+    K_ERR_BARRED    = -61,  /* Phone number is black listed */
+    K_ERR_NOTREADY  = -62,  /* Not ready */
+    K_ERR_DISK      = -63,  /* Unrecognised disk in drive */
+    K_ERR_ROOTFULL  = -64,  /* Root directory full */
+    K_ERR_WPROT     = -65,  /* Disk is write protected */
+    K_ERR_MEDIA     = -66,  /* Media is corrupt */
+    K_ERR_ABORTED   = -67,  /* User aborted operation */
+    K_ERR_ERASE     = -68,  /* Erase pack failure */
+    K_ERR_FILE      = -69   /* Invalid file */
+};
+
+/* The host's own error number from the last host call (0 after one
+   that succeeded); error -3 shows it. */
+extern ULONG K_OSERR;
+
+/* Write the text of code into buf as a zero-terminated string (at most
+   37 characters for the listed codes; a 64-byte buffer always holds
+   it). */
+void k_errs(TEXT *buf, SINT code);
+
+/* A record of the exit list. The caller owns it and leaves it in place
+   until the process ends. */
+typedef struct K_EXIT {
+    K_QUE link;
+    void (*handler)(void);
+} K_EXIT;
+
+/* Store handler in rec and append rec to the exit list; the handlers run
+   in registration order when the process ends (k_exit, k_abort, return
+   from kmain). Panic 0x8040 when the host refuses the exit callback. */
+void k_onexit(K_EXIT *rec, void (*handler)(void));
+
+/* End the process with the exit code, after the exit handlers. */
+[[noreturn]] void k_exit(SINT code);
+
+/* k_exit(3). */
+[[noreturn]] void k_abort(void);
+
+/* Report an internal inconsistency (facility code >> 10, function
+   code & 0x3FF) on standard output, then k_abort. */
+[[noreturn]] void k_panic(UINT code);
 
 #endif

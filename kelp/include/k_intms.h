@@ -3,5 +3,25 @@
 #define K_INTMS_H
 
 #include "k_types.h"
+#include "dos.h"
+
+/* The host's AX, BX, CX and DX after the last call through the gate,
+   kept whether the call succeeded or not. */
+extern UWORD _RESAX, _RESBX, _RESCX, _RESDX;
+
+/* Issue one INT 21h call with the registers in *r and map its outcome:
+   0, or a negative library error code. The host's result registers are
+   left in *r as well as in _RESAX.._RESDX; K_OSERR holds the host's
+   error number (or critical-error code) after a failure. Host error 6
+   (invalid handle) does not return: it panics with 0x8020. */
+SWORD k_intms(DOS_REGS *r);
+
+/* The INT 24h handler of the library (a DOS_INT24): records the critical
+   error in K_OSERR and answers fail (3) from host version 3 on, ignore
+   (0) below. Shows nothing and never retries. */
+UBYTE loc_criterr(UWORD ax, UWORD di);
+
+/* The host's major version (function 30h), read on first use and kept. */
+UWORD k_osmajor(void);
 
 #endif

@@ -4,4 +4,11 @@
 
 #include "k_types.h"
 
+/* Report on standard output that the step what failed, with the text of
+   code when it is not 0: CR LF, "<what> failed - <text>", CR LF. */
+void uerror(const TEXT *what, SINT code);
+
+/* uerror, then "Program terminated abnormally" and k_abort. */
+[[noreturn]] void upanic(const TEXT *what, SINT code);
+
 #endif

@@ -1,0 +1,17 @@
+/* 3Eh: close a handle. A standard device only gives up its entry: the
+   host's own descriptors stay open for the rest of the process. */
+#include "dos_files.h"
+#include <errno.h>
+#include <unistd.h>
+
+int dos_fn_close(DOS_REGS *r)
+{
+    DosHandle *h = dos_handle(r->bx);
+    if (h == nullptr)
+        return 6;
+    int e = 0;
+    if (!h->device && close(h->fd) != 0 && errno == EIO)
+        e = dos_critical(10, 1);
+    *h = DosHandle{};
+    return e;
+}

@@ -1,0 +1,52 @@
+/* 3Ch create (an existing file is cut to length 0) and 5Bh create new
+   (an existing name is refused): the file named at DS:DX with the
+   attributes of CX, opened for reading and writing; AX is the handle.
+   A file open through another handle is never cut: error 5. */
+#include "dos_files.h"
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+static int create(DOS_REGS *r, int fresh)
+{
+    uint8_t attr = (uint8_t)r->cx;
+    if (r->cx & ~0x27u)
+        return 5;               /* a volume label or a directory */
+    DosName n;
+    int e = dos_name(r->ds, &n, DOS_NAME_NEW);
+    if (e)
+        return e;
+    if (n.entry && fresh)
+        return 80;
+    if (n.entry && (!n.found || !S_ISREG(n.st.st_mode) || dos_readonly(&n.st)))
+        return 5;
+    if (n.found && dos_handle_busy(n.st.st_dev, n.st.st_ino))
+        return 5;
+    if (!dos_handle_free())
+        return 4;
+    mode_t mode = (attr & DOS_A_RDONLY) ? 0444 : 0666;
+    int fd = open(n.host, O_RDWR | O_CREAT | (fresh ? O_EXCL : O_TRUNC) |
+                  O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0)
+        return dos_errno(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        e = dos_errno(errno);
+    else if (n.found && (attr & DOS_A_RDONLY))
+        e = fchmod(fd, st.st_mode & 07555) != 0 ? dos_errno(errno) : 0;
+    if (e == 0)
+        e = dos_attr_keep(n.host, &st, attr | DOS_A_ARCH);
+    int h = e ? -1 : dos_handle_take(fd, 2);
+    if (h < 0) {
+        close(fd);
+        if (!n.found)
+            unlink(n.host);
+        return e ? e : 4;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    r->ax = (uint16_t)h;
+    return 0;
+}
+
+int dos_fn_create(DOS_REGS *r) { return create(r, 0); }
+int dos_fn_createnew(DOS_REGS *r) { return create(r, 1); }

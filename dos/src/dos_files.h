@@ -1,0 +1,107 @@
+/* Private interface of the host layer's drive, directory and file
+   services: the handle table, the name resolver, attributes, dates and
+   the error mapping they share. */
+#ifndef DOS_FILES_H
+#define DOS_FILES_H
+
+#include "dos_impl.h"
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+
+#define DOS_HANDLES 20   /* entries in the process's handle table */
+#define DOS_STDHANDLES 5 /* 0 to 4: the standard devices */
+#define DOS_NAMEMAX 128  /* a DOS name with its closing zero */
+#define DOS_HOSTMAX 264  /* a host path built from one DOS name */
+
+/* Host attribute bits. */
+#define DOS_A_RDONLY 0x01
+#define DOS_A_HIDDEN 0x02
+#define DOS_A_SYSTEM 0x04
+#define DOS_A_VOLUME 0x08
+#define DOS_A_DIR    0x10
+#define DOS_A_ARCH   0x20
+
+/* One entry of the handle table. A standard device has fd 0 to 2, or -1
+   for the auxiliary and printer devices, which swallow what is written
+   and give end of input. */
+struct DosHandle {
+    int used;
+    int fd;
+    int access;   /* 0 read, 1 write, 2 read and write */
+    int device;   /* a standard device: never closed on the host */
+    dev_t dev;    /* the host file, for the open-file check of create */
+    ino_t ino;
+};
+
+/* The entry of handle h, or null when h is not open. */
+DosHandle *dos_handle(unsigned h);
+
+/* Whether a handle is free for a new open. */
+int dos_handle_free(void);
+
+/* Take the lowest free handle for fd: the handle, or -1 when the table
+   is full or fd cannot be examined (the caller then closes fd). */
+int dos_handle_take(int fd, int access);
+
+/* Whether the host file dev/ino is open through any handle. */
+int dos_handle_busy(dev_t dev, ino_t ino);
+
+/* The host error number for errno after a failed host call. */
+int dos_errno(int err);
+
+/* A DOS name resolved to a host path. */
+struct DosName {
+    char host[DOS_HOSTMAX]; /* the host path ("." or "/" for a bare directory) */
+    size_t leaf;            /* offset in host of the last component */
+    int entry;              /* the last component names an existing entry */
+    int found;              /* ... and it can be reached (not a dangling link) */
+    int wild;               /* the last component holds wildcards */
+    struct stat st;         /* that entry (links followed), when found */
+};
+
+#define DOS_NAME_WILD 1  /* wildcards allowed in the last component */
+#define DOS_NAME_DIR  2  /* the name may end in a separator or be "C:" */
+#define DOS_NAME_NEW  4  /* refused names give error 3, as for a create */
+
+/* Resolve the DOS name at p (bounded to DOS_NAMEMAX bytes): drive C: or
+   none, components matched ignoring case. Every directory on the way
+   must exist; the last component need not. Returns 0 or a host error:
+   15 another drive, 3 a missing directory on the way or a name too long,
+   2 (3 with DOS_NAME_NEW) an invalid last component. */
+int dos_name(const void *p, DosName *n, int flags);
+
+/* Find the entry of directory dir (a host path, "" for the working
+   directory) that the component comp names ignoring case: exact case
+   wins, else the first in byte order. Copies the entry's name into out
+   (same length as comp) and returns 1, or returns 0 when none matches. */
+int dos_match(const char *dir, const char *comp, char *out, size_t outsz);
+
+/* Whether the entry st is read-only for DOS: no write permission for
+   its owner. */
+int dos_readonly(const struct stat *st);
+
+/* The host attribute byte of the entry at path. */
+uint8_t dos_attr_get(const char *path, const struct stat *st);
+
+/* Keep the hidden, system and archive bits of attr for the entry at
+   path: 0, or 5 when they differ from what the file system reports
+   without a place to keep them. */
+int dos_attr_keep(const char *path, const struct stat *st, uint8_t attr);
+
+/* A host time as DOS date and time words in local time, clamped to
+   1980-01-01 00:00:00 .. 2107-12-31 23:59:58. */
+void dos_time_pack(time_t t, uint16_t *date, uint16_t *tm);
+
+/* DOS date and time words as a host time (local time). */
+time_t dos_time_unpack(uint16_t date, uint16_t tm);
+
+/* Fill AX/BX/CX/DX of function 36h from a disk of total and avail
+   bytes: 512-byte sectors, sectors per cluster a power of two up to 64,
+   cluster counts capped at 65535. */
+void dos_disk_scale(unsigned long long total, unsigned long long avail, DOS_REGS *r);
+
+/* The current disk transfer area (function 1Ah). */
+void *dos_dta(void);
+
+#endif

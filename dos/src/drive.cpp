@@ -1,0 +1,97 @@
+/* The one drive, C: (the host's root): 0Dh disk reset, 0Eh select disk,
+   19h current disk, 36h free space, 44h the block-device IOCTLs. */
+#include "dos_files.h"
+#include <string.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#define DRIVE_C 2        /* 0 is A: */
+#define LASTDRIVE 3      /* drive letters the host answers for: A: to C: */
+
+/* Whether DL (or BL) names drive C:, 0 being the current drive. */
+static int isC(unsigned code) { return code == 0 || code == DRIVE_C + 1; }
+
+int dos_fn_reset(DOS_REGS *)
+{
+    for (unsigned h = DOS_STDHANDLES; h < DOS_HANDLES; h++) {
+        DosHandle *e = dos_handle(h);
+        if (e != nullptr && !e->device)
+            fsync(e->fd);
+    }
+    return 0;
+}
+
+int dos_fn_seldisk(DOS_REGS *r)
+{
+    r->ax = (uint16_t)((r->ax & 0xFF00) | LASTDRIVE);
+    return 0;
+}
+
+int dos_fn_curdisk(DOS_REGS *r)
+{
+    r->ax = (uint16_t)((r->ax & 0xFF00) | DRIVE_C);
+    return 0;
+}
+
+void dos_disk_scale(unsigned long long total, unsigned long long avail, DOS_REGS *r)
+{
+    unsigned long long sectors = total / 512, free = avail / 512;
+    unsigned spc = 1;
+    if (free > sectors)
+        free = sectors;
+    while (spc < 64 && sectors / spc > 65535)
+        spc *= 2;
+    unsigned long long clusters = sectors / spc, freec = free / spc;
+    r->ax = (uint16_t)spc;
+    r->bx = (uint16_t)(freec > 65535 ? 65535 : freec);
+    r->cx = 512;
+    r->dx = (uint16_t)(clusters > 65535 ? 65535 : clusters);
+}
+
+int dos_fn_dfree(DOS_REGS *r)
+{
+    struct statvfs v;
+    if (!isC(r->dx & 0xFF) || statvfs("/", &v) != 0) {
+        r->ax = 0xFFFF;         /* invalid drive */
+        return 0;
+    }
+    unsigned long long unit = v.f_frsize ? v.f_frsize : v.f_bsize;
+    dos_disk_scale((unsigned long long)v.f_blocks * unit,
+                   (unsigned long long)v.f_bavail * unit, r);
+    return 0;
+}
+
+/* 440Dh with CX 0860h, get device parameters: the head of the parameter
+   block at DS:DX (special functions, device type, device attributes,
+   cylinders, media type). */
+static int deviceParams(DOS_REGS *r)
+{
+    if (r->cx != 0x0860)
+        return 1;
+    if (!isC(r->bx & 0xFF))
+        return 15;
+    uint8_t *p = (uint8_t *)r->ds;
+    if (p == nullptr)
+        return 5;
+    memset(p, 0, 7);
+    p[1] = 5;                   /* fixed disk */
+    p[2] = 1;                   /* non-removable medium */
+    p[4] = 0xFF;                /* cylinders: 1023 */
+    p[5] = 0x03;
+    return 0;
+}
+
+int dos_fn_ioctl(DOS_REGS *r)
+{
+    switch (r->ax & 0xFF) {
+    case 0x0D:
+        return deviceParams(r);
+    case 0x0E:                  /* logical drive map */
+        if (!isC(r->bx & 0xFF))
+            return 15;
+        r->ax &= 0xFF00;        /* AL 0: the drive has no other letter */
+        return 0;
+    default:
+        return 1;
+    }
+}

@@ -1,0 +1,37 @@
+/* The run time's exit list and process exit (and function 4Ch, which
+   ends the process the same way). */
+#include "dos_impl.h"
+
+#include <unistd.h>
+
+enum { EXIT_SLOTS = 32 };
+
+static void (*exitList[EXIT_SLOTS])(void);
+static int exitCount;
+
+extern "C" int dos_atexit(void (*fn)(void))
+{
+    if (fn == nullptr || exitCount == EXIT_SLOTS)
+        return -1;
+    exitList[exitCount++] = fn;
+    return 0;
+}
+
+/* Callbacks run last registered first. Each is taken off the list before
+   it runs, so one that ends the process itself (a panic during shut-down)
+   continues with the rest instead of running itself again. Output here is
+   written unbuffered by its writers, so nothing is flushed: the process
+   ends at once. */
+extern "C" void dos_exit(int code)
+{
+    while (exitCount > 0)
+        exitList[--exitCount]();
+    _exit(code & 0xFF);
+}
+
+/* 4Ch: terminate with AL as the exit code. */
+int dos_fn_exit(DOS_REGS *r)
+{
+    dos_exit(r->ax & 0xFF);
+    return 0;
+}

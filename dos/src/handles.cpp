@@ -1,0 +1,46 @@
+/* The handle table: 20 entries, 0 to 4 the standard devices (input,
+   output, error, auxiliary, printer). */
+#include "dos_files.h"
+#include <sys/stat.h>
+
+static DosHandle table[DOS_HANDLES] = {
+    {1, 0, 0, 1, 0, 0}, {1, 1, 1, 1, 0, 0}, {1, 2, 1, 1, 0, 0},
+    {1, -1, 2, 1, 0, 0}, {1, -1, 2, 1, 0, 0},
+};
+
+DosHandle *dos_handle(unsigned h)
+{
+    if (h >= DOS_HANDLES || !table[h].used)
+        return nullptr;
+    return &table[h];
+}
+
+int dos_handle_take(int fd, int access)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return -1;
+    for (int h = 0; h < DOS_HANDLES; h++) {
+        if (table[h].used)
+            continue;
+        table[h] = DosHandle{1, fd, access, 0, st.st_dev, st.st_ino};
+        return h;
+    }
+    return -1;
+}
+
+int dos_handle_busy(dev_t dev, ino_t ino)
+{
+    for (const DosHandle &e : table)
+        if (e.used && !e.device && e.dev == dev && e.ino == ino)
+            return 1;
+    return 0;
+}
+
+int dos_handle_free(void)
+{
+    for (const DosHandle &e : table)
+        if (!e.used)
+            return 1;
+    return 0;
+}

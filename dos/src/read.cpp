@@ -1,0 +1,44 @@
+/* 3Fh: read CX bytes from handle BX into DS:DX; AX is the count read,
+   0 at end of file. The console gives at most 256 bytes per call. */
+#include "dos_files.h"
+#include <errno.h>
+#include <unistd.h>
+
+#define CONSOLE_MAX 256
+
+int dos_fn_read(DOS_REGS *r)
+{
+    DosHandle *h = dos_handle(r->bx);
+    if (h == nullptr)
+        return 6;
+    if (h->access == 1)
+        return 5;
+    size_t want = r->cx;
+    int limit = dos_short_limit(0x3F);
+    if (limit >= 0 && (size_t)limit < want)
+        want = (size_t)limit;
+    if (h->device && want > CONSOLE_MAX)
+        want = CONSOLE_MAX;
+    if (want > 0 && r->ds == nullptr)
+        return 5;
+    size_t got = 0;
+    if (h->fd >= 0) {
+        char *p = (char *)r->ds;
+        while (got < want) {
+            ssize_t n = read(h->fd, p + got, want - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EIO)
+                return dos_critical(11, 0);
+            if (n < 0)
+                return h->device ? 5 : dos_errno(errno);
+            if (n == 0)
+                break;
+            got += (size_t)n;
+            if (h->device)
+                break;          /* one line or one chunk of the pipe */
+        }
+    }
+    r->ax = (uint16_t)got;
+    return 0;
+}

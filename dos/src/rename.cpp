@@ -1,0 +1,22 @@
+/* 56h: rename the file or directory named at DS:DX to the name at ES:DI,
+   which may lie in another directory of the drive. An existing new name
+   is refused with error 5. */
+#include "dos_files.h"
+#include <errno.h>
+#include <stdio.h>
+
+int dos_fn_rename(DOS_REGS *r)
+{
+    DosName from, to;
+    int e = dos_name(r->ds, &from, 0);
+    if (e)
+        return e;
+    if (!from.entry)
+        return 2;
+    e = dos_name(r->es, &to, DOS_NAME_NEW);
+    if (e)
+        return e;
+    if (to.entry)
+        return 5;
+    return rename(from.host, to.host) == 0 ? 0 : dos_errno(errno);
+}

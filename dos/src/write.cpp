@@ -1,0 +1,55 @@
+/* 40h: write CX bytes from DS:DX to handle BX; AX is the count written.
+   A full disk shows as a short count. CX = 0 on a file sets its length
+   to the current position. The console takes each call as one write of
+   the whole count, untranslated. */
+#include "dos_files.h"
+#include <errno.h>
+#include <unistd.h>
+
+static int setLength(int fd)
+{
+    off_t pos = lseek(fd, 0, SEEK_CUR);
+    if (pos < 0 || ftruncate(fd, pos) != 0)
+        return errno == EIO ? dos_critical(10, 1) : dos_errno(errno);
+    return 0;
+}
+
+int dos_fn_write(DOS_REGS *r)
+{
+    DosHandle *h = dos_handle(r->bx);
+    if (h == nullptr)
+        return 6;
+    if (h->access == 0)
+        return 5;
+    size_t want = r->cx;
+    int limit = dos_short_limit(0x40);
+    if (limit >= 0 && (size_t)limit < want)
+        want = (size_t)limit;
+    r->ax = 0;
+    if (r->cx == 0)
+        return h->device ? 0 : setLength(h->fd);
+    if (h->fd < 0) {
+        r->ax = (uint16_t)want;
+        return 0;
+    }
+    if (want > 0 && r->ds == nullptr)
+        return 5;
+    const char *p = (const char *)r->ds;
+    size_t done = 0;
+    while (done < want) {
+        ssize_t n = write(h->fd, p + done, want - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == ENOSPC || errno == EFBIG))
+            break;
+        if (n < 0 && errno == EIO)
+            return dos_critical(10, 1);
+        if (n < 0)
+            return h->device ? 5 : dos_errno(errno);
+        done += (size_t)n;
+        if (h->device)
+            break;
+    }
+    r->ax = (uint16_t)done;
+    return 0;
+}

@@ -1,0 +1,30 @@
+/* Read one line from standard input. */
+#include "k_con.h"
+#include "k_err.h"
+#include "dos.h"
+
+#define GETS_MAX 256    /* one host read; the buffer holds this and a zero */
+
+SINT k_gets(TEXT *buf)
+{
+    DOS_REGS r = {};
+    UINT n;
+
+    buf[0] = 0;
+    r.ax = 0x3F00;
+    r.bx = K_STDIN;
+    r.cx = GETS_MAX;
+    r.ds = buf;
+    dos_int21(&r);
+    if (r.carry)
+        k_panic(0x8005);
+    n = r.ax;
+    if (n > GETS_MAX)       /* never trust a count beyond the request */
+        n = GETS_MAX;
+    if (n == 0)
+        return 1;
+    buf[n] = 0;
+    if (n >= 2 && buf[n - 2] == '\r' && buf[n - 1] == '\n')
+        buf[n - 2] = 0;
+    return 0;
+}

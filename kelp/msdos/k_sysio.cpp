@@ -1,0 +1,17 @@
+/* Raw console writes: one host write (function 40h) per call. */
+#include "k_con.h"
+#include "dos.h"
+
+static SINT hostWrite(UINT handle, const TEXT *p, UINT n)
+{
+    DOS_REGS r = {};
+    r.ax = 0x4000;
+    r.bx = handle;
+    r.cx = n;
+    r.ds = (void *)p;
+    dos_int21(&r);
+    return (SINT)r.ax;      /* the count written, or the host's error */
+}
+
+SINT writeStdout(const TEXT *p, UINT n) { return hostWrite(K_STDOUT, p, n); }
+SINT writeStderr(const TEXT *p, UINT n) { return hostWrite(K_STDERR, p, n); }

@@ -1,0 +1,10 @@
+/* k_dayinm: days in a month of a year. */
+#include "k_time.h"
+#include "k_cal.h"
+
+SINT k_dayinm(UINT year, UINT month)
+{
+    if (month > 11)
+        return -2;
+    return _MDAYS[isLeapYear(year)][month];
+}

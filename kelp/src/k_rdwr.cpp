@@ -1,0 +1,27 @@
+/* The calls on a handle: each is one request waited for with k_iow. */
+#include "k_file.h"
+
+SINT k_read(void *h, void *buf, UINT len)
+{
+    UWORD count = len;
+    SINT r = k_iow(h, K_REQ_READ, buf, &count);
+
+    return r < 0 ? r : (SINT)count;
+}
+
+SINT k_write(void *h, void *buf, UINT len)
+{
+    UWORD count = len;
+
+    return k_iow(h, K_REQ_WRITE, buf, &count);
+}
+
+SINT k_seek(void *h, SINT mode, SLONG *offset)
+{
+    return k_iow(h, K_REQ_SEEK, &mode, offset);
+}
+
+SINT k_close(void *h)
+{
+    return h ? k_iow(h, K_REQ_CLOSE) : 0;
+}

@@ -1,0 +1,162 @@
+/* The host call gate: result registers, both error tables, the critical
+   path on both host version branches. The host's outcome is forced with
+   the host layer's test controls on function 30h, which otherwise always
+   succeeds. Each case runs in a process of its own, so the host version
+   the gate reads once is the one a case sets first. */
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include "kelp.h"
+#include "dos_test.h"
+
+static SWORD version(DOS_REGS *r)
+{
+    *r = DOS_REGS{};
+    r->ax = 0x3000;
+    return k_intms(r);
+}
+
+/* Set the host version and let the gate read it, before any control is
+   armed on 30h. */
+static void start(UBYTE major)
+{
+    dos_test_version(major);
+    EXPECT_EQ(k_osmajor(), major);
+}
+
+static void installHandler(DOS_INT24 h)
+{
+    DOS_REGS r{};
+    r.ax = 0x2524;
+    r.ds = (void *)h;
+    dos_int21(&r);
+}
+
+TEST(Gate, SuccessKeepsRegistersAndClearsHostError)
+{
+    start(5);
+    DOS_REGS r;
+    K_OSERR = 77;
+    EXPECT_EQ(version(&r), 0);
+    EXPECT_EQ(K_OSERR, 0u);
+    EXPECT_EQ(_RESAX & 0xFF, 5);
+    EXPECT_EQ(r.ax & 0xFF, 5);
+    EXPECT_EQ(_RESBX, 0);
+
+    /* a failed call stores its registers too */
+    dos_test_fail(0x30, 2);
+    EXPECT_EQ(version(&r), -33);
+    EXPECT_EQ(_RESAX, 2);
+    EXPECT_EQ(r.carry, 1);
+}
+
+TEST(Gate, HostErrorsMapByTable)
+{
+    start(5);
+    static const struct { UWORD host; SWORD code; } rows[] = {
+        { 2, -33 }, { 3, -42 }, { 4, -10 }, { 5, -39 }, { 8, -10 },
+        { 15, -41 }, { 18, -33 }, { 19, -65 }, { 21, -62 }, { 26, -47 },
+        { 29, -34 }, { 30, -35 }, { 31, -40 }, { 80, -32 },
+        { 1, -3 }, { 7, -3 }, { 32, -3 }, { 82, -3 }, { 0xFFFF, -3 },
+    };
+    for (const auto &row : rows) {
+        DOS_REGS r;
+        dos_test_fail(0x30, row.host);
+        EXPECT_EQ(version(&r), row.code) << "host error " << row.host;
+        EXPECT_EQ(K_OSERR, row.host);
+    }
+}
+
+TEST(Gate, UnlistedErrorShowsInHexadecimal)
+{
+    start(5);
+    DOS_REGS r;
+    TEXT text[128];
+    dos_test_fail(0x30, 32);        /* sharing violation */
+    EXPECT_EQ(version(&r), -3);
+    EXPECT_EQ(K_OSERR, 32u);
+    k_errs(text, -3);
+    EXPECT_STREQ(text, "operating system error [20]");
+}
+
+TEST(Gate, InvalidHandlePanics)
+{
+    start(5);
+    EXPECT_EXIT({
+        DOS_REGS r;
+        dup2(2, 1);             /* the panic line, where the death test reads */
+        dos_test_fail(0x30, 6);
+        version(&r);
+        exit(0);
+    }, testing::ExitedWithCode(3), "FACILITY=20H FUNCTION=020H");
+}
+
+/* Table 2, through the library's handler on a host that fails the call
+   (error 83). */
+TEST(Gate, CriticalErrorsMapByTable)
+{
+    start(5);
+    static const struct { UBYTE crit; SWORD code; } rows[] = {
+        { 0, -39 }, { 1, -47 }, { 2, -41 }, { 3, -45 }, { 4, -3 }, { 7, -3 },
+        { 9, -3 }, { 10, -34 }, { 11, -35 }, { 12, -3 }, { 0xFF, -3 },
+    };
+    installHandler(loc_criterr);
+    for (const auto &row : rows) {
+        DOS_REGS r;
+        dos_test_critical(0x30, row.crit);
+        EXPECT_EQ(version(&r), row.code) << "critical code " << (int)row.crit;
+        EXPECT_EQ(_RESAX, 83);
+        EXPECT_EQ(K_OSERR, row.crit);   /* flags and drive dropped */
+    }
+    /* the next call starts clean */
+    DOS_REGS r;
+    EXPECT_EQ(version(&r), 0);
+    EXPECT_EQ(K_OSERR, 0u);
+}
+
+TEST(Gate, SameConditionDiffersByPath)
+{
+    start(5);
+    DOS_REGS r;
+    /* the host's own handler: the plain host errors of Table 1 */
+    dos_test_critical(0x30, 2);
+    EXPECT_EQ(version(&r), -62);
+    EXPECT_EQ(K_OSERR, 21u);
+    dos_test_critical(0x30, 7);
+    EXPECT_EQ(version(&r), -47);
+    EXPECT_EQ(K_OSERR, 26u);
+
+    installHandler(loc_criterr);
+    dos_test_critical(0x30, 2);
+    EXPECT_EQ(version(&r), -41);
+    EXPECT_EQ(K_OSERR, 2u);
+    dos_test_critical(0x30, 7);
+    EXPECT_EQ(version(&r), -3);
+    EXPECT_EQ(K_OSERR, 7u);
+}
+
+TEST(Gate, IgnoredCriticalErrorBeforeVersion3StillFails)
+{
+    DOS_REGS r;
+    start(2);
+    installHandler(loc_criterr);
+    dos_test_critical(0x30, 2);
+    EXPECT_EQ(version(&r), -41);
+    EXPECT_EQ(r.carry, 0);          /* the host reported success */
+    EXPECT_EQ(K_OSERR, 2u);
+    EXPECT_EQ(version(&r), 0);
+    EXPECT_EQ(K_OSERR, 0u);
+}
+
+TEST(Gate, HandlerAnswersByVersion)
+{
+    start(5);
+    EXPECT_EQ(loc_criterr(0x1A02, 0x1207), 3);
+    EXPECT_EQ(K_OSERR, 0x1A020007u);
+}
+
+TEST(Gate, HandlerIgnoresBeforeVersion3)
+{
+    start(2);
+    EXPECT_EQ(loc_criterr(0x1A02, 0x0B), 0);
+    EXPECT_EQ(K_OSERR, 0x1A02000Bu);
+}

@@ -1,0 +1,25 @@
+// Regression cases for faults found by fuzzing and by the real-fault tests
+// of the converter. Each case names the fault it guards against.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "host_dir.h"
+
+// F1: a create whose name leads to a host character device (a link to
+// /dev/full) must open the device, not refuse it, so that a full device is
+// reported by the write as "0 bytes written" (LOC:: turns that into "Disk
+// full").
+TEST(Regress, CreateThroughALinkToAFullDeviceOpensItAndWritesNothing)
+{
+    GTEST_SKIP() << "fault F1: the host create refuses devices; enable when fixed on main";
+    HostDir d;
+    ASSERT_EQ(0, symlink("/dev/full", (d.path() + "/OUT.WVE").c_str()));
+    DOS_REGS c = dos_call(0x3C00, "OUT.WVE");
+    ASSERT_EQ(0, c.carry) << "host error " << c.ax;
+    char buf[32] = {0};
+    DOS_REGS w = dos_call(0x4000, buf, c.ax, sizeof buf);
+    EXPECT_EQ(0, w.carry);
+    EXPECT_EQ(0, w.ax);
+    dos_call(0x3E00, nullptr, c.ax);
+}

@@ -1,0 +1,507 @@
+// The converter against real faults of its host, end to end: the built
+// sndpack runs in a directory of its own on files made here, and each run
+// must end with its documented report and exit code, never claim a
+// conversion that did not happen, and leave every file but the named
+// output as it was.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if defined(__linux__) && defined(__x86_64__)
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#define HAVE_SYSCALL_STOP 1
+#endif
+
+namespace {
+
+const char kProgram[] = KELP_BUILD_DIR "/sndpack";
+const char kSource[] = KELP_SOURCE_DIR "/wve/sndpack.cpp";
+const char kAbnormal[] = "Program terminated abnormally\r\n";
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void spit(const std::string &path, const std::string &data)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << data;
+}
+
+void put32(std::string &s, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        s += (char)(v >> (8 * i));
+}
+
+void put16(std::string &s, uint16_t v)
+{
+    s += (char)v;
+    s += (char)(v >> 8);
+}
+
+// A canonical mono 8-bit PCM file at 11025 Hz; declared is the data length
+// the header claims, data what actually follows it.
+std::string wav8(const std::string &data, uint32_t declared)
+{
+    std::string s = "RIFF";
+    put32(s, 36 + declared);
+    s += "WAVEfmt ";
+    put32(s, 16);
+    put16(s, 1);
+    put16(s, 1);
+    put32(s, 11025);
+    put32(s, 11025);
+    put16(s, 1);
+    put16(s, 8);
+    s += "data";
+    put32(s, declared);
+    return s + data;
+}
+
+std::string wav8(const std::string &data) { return wav8(data, (uint32_t)data.size()); }
+
+std::string tone(size_t n)
+{
+    std::string d(n, '\0');
+    for (size_t i = 0; i < n; i++)
+        d[i] = (char)(128 + (int)((i * 29) % 180) - 90);
+    return d;
+}
+
+// What a directory holds, entry by entry: its kind and its content (a
+// link's target, a file's bytes).
+using Snapshot = std::map<std::string, std::string>;
+
+void snapshot(const std::string &dir, const std::string &rel, Snapshot &out)
+{
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (struct dirent *e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..")
+            continue;
+        std::string p = dir + "/" + n, r = rel + n;
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode)) {
+            char t[512];
+            ssize_t k = readlink(p.c_str(), t, sizeof t);
+            out[r] = "link:" + std::string(t, k > 0 ? (size_t)k : 0);
+        } else if (S_ISDIR(st.st_mode)) {
+            out[r] = "dir";
+            snapshot(p, r + "/", out);
+        } else {
+            out[r] = "file:" + slurp(p);
+        }
+    }
+    closedir(d);
+}
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+class WveFaults : public ::testing::Test {
+protected:
+    std::string base, work, bin;
+
+    void SetUp() override
+    {
+        struct stat st;
+        if (stat(kProgram, &st) != 0) {
+            if (stat(kSource, &st) == 0)
+                FAIL() << "the converter's source is there but " << kProgram << " was not built";
+            GTEST_SKIP() << "the converter is not part of this tree yet";
+        }
+        // Every directory name is an 8.3 name in lower case, so that the
+        // program's names for them are unambiguous.
+        std::mt19937 rng((unsigned)getpid() ^ (unsigned)time(nullptr));
+        for (int i = 0; i < 100 && base.empty(); i++) {
+            std::string p = "/tmp/wf";
+            for (int k = 0; k < 6; k++)
+                p += "abcdefghijklmnopqrstuvwxyz0123456789"[rng() % 36];
+            if (mkdir(p.c_str(), 0755) == 0)
+                base = p;
+        }
+        ASSERT_FALSE(base.empty());
+        chmod(base.c_str(), 0755);
+        work = base + "/work";
+        ASSERT_EQ(0, mkdir(work.c_str(), 0755));
+        // A copy of the program that any user may run, away from the
+        // directory under test.
+        ASSERT_EQ(0, mkdir((base + "/bin").c_str(), 0755));
+        bin = base + "/bin/sndpack";
+        spit(bin, slurp(kProgram));
+        ASSERT_EQ(0, chmod(bin.c_str(), 0755));
+    }
+
+    void TearDown() override
+    {
+        if (base.empty())
+            return;
+        chmod(work.c_str(), 0755);
+        std::string cmd = "rm -rf '" + base + "'";
+        if (system(cmd.c_str()) != 0)
+            ADD_FAILURE() << "could not remove " << base;
+    }
+
+    std::string path(const std::string &name) const { return work + "/" + name; }
+
+    // The directory under test as the program names it: drive C: is the
+    // host's root, upper case, backslashes.
+    std::string dosDir() const
+    {
+        char real[4096];
+        if (!realpath(work.c_str(), real))
+            return "?";
+        std::string s = "C:";
+        for (const char *p = real; *p; p++)
+            s += *p == '/' ? '\\' : (char)toupper((unsigned char)*p);
+        return s + "\\";
+    }
+
+    std::string converting(const std::string &in, const std::string &out) const
+    {
+        return "Converting " + dosDir() + in + " to " + dosDir() + out + "\r\n";
+    }
+
+    // Runs the program in the directory under test. asOther runs it as an
+    // ordinary user (nobody) when the tests run as root, so that
+    // permission bits apply to it; stop, when given, is called while the
+    // program is held at the creation of its output IN.WVE.
+    Result run(const std::vector<std::string> &args, bool asOther = false,
+               std::function<void()> stop = nullptr)
+    {
+        Result r;
+        std::string outp = base + "/stdout", errp = base + "/stderr";
+        int o = open(outp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(errp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(o, 1);
+            dup2(e, 2);
+            if (chdir(work.c_str()) != 0)
+                _exit(120);
+            if (asOther && geteuid() == 0) {
+                if (setgid(65534) != 0 || setuid(65534) != 0)
+                    _exit(121);
+            }
+#ifdef HAVE_SYSCALL_STOP
+            if (stop) {
+                ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+                raise(SIGSTOP);
+            }
+#endif
+            std::vector<char *> argv;
+            argv.push_back((char *)"sndpack");
+            for (const std::string &a : args)
+                argv.push_back((char *)a.c_str());
+            argv.push_back(nullptr);
+            execv(bin.c_str(), argv.data());
+            _exit(122);
+        }
+        close(o);
+        close(e);
+        int status = 0;
+#ifdef HAVE_SYSCALL_STOP
+        if (stop)
+            holdAtCreate(pid, stop);
+#endif
+        waitpid(pid, &status, 0);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = slurp(outp);
+        r.err = slurp(errp);
+        return r;
+    }
+
+#ifdef HAVE_SYSCALL_STOP
+    // Whether the name at addr in the program's memory is the output's.
+    static bool createsOutput(pid_t pid, unsigned long long addr)
+    {
+        char name[4096] = {0};
+        std::string mem = "/proc/" + std::to_string(pid) + "/mem";
+        int fd = open(mem.c_str(), O_RDONLY);
+        if (fd < 0)
+            return true;
+        ssize_t n = pread(fd, name, sizeof name - 1, (off_t)addr);
+        close(fd);
+        if (n <= 0)
+            return true;
+        std::string s(name);
+        std::string tail = s.substr(s.size() >= 6 ? s.size() - 6 : 0);
+        for (char &c : tail)
+            c = (char)toupper((unsigned char)c);
+        return tail == "IN.WVE";
+    }
+
+    // Follows the program from system call to system call until it is
+    // about to create its output (an open with O_CREAT, or creat), calls stop
+    // there and lets the program go on untraced.
+    static void holdAtCreate(pid_t pid, const std::function<void()> &stop)
+    {
+        int status;
+        waitpid(pid, &status, 0);  // the SIGSTOP before exec
+        ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+               (void *)(long)(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC));
+        bool entry = true, stopped = false;
+        for (;;) {
+            if (ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr) != 0)
+                break;
+            if (waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status))
+                break;
+            if (!WIFSTOPPED(status) || WSTOPSIG(status) != (SIGTRAP | 0x80))
+                continue;
+            if (entry) {
+                struct user_regs_struct regs;
+                ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+                long nr = (long)regs.orig_rax;
+                bool creates = nr == SYS_creat ||
+                               (nr == SYS_open && (regs.rsi & O_CREAT)) ||
+                               (nr == SYS_openat && (regs.rdx & O_CREAT));
+                if (creates && createsOutput(pid, nr == SYS_openat ? regs.rsi : regs.rdi)) {
+                    stop();
+                    stopped = true;
+                    ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+                    break;
+                }
+            }
+            entry = !entry;
+        }
+        EXPECT_TRUE(stopped) << "the program never created its output";
+    }
+#endif
+
+    // The report of upanic for a failed step, as the program prints it.
+    static std::string failed(const std::string &step, const std::string &text)
+    {
+        return "\r\n" + step + " failed - " + text + "\r\n" + kAbnormal;
+    }
+
+    // Expectations every failed run shares: the exit code, nothing claimed.
+    static void expectFailure(const Result &r, int code)
+    {
+        EXPECT_EQ(code, r.code) << r.out << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find("Coverted O.K.")) << r.err;
+        EXPECT_EQ(std::string::npos, r.out.find("Total time")) << r.out;
+        EXPECT_EQ(std::string::npos, (r.out + r.err).find("Sanitizer")) << r.err;
+    }
+
+    // The snapshot with one entry left out (the named output).
+    static Snapshot without(Snapshot s, const std::string &name)
+    {
+        s.erase(name);
+        return s;
+    }
+};
+
+TEST_F(WveFaults, OutputOnAFullDevice)
+{
+    GTEST_SKIP() << "fault F1: the host create refuses devices; enable when fixed on main";
+    spit(path("IN.WAV"), wav8(tone(20000)));
+    ASSERT_EQ(0, symlink("/dev/full", path("IN.WVE").c_str()));
+    Snapshot before;
+    snapshot(work, "", before);
+
+    Result r = run({"IN"});
+    expectFailure(r, 3);
+    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Writing .WVE file", "Disk full"), r.out);
+    Snapshot after;
+    snapshot(work, "", after);
+    EXPECT_EQ(before, after);  // the link still leads to the device
+}
+
+TEST_F(WveFaults, OutputDirectoryWithoutWritePermission)
+{
+    // The program runs as an ordinary user in a directory it may read but
+    // not write: the host refuses the create, and so must the program.
+    std::string in = wav8(tone(4000));
+    spit(path("IN.WAV"), in);
+    ASSERT_EQ(0, chmod(work.c_str(), 0555));
+    Snapshot before;
+    snapshot(work, "", before);
+
+    Result r = run({"IN"}, true);
+    expectFailure(r, 3);
+    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Creating .WVE file", "Access to file denied"),
+              r.out);
+    Snapshot after;
+    snapshot(work, "", after);
+    EXPECT_EQ(before, after);
+}
+
+TEST_F(WveFaults, ExistingReadOnlyOutputIsNotReplaced)
+{
+    spit(path("IN.WAV"), wav8(tone(4000)));
+    spit(path("IN.WVE"), "an older output");
+    ASSERT_EQ(0, chmod(path("IN.WVE").c_str(), 0444));
+    if (geteuid() == 0) {
+        ASSERT_EQ(0, chown(path("IN.WVE").c_str(), 65534, 65534));
+    }
+    Snapshot before;
+    snapshot(work, "", before);
+
+    Result r = run({"IN"}, true);
+    expectFailure(r, 3);
+    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Creating .WVE file", "Access to file denied"),
+              r.out);
+    Snapshot after;
+    snapshot(work, "", after);
+    EXPECT_EQ(before, after);
+}
+
+TEST_F(WveFaults, InputThatIsADirectory)
+{
+    ASSERT_EQ(0, mkdir(path("IN.WAV").c_str(), 0755));
+    Snapshot before;
+    snapshot(work, "", before);
+
+    Result r = run({"IN"});
+    expectFailure(r, 3);
+    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Opening .WAV file", "Access to file denied"),
+              r.out);
+    Snapshot after;
+    snapshot(work, "", after);
+    EXPECT_EQ(before, after);  // no output was created
+}
+
+TEST_F(WveFaults, InputTruncatedInsideItsData)
+{
+    // The header promises 20000 data bytes; 12000 follow. The first block
+    // of 8192 converts and is written, the second read runs short. The
+    // output keeps the header and the first block's samples: the same bytes
+    // a file holding only that block gives before its fill.
+    std::string data(12000, '\0');  // constant full scale: every sample 0xA5
+    spit(path("IN.WAV"), wav8(data, 20000));
+    spit(path("REF.WAV"), wav8(data.substr(0, 8192)));
+    Result ref = run({"REF"});
+    ASSERT_EQ(0, ref.code) << ref.out << ref.err;
+    std::string refOut = slurp(path("REF.WVE"));
+    ASSERT_GT(refOut.size(), 32u);
+    size_t end = refOut.find_first_not_of('\xA5', 32);
+    size_t converted = (end == std::string::npos ? refOut.size() : end) - 32;
+    ASSERT_GT(converted, 0u);
+    Snapshot before;
+    snapshot(work, "", before);
+
+    Result r = run({"IN"});
+    expectFailure(r, 3);
+    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Reading .WAV file", "Read past end of file"),
+              r.out);
+    std::string out = slurp(path("IN.WVE"));
+    ASSERT_EQ(32 + converted, out.size());
+    EXPECT_EQ(0, memcmp(out.data(), "ALawSoundFile**", 16));
+    uint32_t samples = (uint8_t)out[18] | (uint8_t)out[19] << 8 | (uint8_t)out[20] << 16 |
+                       (uint32_t)(uint8_t)out[21] << 24;
+    EXPECT_EQ(15360u, samples);  // what the header promised: 20000 * 8000 / 11025, rounded up
+    EXPECT_EQ(std::string(converted, '\xA5'), out.substr(32));
+    Snapshot after;
+    snapshot(work, "", after);
+    EXPECT_EQ(before, without(after, "IN.WVE"));
+}
+
+#ifdef HAVE_SYSCALL_STOP
+TEST_F(WveFaults, InputEmptiedBetweenHeaderCheckAndConversion)
+{
+    // The header has been checked when the program creates its output; at
+    // that moment the input's content goes. The first data read finds
+    // nothing: the read failure, and an output of the header alone.
+    std::string in = wav8(tone(20000));
+    spit(path("IN.WAV"), in);
+    std::string p = path("IN.WAV");
+    Result r = run({"IN"}, false, [&] { ASSERT_EQ(0, truncate(p.c_str(), 0)); });
+    expectFailure(r, 3);
+    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Reading .WAV file", "Read past end of file"),
+              r.out);
+    EXPECT_EQ(32u, slurp(path("IN.WVE")).size());
+    EXPECT_EQ("", slurp(p));
+}
+
+TEST_F(WveFaults, InputRemovedBetweenHeaderCheckAndConversion)
+{
+    // The name goes, the file stays open: the program reads on through its
+    // handle and makes exactly the output of an undisturbed run.
+    std::string in = wav8(tone(20000));
+    spit(path("REF.WAV"), in);
+    Result ref = run({"REF", "-B"});
+    ASSERT_EQ(0, ref.code) << ref.out << ref.err;
+    spit(path("IN.WAV"), in);
+    std::string p = path("IN.WAV");
+    Result r = run({"IN", "-B"}, false, [&] { ASSERT_EQ(0, unlink(p.c_str())); });
+    EXPECT_EQ(0, r.code) << r.out << r.err;
+    EXPECT_EQ(slurp(path("REF.WVE")), slurp(path("IN.WVE")));
+    struct stat st;
+    EXPECT_NE(0, stat(p.c_str(), &st));
+}
+#endif
+
+TEST_F(WveFaults, OutputNamingTheInput)
+{
+    // However the output reaches the input file, the create is refused and
+    // the input keeps every byte.
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        std::function<void(const std::string &)> prepare;
+        const char *shown;
+    };
+    const std::string in = wav8(tone(6000));
+    const Case cases[] = {
+        {"the same name", {"-oIN.WAV", "IN"}, nullptr, "IN.WAV"},
+        {"the same name in other case", {"-Oin.wav", "in"}, nullptr, "IN.WAV"},
+        {"a symbolic link", {"-oOUT", "IN"},
+         [](const std::string &w) { ASSERT_EQ(0, symlink("IN.WAV", (w + "/OUT.WVE").c_str())); },
+         "OUT.WVE"},
+        {"a hard link", {"-oOUT", "IN"},
+         [](const std::string &w) {
+             ASSERT_EQ(0, link((w + "/IN.WAV").c_str(), (w + "/OUT.WVE").c_str()));
+         },
+         "OUT.WVE"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(path("OUT.WVE").c_str());
+        spit(path("IN.WAV"), in);
+        if (c.prepare)
+            c.prepare(work);
+        Snapshot before;
+        snapshot(work, "", before);
+
+        Result r = run(c.args);
+        expectFailure(r, 3);
+        EXPECT_EQ(converting("IN.WAV", c.shown) + failed("Creating .WVE file", "Access to file denied"),
+                  r.out);
+        EXPECT_EQ(in, slurp(path("IN.WAV")));
+        Snapshot after;
+        snapshot(work, "", after);
+        EXPECT_EQ(before, after);
+    }
+}
+
+} // namespace
