@@ -92,7 +92,10 @@ TEST(Files, CreateWriteSeekReadClose)
     EXPECT_EQ(writeAll(h, "ab"), 2);
     EXPECT_EQ(closeH(h), 0);
     EXPECT_EQ(d.get("DATA.BIN"), "ab23456789");
-    EXPECT_EQ(err(dos_call(0x3D03, "DATA.BIN")), 12);    /* bad access code */
+    for (uint16_t bad : {0x3D03, 0x3D08, 0x3D50, 0x3D72})
+        EXPECT_EQ(err(dos_call(bad, "DATA.BIN")), 12) << std::hex << bad;
+    h = openOk("DATA.BIN", 0x42);                    /* deny none, read and write */
+    EXPECT_EQ(closeH(h), 0);
 }
 
 TEST(Files, CreateTruncatesAndZeroWriteSetsLength)
@@ -337,7 +340,15 @@ TEST(Files, HiddenSystemArchiveKeptOrRefused)
     EXPECT_EQ(dos_call(0x4300, "H.TXT").cx, 0x03);
     EXPECT_EQ(err(dos_call(0x4301, "H.TXT", 0, 0x20)), 0);
     EXPECT_EQ(dos_call(0x4300, "H.TXT").cx, 0x20);
-    uint16_t h = createOk("NEWH.TXT", 0x02);
+    EXPECT_EQ(err(dos_call(0x4301, "H.TXT", 0, 0x02)), 0);
+    uint16_t h = openOk("H.TXT", 0);
+    closeH(h);
+    EXPECT_EQ(dos_call(0x4300, "H.TXT").cx, 0x02);     /* read: not archived */
+    h = openOk("H.TXT", 1);
+    EXPECT_EQ(writeAll(h, "changed"), 7);
+    closeH(h);
+    EXPECT_EQ(dos_call(0x4300, "H.TXT").cx, 0x22);     /* changed: archive set */
+    h = createOk("NEWH.TXT", 0x02);
     closeH(h);
     EXPECT_EQ(dos_call(0x4300, "NEWH.TXT").cx, 0x22);
 }

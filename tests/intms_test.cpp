@@ -96,8 +96,9 @@ TEST(Gate, CriticalErrorsMapByTable)
 {
     start(5);
     static const struct { UBYTE crit; SWORD code; } rows[] = {
-        { 0, -39 }, { 1, -47 }, { 2, -41 }, { 3, -45 }, { 4, -3 }, { 7, -3 },
-        { 9, -3 }, { 10, -34 }, { 11, -35 }, { 12, -3 }, { 0xFF, -3 },
+        { 0, -39 }, { 1, -47 }, { 2, -41 }, { 3, -45 }, { 4, -3 }, { 5, -3 },
+        { 6, -3 }, { 7, -3 }, { 8, -3 }, { 9, -3 }, { 10, -34 }, { 11, -35 },
+        { 12, -3 }, { 0x0F, -3 }, { 0xFF, -3 },
     };
     installHandler(loc_criterr);
     for (const auto &row : rows) {

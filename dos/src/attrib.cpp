@@ -39,6 +39,15 @@ int dos_attr_keep(const char *path, const struct stat *st, uint8_t attr)
     return errno == ENOTSUP ? 5 : dos_errno(errno);
 }
 
+void dos_attr_changed(int fd)
+{
+    uint8_t kept;
+    if (fgetxattr(fd, XNAME, &kept, 1) == 1 && !(kept & DOS_A_ARCH)) {
+        kept = (uint8_t)((kept & KEPT) | DOS_A_ARCH);
+        fsetxattr(fd, XNAME, &kept, 1, 0);
+    }
+}
+
 /* 43h: AL 0 reads the attributes of the entry named at DS:DX into CX;
    AL 1 sets them from CX. */
 int dos_fn_attrib(DOS_REGS *r)

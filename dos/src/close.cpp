@@ -10,6 +10,8 @@ int dos_fn_close(DOS_REGS *r)
     if (h == nullptr)
         return 6;
     int e = 0;
+    if (h->written)
+        dos_attr_changed(h->fd);
     if (!h->device && close(h->fd) != 0 && errno == EIO)
         e = dos_critical(10, 1);
     *h = DosHandle{};

@@ -30,6 +30,7 @@ struct DosHandle {
     int fd;
     int access;   /* 0 read, 1 write, 2 read and write */
     int device;   /* a standard device: never closed on the host */
+    int written;  /* changed through this handle: archive it at close */
     dev_t dev;    /* the host file, for the open-file check of create */
     ino_t ino;
 };
@@ -88,6 +89,10 @@ uint8_t dos_attr_get(const char *path, const struct stat *st);
    path: 0, or 5 when they differ from what the file system reports
    without a place to keep them. */
 int dos_attr_keep(const char *path, const struct stat *st, uint8_t attr);
+
+/* Set the archive bit of the file open as fd where one is recorded
+   without it: the file changed since it was last archived. */
+void dos_attr_changed(int fd);
 
 /* A host time as DOS date and time words in local time, clamped to
    1980-01-01 00:00:00 .. 2107-12-31 23:59:58. */

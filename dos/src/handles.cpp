@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 static DosHandle table[DOS_HANDLES] = {
-    {1, 0, 0, 1, 0, 0}, {1, 1, 1, 1, 0, 0}, {1, 2, 1, 1, 0, 0},
-    {1, -1, 2, 1, 0, 0}, {1, -1, 2, 1, 0, 0},
+    {1, 0, 0, 1, 0, 0, 0}, {1, 1, 1, 1, 0, 0, 0}, {1, 2, 1, 1, 0, 0, 0},
+    {1, -1, 2, 1, 0, 0, 0}, {1, -1, 2, 1, 0, 0, 0},
 };
 
 DosHandle *dos_handle(unsigned h)
@@ -23,7 +23,7 @@ int dos_handle_take(int fd, int access)
     for (int h = 0; h < DOS_HANDLES; h++) {
         if (table[h].used)
             continue;
-        table[h] = DosHandle{1, fd, access, 0, st.st_dev, st.st_ino};
+        table[h] = DosHandle{1, fd, access, 0, 0, st.st_dev, st.st_ino};
         return h;
     }
     return -1;

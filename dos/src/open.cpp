@@ -10,8 +10,8 @@ int dos_fn_open(DOS_REGS *r)
 {
     static const int flags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
     unsigned access = r->ax & 0x07;
-    if (access > 2)
-        return 12;              /* invalid access code */
+    if (access > 2 || (r->ax & 0x08) || (r->ax & 0x70) > 0x40)
+        return 12;              /* invalid access or sharing code */
     DosName n;
     int e = dos_name(r->ds, &n, 0);
     if (e)

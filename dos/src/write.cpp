@@ -26,8 +26,12 @@ int dos_fn_write(DOS_REGS *r)
     if (limit >= 0 && (size_t)limit < want)
         want = (size_t)limit;
     r->ax = 0;
+    if (r->cx == 0 && h->device)
+        return 0;
+    if (!h->device)
+        h->written = 1;
     if (r->cx == 0)
-        return h->device ? 0 : setLength(h->fd);
+        return setLength(h->fd);
     if (h->fd < 0) {
         r->ax = (uint16_t)want;
         return 0;

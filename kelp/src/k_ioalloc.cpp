@@ -1,0 +1,19 @@
+/* Allocating an I/O object. */
+#include "k_io.h"
+#include "k_alloc.h"
+#include "k_buf.h"
+
+SINT k_ioalloc(void **handle, UINT size, K_IOHANDLER handler)
+{
+    K_IOHDR *o;
+
+    if (size < sizeof(K_IOHDR))     /* the header itself would not fit */
+        return -2;
+    if (!(o = (K_IOHDR *)k_alloc(size)))
+        return -10;
+    k_zfil(o, size);
+    o->top = o;
+    o->handler = handler;
+    *handle = o;
+    return 0;
+}
