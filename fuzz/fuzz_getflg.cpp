@@ -1,8 +1,9 @@
 /* k_getflg on arbitrary command texts and formats.
 
-   Input: one control byte (the capacity of each string record), the
-   format up to the first zero byte, then the command text (cut to the 257
-   characters that fit the parser's 258-byte working copy). Both texts are
+   Input: one control byte (the capacities of the string records), the
+   format up to the first zero byte, then the command text (at most 300
+   characters: one longer than the 257 that fit the parser's 258-byte
+   working copy must be refused with -7 and left as it is). Both texts are
    copied into heap blocks of exactly their size, so a read or a write one
    byte beyond either is caught.
 
@@ -72,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t *cz = (const uint8_t *)memchr(c, 0, clen);
     if (cz)
         clen = (size_t)(cz - c);
-    if (clen > 257)
-        clen = 257;
+    if (clen > 300)
+        clen = 300;
 
     TEXT *fmt = (TEXT *)malloc(flen + 1);
     memcpy(fmt, data, flen);
@@ -94,6 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         &slots[6], &slots[7], &slots[8], &slots[9], &slots[10], &slots[11],
         &slots[12], &slots[13], &slots[14], &slots[15], &slots[16], &slots[17],
         &slots[18], &slots[19], &slots[20], &slots[21], &slots[22], &slots[23]);
+    if (clen > 257) {
+        /* Too long for the working copy: refused, nothing touched. */
+        check(r == -7 && memcmp(cmd, c, clen) == 0);
+        free(fmt);
+        free(cmd);
+        return 0;
+    }
     check(r == 0 || r == -1 || r == -2 || r == -6);
 
     /* Walk the format the way the parser does to know each slot's type;

@@ -410,6 +410,14 @@ TEST(Files, CreateRefusedOnAnOpenFile)
     h = createOk("HARD.WAV");
     closeH(h);
     EXPECT_EQ(d.get("IN.WAV"), "");
+
+    /* standard input read from a file */
+    d.put("STDIN.TXT", "input");
+    int fd = open((d.path() + "/STDIN.TXT").c_str(), O_RDONLY);
+    ASSERT_EQ(dup2(fd, 0), 0);
+    close(fd);
+    EXPECT_EQ(err(dos_call(0x3C00, "STDIN.TXT")), 5);
+    EXPECT_EQ(d.get("STDIN.TXT"), "input");
 }
 
 TEST(Files, HandleTableLimits)

@@ -211,3 +211,10 @@ TEST(Exit, HostCallbackIsRegisteredOnce)
     EXPECT_EQ(r.out, "AB");
     EXPECT_EQ(r.code, 6);
 }
+
+TEST(Exit, HandlersRunAtReturnFromTheMainRoutine)
+{
+    ChildRun r = runProgram(EXIT_KMAIN);
+    EXPECT_EQ(r.out, "main;first;second;");
+    EXPECT_EQ(r.code, 4);
+}

@@ -61,6 +61,15 @@ TEST_F(Files, DeviceFormPicksTheDeviceEverythingElseFil)
     }
 }
 
+TEST_F(Files, FilStillOpensAfterItsEntryIsRemoved)
+{
+    TEXT name[128] = "X.DAT";
+    EXPECT_EQ(k_devrem("FIL"), 0);
+    ASSERT_EQ(k_open(&h, name, 0), 0);
+    EXPECT_EQ(fake::last.path, "C:\\WORK\\X.DAT");
+    EXPECT_EQ(k_close(h), 0);
+}
+
 TEST_F(Files, DispatcherRefusals)
 {
     TEXT name[128] = "X.DAT";
@@ -166,6 +175,9 @@ TEST_F(Files, HandleCallsBecomeRequests)
     EXPECT_EQ(seenCount, 10);
     EXPECT_EQ(seen.first, buf);
     EXPECT_EQ(k_read(h, buf, 0), 0);
+    seenCount = 0;
+    EXPECT_EQ(k_read(h, buf, 32768), -2);      /* no count above 32767 fits the result */
+    EXPECT_EQ(seenCount, 0);
     EXPECT_EQ(k_write(h, buf, 7), 0);           /* a status, not a count */
     EXPECT_EQ(seenCount, 7);
     EXPECT_EQ(k_write(h, buf, 65535), 0);
@@ -239,4 +251,25 @@ TEST_F(Files, RenameTakesOnlyARegisteredPrefixOffTheNewName)
         }
     }
     EXPECT_EQ(k_rename("XYZ::OLD", "NEW"), -19);
+}
+
+/* The same calls on the local filing system, after the converter's
+   start-up. */
+TEST(FilesOnLoc, FilingSystemListAfterStartUp)
+{
+    TEXT name[128] = "";
+    TEXT buf[6];
+    K_NINFO info = { 9, 9, 9 };
+    void *h = nullptr;
+    k_inst(&K_FILE, (k_dent *)nullptr);
+    ASSERT_EQ(k_open(&h, name, K_FMT_FSYSLIST), 0);
+    EXPECT_EQ(k_iow(h, K_REQ_READ, buf, &info), 0);
+    EXPECT_STREQ(buf, "LOC::");
+    EXPECT_EQ(info.version, 2);
+    EXPECT_EQ(info.release, 1);
+    EXPECT_EQ(info.flags, 0);
+    EXPECT_EQ(k_iow(h, K_REQ_READ, buf, nullptr), -36);
+    EXPECT_EQ(k_iocount(), 0);
+    EXPECT_EQ(k_close(h), 0);
+    EXPECT_EQ(k_iocount(), 0);
 }

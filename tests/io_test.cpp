@@ -2,6 +2,7 @@
    interrupt masking. */
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 #include "kelp.h"
 
@@ -55,6 +56,28 @@ TEST(Semaphores, WaitWithoutSignalRunsIdlersUntilOneIsPosted)
     k_swait(idleSem);
     EXPECT_EQ(idleRuns, 6);             /* three rounds of both, in order */
     EXPECT_EQ(k_scount(idleSem), 0);
+}
+
+/* With the heap-check switch on, a wait that has to idle checks the heap
+   first; one that finds its signal does not. */
+static void waitOnDamagedHeap(bool posted)
+{
+    idleSem = k_semcrt(0);
+    static K_IDLER idle;
+    kidler(&idle, idleTwo);
+    UBYTE *cell = (UBYTE *)k_alloc(20);
+    memset(cell - 4, 0x77, 4);          /* the cell's header */
+    ALLCHK = 1;
+    if (posted)
+        k_signal(idleSem);
+    k_swait(idleSem);
+    exit(0);
+}
+
+TEST(Semaphores, BlockingWaitChecksTheHeapWhenAsked)
+{
+    EXPECT_PANIC(waitOnDamagedHeap(false), "FACILITY=21H FUNCTION=010H");
+    EXPECT_EXIT(waitOnDamagedHeap(true), testing::ExitedWithCode(0), "");
 }
 
 /* A driver object: reads report half the count asked for; everything
@@ -282,6 +305,43 @@ TEST_F(Requests, ServiceVectorsClaimSignals)
     EXPECT_EQ(vecCalls, 1);
 }
 
+/* A vector may remove itself, or a neighbour, from inside its own fn. */
+static K_SVEC *selfVec, *otherVec;
+static int selfCalls, otherCalls;
+static SINT removesItself(void *)
+{
+    selfCalls++;
+    k_svecrem(selfVec);
+    /* whatever takes the memory next must not disturb the walk */
+    memset(k_alloc(sizeof(K_SVEC)), 0xA5, sizeof(K_SVEC));
+    return 0;
+}
+static SINT removesOther(void *)
+{
+    otherCalls++;
+    k_svecrem(otherVec);
+    otherVec = nullptr;
+    return 0;
+}
+
+TEST_F(Requests, VectorsRemovedDuringTheWalk)
+{
+    selfVec = k_svecadd(removesItself, nullptr);
+    K_SVEC *remover = k_svecadd(removesOther, nullptr);
+    otherVec = k_svecadd(removesItself, nullptr);   /* never runs */
+    k_sveccall(selfVec, 1);
+    k_sveccall(remover, 1);
+    k_sveccall(otherVec, 1);
+    k_ioyield();
+    EXPECT_EQ(selfCalls, 1);
+    EXPECT_EQ(otherCalls, 1);
+    EXPECT_EQ(k_iocount(), 0);
+    k_ioyield();                        /* only the remover is left */
+    EXPECT_EQ(selfCalls, 1);
+    EXPECT_EQ(otherCalls, 2);
+    k_svecrem(remover);
+}
+
 static volatile sig_atomic_t caught;
 static void onUsr1(int) { caught++; k_signal(0); }
 
@@ -316,4 +376,25 @@ TEST(Masking, DisableHoldsSignalsAndRestoreKeepsTheProgramsMask)
     EXPECT_EQ(k_scount(0), 1);
     EXPECT_FALSE(blocked(SIGUSR1));
     EXPECT_TRUE(blocked(SIGUSR2));
+}
+
+/* Take every cell the heap has, largest first, so that even the
+   smallest request fails. */
+static void exhaustHeap(void)
+{
+    for (UINT size = 60000; size >= 1; size /= 2)
+        while (k_alloc(size))
+            ;
+}
+
+TEST(Memory, ObjectsAndVectorsWithoutMemory)
+{
+    void *h = &h;
+    exhaustHeap();
+    EXPECT_EQ(k_ioalloc(&h, sizeof(K_IOHDR), k_ioroot), -10);
+    EXPECT_EQ(h, &h);
+    EXPECT_EQ(k_svecadd(nullptr, nullptr), nullptr);
+    TEXT name[128] = "X";
+    EXPECT_EQ(k_open(&h, name, K_FMT_FSYSLIST), -10);
+    EXPECT_EQ(h, &h);
 }

@@ -12,7 +12,6 @@
 // full").
 TEST(Regress, CreateThroughALinkToAFullDeviceOpensItAndWritesNothing)
 {
-    GTEST_SKIP() << "fault F1: the host create refuses devices; enable when fixed on main";
     HostDir d;
     ASSERT_EQ(0, symlink("/dev/full", (d.path() + "/OUT.WVE").c_str()));
     DOS_REGS c = dos_call(0x3C00, "OUT.WVE");
@@ -21,5 +20,14 @@ TEST(Regress, CreateThroughALinkToAFullDeviceOpensItAndWritesNothing)
     DOS_REGS w = dos_call(0x4000, buf, c.ax, sizeof buf);
     EXPECT_EQ(0, w.carry);
     EXPECT_EQ(0, w.ax);
+    dos_call(0x3E00, nullptr, c.ax);
+
+    // A link to /dev/null takes everything, and nothing is created.
+    ASSERT_EQ(0, symlink("/dev/null", (d.path() + "/NUL.WVE").c_str()));
+    c = dos_call(0x3C00, "NUL.WVE");
+    ASSERT_EQ(0, c.carry) << "host error " << c.ax;
+    w = dos_call(0x4000, buf, c.ax, sizeof buf);
+    EXPECT_EQ(0, w.carry);
+    EXPECT_EQ(sizeof buf, w.ax);
     dos_call(0x3E00, nullptr, c.ax);
 }

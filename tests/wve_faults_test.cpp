@@ -323,7 +323,6 @@ protected:
 
 TEST_F(WveFaults, OutputOnAFullDevice)
 {
-    GTEST_SKIP() << "fault F1: the host create refuses devices; enable when fixed on main";
     spit(path("IN.WAV"), wav8(tone(20000)));
     ASSERT_EQ(0, symlink("/dev/full", path("IN.WVE").c_str()));
     Snapshot before;

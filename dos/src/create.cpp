@@ -1,7 +1,9 @@
 /* 3Ch create (an existing file is cut to length 0) and 5Bh create new
    (an existing name is refused): the file named at DS:DX with the
    attributes of CX, opened for reading and writing; AX is the handle.
-   A file open through another handle is never cut: error 5. */
+   A file open through another handle is never cut: error 5. An existing
+   character device (a name linked to one) is opened as it is, the way a
+   create of a device name reaches the device. */
 #include "dos_files.h"
 #include <errno.h>
 #include <fcntl.h>
@@ -18,7 +20,8 @@ static int create(DOS_REGS *r, int fresh)
         return e;
     if (n.entry && fresh)
         return 80;
-    if (n.entry && (!n.found || !S_ISREG(n.st.st_mode) || dos_readonly(&n.st)))
+    int dev = n.found && S_ISCHR(n.st.st_mode);
+    if (n.entry && (!n.found || !(S_ISREG(n.st.st_mode) || dev) || dos_readonly(&n.st)))
         return 5;
     if (n.found && dos_handle_busy(n.st.st_dev, n.st.st_ino))
         return 5;
@@ -32,9 +35,9 @@ static int create(DOS_REGS *r, int fresh)
     struct stat st;
     if (fstat(fd, &st) != 0)
         e = dos_errno(errno);
-    else if (n.found && (attr & DOS_A_RDONLY))
+    else if (!dev && n.found && (attr & DOS_A_RDONLY))
         e = fchmod(fd, st.st_mode & 07555) != 0 ? dos_errno(errno) : 0;
-    if (e == 0)
+    if (e == 0 && !dev)
         e = dos_attr_keep(n.host, &st, attr | DOS_A_ARCH);
     int h = e ? -1 : dos_handle_take(fd, 2);
     if (h < 0) {

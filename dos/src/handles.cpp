@@ -31,9 +31,17 @@ int dos_handle_take(int fd, int access)
 
 int dos_handle_busy(dev_t dev, ino_t ino)
 {
-    for (const DosHandle &e : table)
-        if (e.used && !e.device && e.dev == dev && e.ino == ino)
+    struct stat st;
+    for (const DosHandle &e : table) {
+        if (!e.used)
+            continue;
+        if (!e.device && e.dev == dev && e.ino == ino)
             return 1;
+        /* a standard handle the host pointed at a file */
+        if (e.device && e.fd >= 0 && fstat(e.fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_dev == dev && st.st_ino == ino)
+            return 1;
+    }
     return 0;
 }
 

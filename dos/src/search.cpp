@@ -191,20 +191,20 @@ static int slotFor(const char *dir)
             if (slots[i].used < slots[pick].used)
                 pick = i;
     }
+    std::string path;
+    if (dir[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd) == nullptr)
+            return -1;
+        path = cwd;
+        path += '/';
+    }
+    path += dir;
+    if (path.back() != '/')
+        path += '/';
     Slot &s = slots[pick];
+    s.path = path;              /* the way there may have changed */
     if (fresh) {
-        std::string path;
-        if (dir[0] != '/') {
-            char cwd[4096];
-            if (getcwd(cwd, sizeof cwd) == nullptr)
-                return -1;
-            path = cwd;
-            path += '/';
-        }
-        path += dir;
-        if (path.back() != '/')
-            path += '/';
-        s.path = path;
         s.dev = st.st_dev;
         s.ino = st.st_ino;
         s.stamp = ++stamps;

@@ -6,7 +6,7 @@
 
 SINT k_open(void **handle, TEXT *name, UINT mode)
 {
-    k_dent *dev = nullptr;
+    k_dent *dev;
     int n;
 
     for (n = 0; n < 5 && name[n]; n++)
@@ -19,8 +19,7 @@ SINT k_open(void **handle, TEXT *name, UINT mode)
         if ((dev = k_devfnd(dname, nullptr)) != nullptr)
             return dev->open(handle, name + 4, mode);
     }
-    dev = k_devfnd("FIL", nullptr);
-    return dev->open(handle, name, mode);
+    return dispatchOpen(handle, name, mode);    /* "FIL", even if unlinked */
 }
 
 SINT dispatchOpen(void **handle, TEXT *name, UINT mode)

@@ -1,11 +1,16 @@
 /* The calls on a handle: each is one request waited for with k_iow. */
 #include "k_file.h"
 
+/* The count comes back as the result, so a read may not ask for more
+   than a result can carry without looking like an error code. */
 SINT k_read(void *h, void *buf, UINT len)
 {
     UWORD count = len;
-    SINT r = k_iow(h, K_REQ_READ, buf, &count);
+    SINT r;
 
+    if (len > 0x7FFF)
+        return -2;
+    r = k_iow(h, K_REQ_READ, buf, &count);
     return r < 0 ? r : (SINT)count;
 }
 

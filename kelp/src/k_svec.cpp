@@ -6,6 +6,7 @@ SINT K_IOSEM;
 void *K_LASTSIG;
 
 static K_QUE svecQueue = { &svecQueue, &svecQueue };
+static K_SVEC *running;     /* the vector whose fn is being called */
 
 K_SVEC *k_svecadd(SINT (*fn)(void *), void *arg)
 {
@@ -25,13 +26,16 @@ void k_sveccall(K_SVEC *vec, SINT armed)
     vec->armed = armed;
 }
 
+/* A vector that removes itself from inside its own fn is freed by the
+   wait that called it, once fn has returned. */
 void k_svecrem(K_SVEC *vec)
 {
     if (!vec)
         return;
     vec->fn = nullptr;
     k_deque(&vec->link);
-    k_free(vec);
+    if (vec != running)
+        k_free(vec);
 }
 
 void k_iosignal(void)
@@ -50,15 +54,21 @@ void k_iowait(void)
 again:
     k_swait(K_IOSEM);
     for (q = svecQueue.next; q != &svecQueue; q = q->next) {
-        K_SVEC *v = (K_SVEC *)q;
+        K_SVEC *v = (K_SVEC *)q, *outer = running;
         SINT r;
 
         if (!v->armed)
             continue;
         v->armed = 0;
+        running = v;
         r = v->fn(v->arg);
-        if (r != 2)
+        running = outer;
+        if (!v->fn) {               /* removed itself: unlinked already */
+            q = v->link.prev;
+            k_free(v);
+        } else if (r != 2) {
             v->armed = 1;
+        }
         if (r != 0)
             goto again;
     }

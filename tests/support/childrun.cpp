@@ -1,17 +1,20 @@
 #include "childrun.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 static int tempFile(const std::string &content)
 {
-    char name[] = "/tmp/kelp-childXXXXXX";
-    int fd = mkstemp(name);
+    FILE *f = tmpfile();
+    if (f == nullptr)
+        abort();
+    int fd = dup(fileno(f));
+    fclose(f);
     if (fd < 0)
         abort();
-    unlink(name);
     if (!content.empty() && write(fd, content.data(), content.size()) != (ssize_t)content.size())
         abort();
     lseek(fd, 0, SEEK_SET);

@@ -1,0 +1,46 @@
+/* Drive lists: the letters of the host's drives, one per read. */
+#include "loc_impl.h"
+
+SWORD loc_drvopen(void **handle, TEXT *, UINT)
+{
+    void *obj = nullptr;
+    SWORD e = k_ioalloc(&obj, sizeof(LOC_DRV), loc_drvio);
+
+    if (e < 0)
+        return e;
+    ((LOC_DRV *)obj)->next = 1;
+    *handle = obj;
+    return 0;
+}
+
+/* A drive is listed when the host knows it and, when several letters
+   name one physical drive, under the letter currently in use. */
+static int accepted(UWORD d)
+{
+    DOS_REGS r = {};
+    r.ax = 0x440E;
+    r.bx = d;
+    dos_int21(&r);
+    if (r.carry)
+        return r.ax == 1;
+    return (r.ax & 0xFF) == 0 || (r.ax & 0xFF) == d;
+}
+
+SINT loc_drvio(void *obj, K_IRQ *irq)
+{
+    LOC_DRV *v = (LOC_DRV *)obj;
+    TEXT *out = (TEXT *)irq->first;
+
+    if (irq->type != K_REQ_READ)
+        return k_ioroot(obj, irq);
+    while (v->next < 27) {
+        UWORD d = v->next++;
+        if (accepted(d)) {
+            out[0] = (TEXT)('A' + d - 1);
+            out[1] = ':';
+            out[2] = 0;
+            return loc_done(irq, 0);
+        }
+    }
+    return loc_done(irq, -36);
+}

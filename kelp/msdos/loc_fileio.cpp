@@ -1,0 +1,121 @@
+/* The request handler of a binary file object. */
+#include "loc_impl.h"
+#include "k_alloc.h"
+
+static SWORD hostTransfer(LOC_FILE *f, UWORD ah, void *buf, UWORD count)
+{
+    DOS_REGS r = {};
+    r.bx = f->handle;
+    r.cx = count;
+    r.ds = buf;
+    return loc_call(&r, (UWORD)(ah << 8));
+}
+
+static SINT readBytes(LOC_FILE *f, void *buf, UWORD *count)
+{
+    SWORD e;
+    if (*count > 16384)
+        return -2;
+    if (f->position >= f->size)
+        return -36;
+    if (*count == 0)
+        return 0;
+    if ((e = hostTransfer(f, 0x3F, buf, *count)) < 0)
+        return e;
+    *count = _RESAX;
+    f->position += _RESAX;
+    return 0;
+}
+
+static SINT writeBytes(LOC_FILE *f, void *buf, UWORD count)
+{
+    SWORD e;
+    if (!(f->mode & K_ACC_UPDATE))
+        return -44;
+    /* A host write of nothing would cut the file here. */
+    if (count == 0)
+        return 0;
+    if ((e = hostTransfer(f, 0x40, buf, count)) < 0)
+        return e;
+    if (_RESAX < count) {
+        /* The position stays where the record began: bring the host's
+           pointer back to it, past whatever part did reach the file. */
+        e = _RESAX == 0 ? -37 : -34;
+        loc_position(f, f->position);
+        return e;
+    }
+    f->position += count;
+    if (f->position > f->size)
+        f->size = f->position;
+    return 0;
+}
+
+static SINT seekTo(LOC_FILE *f, SWORD mode, SLONG *offset)
+{
+    long long target;
+    if (f->mode & K_OPEN_FORMAT)
+        return -45;
+    switch (mode) {
+    case K_SEEK_START:   target = *offset; break;
+    case K_SEEK_END:     target = (long long)f->size + *offset; break;
+    case K_SEEK_CURRENT: target = (long long)f->position + *offset; break;
+    default:             return -45;
+    }
+    if (target > f->size)
+        target = f->size;
+    if (target < 0)
+        target = 0;
+    loc_position(f, (SLONG)target);
+    *offset = (SLONG)target;
+    return 0;
+}
+
+static SINT setSize(LOC_FILE *f, SLONG size)
+{
+    SLONG kept = f->position;
+    SWORD e;
+    if (!(f->mode & K_ACC_UPDATE))
+        return -44;
+    if (size < 0)
+        return -2;
+    loc_position(f, size);
+    if ((e = hostTransfer(f, 0x40, f, 0)) < 0)
+        return e;
+    f->size = size;
+    loc_position(f, kept > size ? size : kept);
+    return 0;
+}
+
+SINT loc_fileio(void *obj, K_IRQ *irq)
+{
+    LOC_FILE *f = (LOC_FILE *)obj;
+    DOS_REGS r = {};
+    SINT result;
+
+    switch (irq->type) {
+    case K_REQ_READ:
+        result = readBytes(f, irq->first, (UWORD *)irq->second);
+        break;
+    case K_REQ_WRITE:
+        result = writeBytes(f, irq->first, *(UWORD *)irq->second);
+        break;
+    case K_REQ_CLOSE:
+        r.bx = f->handle;
+        result = loc_call(&r, 0x3E00);
+        f->hdr.handler = k_closed;
+        k_free(obj);
+        break;
+    case K_REQ_FLUSH:
+        result = (f->mode & K_ACC_UPDATE) ? loc_call(&r, 0x0D00) : -44;
+        break;
+    case K_REQ_SEEK:
+        result = seekTo(f, *(SWORD *)irq->first, (SLONG *)irq->second);
+        break;
+    case K_REQ_SETSIZE:
+        result = setSize(f, *(SLONG *)irq->first);
+        break;
+    default:
+        return k_ioroot(obj, irq);
+    }
+    return loc_done(irq, result);
+}

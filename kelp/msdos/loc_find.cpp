@@ -1,0 +1,74 @@
+/* The host directory search and the conversion of a found entry into a
+   K_INFO record. */
+#include "loc_impl.h"
+#include "k_time.h"
+
+SWORD loc_find(const TEXT *pattern, DTA *dta, SWORD flag)
+{
+    DOS_REGS r = {};
+    void *saved;
+    SWORD e;
+
+    /* The search runs in the caller's record; the host's own DTA is put
+       back afterwards so that searches in other records go on undisturbed. */
+    r.ax = 0x2F00;
+    dos_int21(&r);
+    saved = r.es;
+    r = DOS_REGS{};
+    r.ax = 0x1A00;
+    r.ds = dta;
+    dos_int21(&r);
+
+    r = DOS_REGS{};
+    if (pattern) {
+        r.cx = flag ? 0x08 : 0x1E;
+        r.ds = (void *)pattern;
+        e = loc_call(&r, 0x4E00);
+    } else {
+        e = loc_call(&r, 0x4F00);
+    }
+
+    r = DOS_REGS{};
+    r.ax = 0x1A00;
+    r.ds = saved;
+    dos_int21(&r);
+    return e;
+}
+
+SWORD loc_dofinfo(const DTA *dta, K_INFO *info)
+{
+    K_DATE dt = {};
+    K_DAYSEC ds = {};
+    UWORD d = dta->date, t = dta->time;
+
+    info->version = 2;
+    info->attributes = (UWORD)((dta->attrib & 0x3E) | 0x0500);
+    if (!(dta->attrib & 0x01))
+        info->attributes |= K_ATTR_WRITABLE;
+    info->size = dta->size;
+    dt.year = (UBYTE)((d >> 9) + 80);
+    dt.month = (UBYTE)(((d >> 5) & 0x0F) - 1);
+    dt.day = (UBYTE)((d & 0x1F) - 1);
+    dt.hour = (UBYTE)(t >> 11);
+    dt.minute = (UBYTE)((t >> 5) & 0x3F);
+    dt.second = (UBYTE)((t & 0x1F) * 2);
+    /* A date the calendar rejects (month or day 0 in a damaged entry)
+       counts as the start of 1970. */
+    info->modified = 0;
+    if (k_dttods(&dt, &ds) < 0)
+        return -2;
+    SWORD e = k_dstost(&ds, &info->modified);
+    if (e < 0)
+        info->modified = 0;
+    return e;
+}
+
+SWORD loc_getinfo(const TEXT *path, K_INFO *info)
+{
+    DTA dta;
+    SWORD e = loc_find(path, &dta, 0);
+
+    if (e == 0)
+        loc_dofinfo(&dta, info);
+    return e;
+}

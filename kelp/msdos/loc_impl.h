@@ -1,0 +1,75 @@
+/* Helpers shared by the modules of the LOC:: filing system. */
+#ifndef LOC_IMPL_H
+#define LOC_IMPL_H
+
+#include "k_loc.h"
+#include "k_intms.h"
+#include "k_buf.h"
+#include "dos.h"
+
+/* Every work area for a name holds 128 bytes: at most 127 characters. */
+#define LOC_WORK 128
+
+/* Length of s, or max + 1 when s is longer than max characters; never
+   reads more than max + 1 characters. */
+static inline UINT loc_boundlen(const TEXT *s, UINT max)
+{
+    UINT n = 0;
+    while (n <= max && s[n])
+        n++;
+    return n;
+}
+
+/* Copy s into a work area of LOC_WORK bytes; -38 when it does not fit. */
+static inline SWORD loc_work(TEXT *work, const TEXT *s)
+{
+    UINT n = loc_boundlen(s, LOC_WORK - 1);
+    if (n > LOC_WORK - 1)
+        return -38;
+    k_bcpy(work, s, n);
+    work[n] = 0;
+    return 0;
+}
+
+/* One host call through the gate with the function in ah. */
+static inline SWORD loc_call(DOS_REGS *r, UWORD ax)
+{
+    r->ax = ax;
+    return k_intms(r);
+}
+
+/* True when the path handed to an operation is the merged name that the
+   last resolution left, so that _PF describes it. */
+static inline int loc_merged(const TEXT *path)
+{
+    return path == nameScratch + 5;
+}
+
+/* The part lengths of a path: those the last resolution left when the
+   path is its merged name, else the path's own. */
+static inline SWORD loc_parts(const TEXT *path, K_FPARSE *p)
+{
+    if (loc_merged(path)) {
+        *p = _PF;
+        return 0;
+    }
+    return loc_splitname(path, p);
+}
+
+/* Complete a request: store its result, post the I/O signal. */
+static inline SINT loc_done(K_IRQ *irq, SINT result)
+{
+    *irq->status = result;
+    k_iosignal();
+    return 0;
+}
+
+/* Set a binary file object's position and the host's file pointer to
+   target; a host refusal is an internal fault (panic 0x8001). */
+void loc_position(LOC_FILE *f, SLONG target);
+
+/* Issue a request straight to the handler of obj, bypassing the layers
+   hooked on it, and wait for it: the result is the final status. */
+SINT loc_below(void *obj, SINT type, void *first, void *second);
+
+#endif

@@ -1,0 +1,105 @@
+/* Renaming, deleting, and reading and setting the information of one
+   directory entry. */
+#include "loc_impl.h"
+#include "k_err.h"
+
+/* A host error of a direct call that the caller has no code for. */
+static SWORD unmapped(UWORD e)
+{
+    K_OSERR = e;
+    return -3;
+}
+
+SWORD loc_rename(TEXT *path, const TEXT *newname)
+{
+    TEXT to[LOC_WORK];
+    K_INFO info;
+    DOS_REGS r = {};
+    SWORD e;
+
+    /* The new name is completed against the host's current directory,
+       not the library's default path, and leaves _PF as it is. */
+    if ((e = loc_fparse(newname, nullptr, nullptr, to, nullptr)) < 0)
+        return e;
+    if ((e = loc_getinfo(path, &info)) < 0)
+        return e;
+    if (loc_getinfo(to, &info) != -33)
+        return -32;
+    r.ax = 0x5600;
+    r.ds = path;
+    r.es = to;
+    dos_int21(&r);
+    if (!r.carry)
+        return 0;
+    switch (r.ax) {
+    case 2:  return -42;
+    case 5:  return -38;
+    case 17: return -41;
+    default: return unmapped(r.ax);
+    }
+}
+
+SWORD loc_delete(TEXT *path)
+{
+    K_INFO info;
+    DOS_REGS r = {};
+    SWORD e;
+    int dir;
+
+    if ((e = loc_getinfo(path, &info)) < 0)
+        return e;
+    dir = (info.attributes & K_ATTR_DIRECTORY) != 0;
+    r.ax = dir ? 0x3A00 : 0x4100;
+    r.ds = path;
+    dos_int21(&r);
+    if (!r.carry)
+        return 0;
+    switch (r.ax) {
+    case 3:  return dir ? -42 : -38;
+    case 5:  return dir ? -32 : -39;
+    default: return unmapped(r.ax);
+    }
+}
+
+SWORD loc_finfo(TEXT *path, K_INFO *info)
+{
+    TEXT work[LOC_WORK];
+    K_FPARSE p;
+    UINT n;
+    SWORD e;
+
+    if ((e = loc_work(work, path)) < 0 || (e = loc_parts(path, &p)) < 0)
+        return e;
+    /* A directory path ending in a backslash: its first entry without an
+       extension, in a subdirectory the one standing for itself. */
+    n = loc_boundlen(work, LOC_WORK - 1);
+    if (p.name == 0 && p.ext == 0) {
+        if (n + 1 > LOC_WORK - 1)
+            return -38;
+        work[n] = '*';
+        work[n + 1] = 0;
+    }
+    return loc_getinfo(work, info);
+}
+
+SWORD loc_sfstat(TEXT *path, UINT set, UINT mask)
+{
+    DOS_REGS r = {};
+    UWORD a;
+    SWORD e;
+
+    if (mask & K_ATTR_VOLUME)
+        return -4;
+    r.ds = path;
+    if ((e = loc_call(&r, 0x4300)) == 0) {
+        a = _RESCX;
+        if (mask & K_ATTR_WRITABLE)
+            a = (set & K_ATTR_WRITABLE) ? (UWORD)(a & ~0x01) : (UWORD)(a | 0x01);
+        a = (UWORD)((a & ~(mask & 0x26)) | (set & mask & 0x26));
+        r = DOS_REGS{};
+        r.ds = path;
+        r.cx = a;
+        e = loc_call(&r, 0x4301);
+    }
+    return e == -42 ? -33 : e;
+}

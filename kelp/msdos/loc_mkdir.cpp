@@ -1,0 +1,56 @@
+/* Making a directory together with every missing directory above it. */
+#include "loc_impl.h"
+
+/* One level: made when missing; an existing entry of that name is left
+   alone. When it is the level asked for, a file there is refused. */
+static SWORD makeLevel(TEXT *path, int wanted)
+{
+    K_INFO info;
+    DOS_REGS r = {};
+    SWORD e = loc_getinfo(path, &info);
+
+    if (e == -33) {
+        r.ds = path;
+        e = loc_call(&r, 0x3900);
+        return e == -39 ? -37 : e;
+    }
+    if (e == 0 && wanted && !(info.attributes & K_ATTR_DIRECTORY))
+        return -32;
+    return e;
+}
+
+SWORD loc_mklevel(TEXT *path)
+{
+    return makeLevel(path, 0);
+}
+
+SWORD loc_mkdir(TEXT *path)
+{
+    K_FPARSE pf;
+    TEXT *p;
+    UINT n;
+    SWORD e;
+
+    if ((e = loc_parts(path, &pf)) < 0)
+        return e;
+    p = path + pf.device;
+    n = loc_boundlen(p, LOC_WORK - 1);
+    if (n <= 1)
+        return -32;
+    if (p[n - 1] != '\\') {
+        if (pf.device + n + 1 > LOC_WORK - 1)
+            return -38;
+        p[n++] = '\\';
+        p[n] = 0;
+    }
+    for (UINT i = 1; i < n; i++) {
+        if (p[i] != '\\')
+            continue;
+        p[i] = 0;
+        e = makeLevel(path, i == n - 1);
+        p[i] = '\\';
+        if (e < 0)
+            return e;
+    }
+    return e;
+}

@@ -1,0 +1,352 @@
+/* sndpack: turns a mono PCM RIFF/WAVE file into an 8000 Hz A-law sound
+   file (".WVE"). Built twice from this source: sndpack accepts 44100, 22050
+   and 11025 Hz input, sndpack-alt (SNDPACK_ALT) 44100, 22000 and 11000 Hz. */
+#include "kelp.h"
+
+#ifdef SNDPACK_ALT
+#define RATE_MID 22000
+#define RATE_LOW 11000
+#else
+#define RATE_MID 22050
+#define RATE_LOW 11025
+#endif
+#define RATE_HIGH 44100
+
+#define BLOCK 8192          /* input bytes read per block */
+#define CARRY 12            /* most carried over: 6 16-bit samples at 44100 Hz */
+#define OUTSZ 8202
+
+/* The A-law sound file's header, 32 bytes, little-endian, no padding. */
+#pragma pack(push, 1)
+struct SndFile {
+    TEXT  Signature[16];
+    UWORD Version;
+    ULONG Samples;
+    UWORD SilenceInTicks;
+    UWORD Repeats;
+    UWORD Spare[3];
+};
+#pragma pack(pop)
+static_assert(sizeof(SndFile) == 32, "the header is 32 bytes");
+
+static TEXT cmdBuf[258];
+static TEXT wavFileName[128];
+static TEXT wveFileName[128];
+static UWORD Repeats;
+static UWORD SilenceInTicks;
+static UWORD Brief;
+static void *inFcb;
+static void *outFcb;
+static UWORD sampleRate;
+static UWORD bytesPerSample;
+static ULONG inDataLen;
+static UBYTE inBuf[BLOCK + CARRY];
+static UBYTE outBuf[OUTSZ];
+
+static void usage(void)
+{
+    k_eprintf("Usage: [-Ofilename[.wve]] filename[.wav] [-Rrepeat -Ssilence -B]");
+    k_eprintf("-Rrepeat      Set the number of repeats");
+    k_eprintf("-Ssilence     Set the silence period in 1/32ths");
+    k_eprintf("-B            Brief output");
+    k_exit(1);
+}
+
+static void parseCommandLine(void)
+{
+    K_GETFLG oArg, inArg;
+    TEXT *pOArg = nullptr, *pInArg = nullptr;
+    SINT ret;
+
+    inArg.argm = 1;
+    inArg.argp = &pInArg;
+    oArg.argm = 1;
+    oArg.argp = &pOArg;
+    ret = k_getflg(cmdBuf, "O*,R#,S#,B!", &oArg, &Repeats, &SilenceInTicks, &Brief, &inArg);
+    if (ret != 0 || inArg.argc == 0)
+        usage();
+    if (Repeats == 0)
+        Repeats = 1;
+
+    ret = k_fparse(pInArg, ".WAV", wavFileName, nullptr);
+    if (ret < 0)
+        upanic("Parse .WAV file name", ret);
+    if (oArg.argc != 0)
+        ret = k_fparse(pOArg, ".WVE", wveFileName, nullptr);
+    else
+        ret = k_fparse(".WVE", wavFileName, wveFileName, nullptr);
+    if (ret < 0)
+        upanic("Parse .WVE file name", ret);
+}
+
+/* Reads exactly aLen bytes of the input, or ends the run. */
+static void read(void *aPtr, SINT aLen)
+{
+    SINT ret = k_read(inFcb, aPtr, (UINT)aLen);
+
+    if (ret != aLen)
+        upanic("Reading .WAV file", ret < 0 ? ret : -36);
+}
+
+/* Moves the input's position forward by pos bytes, or ends the run. A
+   distance whose target is past any position a file can have is the end
+   of the file already (and is never handed down, where it would wrap). */
+static void relpos(SLONG pos)
+{
+    SLONG opos = 0;
+    SINT ret;
+
+    k_seek(inFcb, 3, &opos);
+    if (pos < 0 || pos > 0x7FFFFFFF - opos)
+        upanic("Reading .WAV file", -36);
+    opos += pos;
+    ret = k_seek(inFcb, 3, &pos);
+    if (ret < 0 || pos != opos)
+        upanic("Reading .WAV file", ret < 0 ? ret : -36);
+}
+
+static void badFormat(SINT aVal)
+{
+    k_eprintf("Bad file format [%d]", aVal);
+    k_exit(1);
+}
+
+static int isTag(const char *tag)
+{
+    return k_bcmp((TEXT *)inBuf, 4, (TEXT *)tag, 4) == 0;
+}
+
+static int rateAccepted(UWORD r)
+{
+    return r == RATE_HIGH || r == RATE_MID || r == RATE_LOW;
+}
+
+/* Opens the input, checks its header and leaves it at the first sample. */
+static void checkHeader(void)
+{
+    ULONG totLen, locLen, rate, byteRate;
+    SLONG pos;
+    UWORD v;
+    SINT ret;
+
+    ret = k_open(&inFcb, wavFileName, 0);
+    if (ret < 0)
+        upanic("Opening .WAV file", ret);
+    read(inBuf, 4);
+    if (!isTag("RIFF"))
+        badFormat(1);
+    read(&totLen, 4);
+    read(inBuf, 4);
+    if (!isTag("WAVE"))
+        badFormat(2);
+    for (;;) {
+        read(inBuf, 4);
+        if (isTag("fmt "))
+            break;
+        read(&pos, 4);
+        totLen = totLen - 8 - (ULONG)pos;
+        relpos(pos);   /* a length of 2^31 or more reads as negative: refused */
+    }
+    read(&locLen, 4);
+    /* The fields of a shorter fmt chunk would run into the next chunk. */
+    if (locLen < 16)
+        upanic("Reading .WAV file", -36);
+    read(&v, 2);
+    if (v != 1) {
+        k_eprintf("Unexpected format tag: %d", v);
+        k_exit(1);
+    }
+    read(&v, 2);
+    if (v != 1) {
+        k_eprintf("Unexpected channel: %d", v);
+        k_exit(1);
+    }
+    read(&rate, 4);
+    sampleRate = (UWORD)rate;
+    if (!rateAccepted(sampleRate)) {
+        k_eprintf("Unexpected sample rate: %u", sampleRate);
+        k_exit(1);
+    }
+    read(&byteRate, 4);
+    read(&bytesPerSample, 2);
+    if (byteRate != (ULONG)bytesPerSample * sampleRate)
+        upanic("Strange sample rates", 0);
+    read(&v, 2);
+    /* Only 8-bit and 16-bit samples can be converted. */
+    if (v != 8u * bytesPerSample || (bytesPerSample != 1 && bytesPerSample != 2)) {
+        k_eprintf("Unexpected data size: %d", v);
+        k_exit(1);
+    }
+    locLen -= 16;
+    if (locLen != 0) {             /* the extra bytes of a longer fmt chunk */
+        if (locLen > 0x7FFFFFFF)
+            upanic("Reading .WAV file", -36);
+        relpos((SLONG)locLen);
+    }
+    read(inBuf, 4);
+    if (!isTag("data"))
+        badFormat(3);
+    read(&inDataLen, 4);
+    if (totLen - locLen - 36 != ((inDataLen + 1) & ~(ULONG)1))
+        k_eprintf("Header lengths do not add up");
+}
+
+/* The A-law byte of a linear sample; the low 13 bits count, bit 12 is the
+   sign. */
+static UBYTE acompand(SINT x)
+{
+    unsigned m, s, e, c;
+
+    if (x & 0x1000) {
+        m = (unsigned)(-x) & 0x0FFF;
+        s = 0x00;
+    } else {
+        m = (unsigned)x;
+        s = 0x80;
+    }
+    if (m & 0x0F00)
+        e = (m & 0x0C00) ? ((m & 0x0800) ? 7 : 6) : ((m & 0x0200) ? 5 : 4);
+    else if (m & 0x00C0)
+        e = (m & 0x0080) ? 3 : 2;
+    else
+        e = (m & 0x0020) ? 1 : 0;
+    c = e == 0 ? m >> 1 : (((m >> e) & 0x0F) | (e << 4));
+    return (UBYTE)(((c | s) ^ 0x2A) ^ 0xFF);
+}
+
+static void write(const void *aPtr, SINT aLen)
+{
+    SINT ret = k_write(outFcb, (void *)aPtr, (UINT)aLen);
+
+    if (ret < 0)
+        upanic("Writing .WVE file", ret);
+}
+
+static SLONG sample(const UBYTE *p)
+{
+    if (bytesPerSample == 1)
+        return (SBYTE)*p;
+    return (SWORD)(UWORD)(p[0] | p[1] << 8);
+}
+
+/* Creates the output, converts the data block by block and prints the
+   summary. */
+static void genOut(void)
+{
+    SndFile head;
+    ULONG outLen, tTime, fill, n, b, inLen;
+    SLONG con, d, val, x;
+    SINT z, ret;
+    UINT bs = bytesPerSample;
+    UBYTE *p, *pE, *q, *fillPos;
+
+    ret = k_open(&outFcb, wveFileName, 258);
+    if (ret < 0)
+        upanic("Creating .WVE file", ret);
+
+    /* The declared count: the next multiple of 1024 above the exact
+       8000/rate share of the data, in 32 bits however long the input. */
+    n = (ULONG)((uint64_t)inDataLen * 8000u / sampleRate);
+    if (bs == 2)
+        n >>= 1;
+    b = (n >> 10) + 1;
+    outLen = b << 10;
+
+    q = outBuf;
+    d = 0;
+    con = sampleRate >> 3;
+    z = (SINT)(con / 1000);
+    inLen = inDataLen;
+    fillPos = inBuf;
+
+    k_zfil(&head, 32);
+    k_scpy(head.Signature, "ALawSoundFile**");
+    head.Version = 4111;
+    head.Samples = outLen;
+    head.SilenceInTicks = SilenceInTicks;
+    head.Repeats = Repeats;
+    write(&head, 32);
+
+    while (inLen != 0) {
+        UINT len = inLen <= BLOCK ? (UINT)inLen : BLOCK;
+        read(fillPos, (SINT)len);
+        inLen -= len;
+        if (bs == 1) {
+            pE = fillPos + len;
+            for (p = fillPos; p < pE; p++)
+                *p = (UBYTE)(*p + 0x80);
+        } else {
+            pE = fillPos + (len & ~1u);
+        }
+        p = inBuf;
+        while (pE - p > (z + 1) * (SINT)bs) {   /* p to p + z + 1 lie before pE */
+            d = 1000 - d;
+            val = d * sample(p);
+            p += bs;
+            d = con - d;
+            x = d / 1000;
+            d -= 1000 * x;
+            while (x-- > 0) {
+                val += 1000 * sample(p);
+                p += bs;
+            }
+            val += d * sample(p);
+            if (bs == 1)
+                val = (val * 16) / con;
+            else
+                val = (val / 16) / con;
+            *q++ = acompand((SINT)val);
+        }
+        fillPos = (UBYTE *)k_bcpy(inBuf, p, (UINT)(pE - p));
+        /* No sample goes past the declared count: the header always
+           tells the truth about the file. */
+        len = (UINT)(q - outBuf);
+        if (len > outLen)
+            len = (UINT)outLen;
+        if (len)
+            write(outBuf, (SINT)len);
+        outLen -= len;
+        q = outBuf;
+    }
+
+    fill = outLen;
+    while (outLen != 0) {
+        UINT len = outLen <= OUTSZ ? (UINT)outLen : OUTSZ;
+        k_bfil(outBuf, len, 0x55);
+        write(outBuf, (SINT)len);
+        outLen -= len;
+    }
+
+    tTime = (head.Samples + (ULONG)head.SilenceInTicks * 250) / 80;
+    if (!Brief) {
+        k_printf("Samples        = %ld(dec),%lx(hex) samples", head.Samples, head.Samples);
+        k_printf("Silence        = %u(dec),%x(hex) 1/32ths of a second",
+                 head.SilenceInTicks, head.SilenceInTicks);
+        k_printf("Silence at end = %ld(dec) samples, %ldms", fill, fill >> 3);
+        k_printf("Repeats        = %u(dec)", head.Repeats);
+        k_printf("Single time    = %ld.%02u seconds", tTime / 100, (UINT)(tTime % 100));
+    }
+    tTime *= head.Repeats;
+    k_printf("Total time     = %ld.%02u seconds", tTime / 100, (UINT)(tTime % 100));
+}
+
+int kmain(void)
+{
+    k_inst(&K_FILE, (k_dent *)nullptr);
+    outFcb = nullptr;
+    inFcb = nullptr;
+    k_eprintf("Sndpack %s - WAV to A-law sound file converter, by the Sndpack developers",
+              "V1.20F (23/06/93)");
+    k_getcom(cmdBuf);
+    k_sconf(cmdBuf);
+    parseCommandLine();
+
+    k_printf("Converting %s to %s", wavFileName + 5, wveFileName + 5);
+    checkHeader();
+    genOut();
+    k_close(inFcb);
+    k_close(outFcb);
+    if (!Brief)
+        k_eprintf("*** Coverted O.K. ***");
+    return 0;
+}
