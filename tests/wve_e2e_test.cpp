@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <random>
 #include "wve_run.h"
 
@@ -553,8 +554,12 @@ TEST(WveE2E, ShippedSample)
 /* Both deliverables convert what a common tool makes. */
 TEST(WveE2E, SoxMadeInput)
 {
-    if (system("sox --version >/dev/null 2>&1") != 0)
+    if (system("sox --version >/dev/null 2>&1") != 0) {
+        /* CI installs sox and sets SNDPACK_NEED_SOX: there the test must run. */
+        if (getenv("SNDPACK_NEED_SOX"))
+            FAIL() << "sox is not installed, and SNDPACK_NEED_SOX asks for this test to run";
         GTEST_SKIP() << "sox is not installed (.ci/setup installs it); skipping the sox-made input";
+    }
     struct { uint32_t rate; const char *bits; bool alt; } t[] = {
         {22050, "16", false}, {11025, "8", false}, {22000, "16", true}, {44100, "8", true},
     };
