@@ -4,7 +4,13 @@
    succeeds. Each case runs in a process of its own, so the host version
    the gate reads once is the one a case sets first. */
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
+#include <string>
+#include "childrun.h"
+#include "host_dir.h"
 #include "kelp.h"
 #include "dos_test.h"
 
@@ -160,4 +166,63 @@ TEST(Gate, HandlerIgnoresBeforeVersion3)
     start(2);
     EXPECT_EQ(loc_criterr(0x1A02, 0x0B), 0);
     EXPECT_EQ(K_OSERR, 0x1A02000Bu);
+}
+
+/* Write text to the file at path in one write; false on failure. */
+static bool putFile(const char *path, const std::string &text)
+{
+    int fd = open(path, O_WRONLY);
+    bool ok = fd >= 0 && write(fd, text.data(), text.size()) == (ssize_t)text.size();
+    if (fd >= 0)
+        close(fd);
+    return ok;
+}
+
+/* Mount a read-only file system on dir, in a user and mount namespace of
+   the calling process's own; false where the machine allows none. */
+static bool readOnlyMount(const std::string &dir)
+{
+    uid_t uid = getuid();
+    gid_t gid = getgid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    putFile("/proc/self/setgroups", "deny");
+    if (!putFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !putFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+        return false;
+    return mount("none", dir.c_str(), "tmpfs", MS_RDONLY, nullptr) == 0;
+}
+
+/* A real write-protect condition, a create or a directory made on a
+   read-only file system: through the library's handler it is critical
+   code 0 (Table 2), through the host's own handler host error 19
+   (Table 1), on both sides of host version 3. */
+TEST(Gate, ReadOnlyFileSystemIsAWriteProtectViolation)
+{
+    enum { SKIP = 77 };
+    struct { UBYTE major; bool handler; UWORD fn; SWORD code; ULONG oserr; } rows[] = {
+        { 5, true, 0x3C00, -39, 0 },  { 5, true, 0x3900, -39, 0 },
+        { 5, false, 0x3C00, -65, 19 }, { 5, false, 0x3900, -65, 19 },
+        { 2, true, 0x3C00, -39, 0 },
+    };
+    HostDir d;
+    d.dir("RO");
+    for (const auto &row : rows) {
+        ChildRun c = runChild([&] {
+            if (!readOnlyMount(d.path() + "/RO"))
+                _exit(SKIP);
+            start(row.major);
+            if (row.handler)
+                installHandler(loc_criterr);
+            DOS_REGS r{};
+            r.ax = row.fn;
+            r.ds = (void *)"RO\\NEW.WVE";
+            SWORD got = k_intms(&r);
+            _exit(got == row.code && K_OSERR == row.oserr ? 0 : 1);
+        });
+        if (c.code == SKIP)
+            GTEST_SKIP() << "no read-only file system can be mounted here";
+        EXPECT_EQ(c.code, 0) << "function " << std::hex << row.fn << " version "
+                             << (int)row.major << (row.handler ? " handler" : "");
+    }
 }

@@ -182,6 +182,25 @@ TEST_F(Requests, UnrelatedSignalStaysCounted)
     EXPECT_EQ(k_iocount(), 1);
 }
 
+/* k_iosignal keeps the address its caller returns to. */
+__attribute__((noinline)) static void *signalHere(void)
+{
+    k_iosignal();
+    return K_LASTSIG;
+}
+
+TEST_F(Requests, LastSignalNamesItsCaller)
+{
+    void *one = signalHere(), *two = signalHere();
+    const char *start = (const char *)(void *)&signalHere;
+    EXPECT_EQ(one, two);
+    EXPECT_GT((const char *)one, start);
+    EXPECT_LT((const char *)one, start + 4096);
+    k_iosignal();
+    EXPECT_NE(K_LASTSIG, one);
+    EXPECT_EQ(k_iocount(), 3);
+}
+
 /* A request that completes later, from an idle handler: the wait runs
    the idlers, and signals it consumed for others are given back. */
 static SWORD *lateStatus;

@@ -6,6 +6,8 @@
 #include "dos_test.h"
 #include "loc_tmpdir.h"
 #include <gtest/gtest.h>
+#include <cctype>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -33,9 +35,13 @@ TEST_F(LocFrame, InstallRegistersAndShutdownRemoves)
     EXPECT_EQ(fs->ops.parse, loc_fparse);
     EXPECT_EQ(fs->ops.fdate, loc_fdate);
     EXPECT_EQ(vector24(), reinterpret_cast<void *>(&loc_criterr));
+    /* the default path: the prefix, the host's drive and directory */
+    std::string want = "LOC::C:";
+    for (char c : host + "/")
+        want += c == '/' ? '\\' : (char)toupper((unsigned char)c);
     TEXT path[128];
     k_getpth(path);
-    EXPECT_EQ(std::string(path).substr(0, 7), "LOC::C:");
+    EXPECT_EQ(std::string(path), want);
 
     /* a second install registers nothing and keeps the host's handler */
     EXPECT_EQ(loc_install(), -32);
@@ -44,6 +50,22 @@ TEST_F(LocFrame, InstallRegistersAndShutdownRemoves)
     EXPECT_EQ(findFilingSystem("LOC::", nullptr), -19);
     EXPECT_EQ(loc_remove(), -33);
     EXPECT_EQ(vector24(), reinterpret_cast<void *>(&dos_host_int24));
+}
+
+/* Linked after the start-up's shutdown record, so it runs after it. */
+void reportShutdown()
+{
+    fprintf(stderr, "[%d %s]", findFilingSystem("LOC::", nullptr),
+            vector24() == reinterpret_cast<void *>(&dos_host_int24) ? "host" : "ours");
+}
+
+TEST_F(LocFrame, ProcessEndRemovesTheFilingSystem)
+{
+    EXPECT_EXIT({
+        static K_EXIT after;
+        k_onexit(&after, reportShutdown);
+        k_exit(0);
+    }, ::testing::ExitedWithCode(0), "^\\[-19 host\\]$");
 }
 
 /* Open, and host-side helpers on one handle. */
@@ -326,6 +348,19 @@ TEST_F(LocFile, SetSizeCutsAndGrows)
     off = 0;
     ASSERT_EQ(k_seek(h, K_SEEK_END, &off), 0);
     EXPECT_EQ(off, 6);
+    EXPECT_EQ(get("IN.DAT").size(), 6u);
+
+    /* a negative size is refused before the host is asked */
+    size = -1;
+    EXPECT_EQ(k_iow(h, K_REQ_SETSIZE, &size), -2);
+    EXPECT_EQ(where(), 6);
+    /* the host refuses to cut: its error, the position at the new size */
+    off = 5;
+    ASSERT_EQ(k_seek(h, K_SEEK_START, &off), 0);
+    size = 2;
+    dos_test_fail(0x40, 29);
+    EXPECT_EQ(k_iow(h, K_REQ_SETSIZE, &size), -34);
+    EXPECT_EQ(where(), 2);
     EXPECT_EQ(get("IN.DAT").size(), 6u);
     close();
 }

@@ -74,6 +74,60 @@ TEST_F(LocManage, DeleteFilesAndDirectories)
     EXPECT_EQ(k_delete("NODIR\\X"), -42);
 }
 
+/* The host refusals of the direct rename and delete calls, each mapped
+   by the operation itself. */
+TEST_F(LocManage, HostRefusalsOfRenameAndDelete)
+{
+    put("A.TXT", "a");
+    mkdir("SUB");
+    struct { UWORD err; SINT renamed, fileDeleted, dirDeleted; } cases[] = {
+        {2, -42, -3, -3},
+        {3, -3, -38, -42},
+        {5, -38, -39, -32},
+        {17, -41, -3, -3},
+        {32, -3, -3, -3},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.err);
+        dos_test_fail(0x56, c.err);
+        EXPECT_EQ(rename("A.TXT", "B.TXT"), c.renamed);
+        if (c.renamed == -3) {
+            EXPECT_EQ(K_OSERR, c.err);
+        }
+        dos_test_fail(0x41, c.err);
+        EXPECT_EQ(k_delete("A.TXT"), c.fileDeleted);
+        if (c.fileDeleted == -3) {
+            EXPECT_EQ(K_OSERR, c.err);
+        }
+        dos_test_fail(0x3A, c.err);
+        EXPECT_EQ(k_delete("SUB"), c.dirDeleted);
+    }
+    EXPECT_EQ(get("A.TXT"), "a");
+    EXPECT_FALSE(exists("B.TXT"));
+    EXPECT_TRUE(exists("SUB"));
+}
+
+/* Paths handed to the operations directly, not completed first: none
+   longer than a 128-byte work area is copied into one. */
+TEST_F(LocManage, NamesBeyondTheWorkAreasAreRefused)
+{
+    std::string over = "C:\\" + std::string(125, 'A');        /* 128 characters */
+    K_INFO info;
+    K_DINFO dinfo;
+    TEXT out[128];
+    for (const std::string &s : {over, std::string(1000, 'B')}) {
+        std::string copy = s;
+        TEXT *path = &copy[0];
+        EXPECT_EQ(loc_finfo(path, &info), -38);
+        EXPECT_EQ(loc_testpth(path), -38);
+        EXPECT_EQ(loc_dinfo(path, &dinfo), -38);
+        EXPECT_EQ(loc_mkdir(path), -38);
+        EXPECT_EQ(loc_chdir(path, out, 0, ""), -38);
+        EXPECT_EQ(rename("A.TXT", s), -38);
+        EXPECT_EQ(copy, s);
+    }
+}
+
 TEST_F(LocManage, FileInformation)
 {
     put("A.TXT", "12345");
@@ -117,6 +171,15 @@ TEST_F(LocManage, SetAttributes)
     ASSERT_EQ(k_sfstat("A.TXT", 0, K_ATTR_MODIFIED), 0);
     ASSERT_EQ(k_finfo("A.TXT", &info), 0);
     EXPECT_NE(info.attributes & K_ATTR_WRITABLE, 0);
+    EXPECT_EQ(info.attributes & K_ATTR_MODIFIED, 0);
+    /* hidden, system and archive are copied from set where mask names them */
+    const UINT kept = K_ATTR_HIDDEN | K_ATTR_SYSTEM | K_ATTR_MODIFIED;
+    ASSERT_EQ(k_sfstat("A.TXT", K_ATTR_HIDDEN | K_ATTR_MODIFIED, kept), 0);
+    ASSERT_EQ(k_finfo("A.TXT", &info), 0);
+    EXPECT_EQ(info.attributes & (kept | K_ATTR_WRITABLE), K_ATTR_HIDDEN | K_ATTR_MODIFIED | K_ATTR_WRITABLE);
+    ASSERT_EQ(k_sfstat("A.TXT", K_ATTR_SYSTEM, K_ATTR_SYSTEM | K_ATTR_HIDDEN), 0);
+    ASSERT_EQ(k_finfo("A.TXT", &info), 0);
+    EXPECT_EQ(info.attributes & kept, K_ATTR_SYSTEM | K_ATTR_MODIFIED);
 
     /* a directory keeps its kind */
     mkdir("SUB");
@@ -191,6 +254,8 @@ TEST_F(LocManage, NeighbourDirectories)
     TEXT out[128];
     struct { const char *path; SINT dir; const char *child; SINT code; const char *to; } cases[] = {
         {"C:\\WORK\\SUB\\IN.WAV", 0, "", 0, "LOC::C:\\IN.WAV"},
+        {"C:SUB\\IN.WAV", 0, "", 0, "LOC::C:\\IN.WAV"},
+        {"C:SUB\\IN.WAV", 1, "", 0, "LOC::C:IN.WAV"},
         {"C:\\WORK\\SUB\\IN.WAV", 1, "", 0, "LOC::C:\\WORK\\IN.WAV"},
         {"C:\\WORK\\IN.WAV", 1, "", 0, "LOC::C:\\IN.WAV"},
         {"C:\\WORK\\", 1, "", 0, "LOC::C:\\"},
@@ -212,6 +277,10 @@ TEST_F(LocManage, NeighbourDirectories)
     EXPECT_EQ(k_slen(out), 5 + 14 + 108);
     EXPECT_EQ(k_chdir(path.c_str(), out, 2, std::string(108, 'X').c_str()), -38);
     EXPECT_EQ(k_chdir(path.c_str(), out, 2, std::string(1000, 'X').c_str()), -38);
+    /* a path handed over directly without a directory has no root to
+       go to */
+    TEXT bare[] = "IN.WAV";
+    EXPECT_EQ(loc_chdir(bare, out, 0, ""), -42);
     /* nothing changes on the host or in the default path */
     TEXT p[128];
     k_getpth(p);

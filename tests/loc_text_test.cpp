@@ -2,6 +2,7 @@
    record limits, Ctrl-Z, record seeks, record writes and the read-ahead
    beneath. */
 #include "kelp.h"
+#include "dos_test.h"
 #include "loc_tmpdir.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -172,6 +173,16 @@ TEST_F(LocText, AppendStartsBehindTheText)
     EXPECT_EQ(rec(), "new");
     EXPECT_EQ(k_close(h), 0);
     EXPECT_EQ(get("A.TXT"), "old\r\nnew\r\n");
+}
+
+TEST_F(LocText, CloseReportsTheHostsClose)
+{
+    put("C.TXT", "line\r\n");
+    ASSERT_EQ(open("C.TXT", 0), 0);
+    EXPECT_EQ(rec(), "line");
+    dos_test_fail(0x3E, 31);
+    EXPECT_EQ(k_close(h), -40);
+    EXPECT_EQ(k_iocount(), 0);
 }
 
 TEST_F(LocText, FailedOpenLeavesTheHandle)

@@ -19,6 +19,9 @@ SWORD loc_chdir(TEXT *path, TEXT *out, SINT direction, const TEXT *child)
     case 0:
         if (pf.path == 0)
             return -42;
+        /* A directory written relative ("SUB\") has no backslash of its
+           own to keep: the root's takes its first character. */
+        p[0] = '\\';
         k_bcpy(p + 1, tail, len);
         return 0;
     case 1:
