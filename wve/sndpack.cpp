@@ -2,6 +2,7 @@
    file (".WVE"). Built twice from this source: sndpack accepts 44100, 22050
    and 11025 Hz input, sndpack-alt (SNDPACK_ALT) 44100, 22000 and 11000 Hz. */
 #include "kelp.h"
+#include "wve_step.h"
 
 #ifdef SNDPACK_ALT
 #define RATE_MID 22000
@@ -222,11 +223,93 @@ static void write(const void *aPtr, SINT aLen)
         upanic("Writing .WVE file", ret);
 }
 
-static SLONG sample(const UBYTE *p)
+/* acompand of every value the scaled sum can take, -2048 .. 2048, at
+   2048 + its value, filled before the conversion: the lookup takes the
+   place of the segment search, whose branches follow the signal. */
+#define SCALE_OFF 2048
+static UBYTE alawOf[2 * SCALE_OFF + 1];
+
+static void fillAlaw(void)
 {
-    if (bytesPerSample == 1)
-        return (SBYTE)*p;
-    return (SWORD)(UWORD)(p[0] | p[1] << 8);
+    for (SINT i = 0; i <= 2 * SCALE_OFF; i++)
+        alawOf[i] = acompand((SINT)(i - SCALE_OFF));
+}
+
+/* The step of the input's rate (con = rate >> 3 = 1000 z + r thousandths
+   of an input sample) and the division that scales a weighted sum to 12
+   bits. */
+struct Step {
+    SLONG con, z, r;
+    ExactDiv div;
+};
+
+/* Sample k from p: 8-bit samples as their unsigned byte (the conversion
+   takes off 128 for each of them, all at once), 16-bit ones signed,
+   little-endian. */
+template <UINT BS>
+static inline SLONG at(const UBYTE *p, SLONG k)
+{
+    if (BS == 1)
+        return p[k];
+    return (SWORD)(UWORD)(p[2 * k] | p[2 * k + 1] << 8);
+}
+
+/* Makes the output samples of the input from p up to pE, into q, and
+   returns the new end of the output; p is left at the first sample that
+   is carried over, d holds the weight carried to the next output sample.
+   Z is the step's whole samples when known at compile time (0: st.z).
+
+   Each output sample weighs 1000 - d on p[0], 1000 on p[1] .. p[x] and the
+   new d on p[x + 1], x being z - 1 or z (stepWeights). Rather than a loop
+   of x turns, which ends one turn earlier or later from one sample to the
+   next, the sum always takes p[1] .. p[z - 1] and then weighs p[z] and
+   p[z + 1] with 1000 and d, or with d and 0: the same terms in a fixed
+   number of steps. p[z + 1] lies before pE whenever an output sample is
+   made, so reading it is in bounds even when its weight is 0.
+
+   The weights add up to con, so |val| is at most 128 con for 8-bit and
+   32768 con for 16-bit samples; the scale's quotient is then within
+   -2048 .. 2048. */
+template <UINT BS, int Z>
+static UBYTE *convert(const UBYTE *&pp, const UBYTE *pE, UBYTE *q, SLONG &dd, const Step &st)
+{
+    const SLONG z = Z ? Z : st.z, con = st.con, r = st.r;
+    const SLONG bias = BS == 1 ? 2048 * con : 0;   /* 128 con, times 16 */
+    const ExactDiv div = st.div;
+    const UBYTE *p = pp;
+    SLONG d = dd;
+
+    while (pE - p > (z + 1) * (SLONG)BS) {   /* p to p + z + 1 lie before pE */
+        SLONG val = (1000 - d) * at<BS>(p, 0);
+        SLONG x = stepWeights(d, z, r);
+        SLONG whole = 0;
+        for (SLONG k = 1; k < z; k++)
+            whole += at<BS>(p, k);
+        const bool full = x == z;
+        val += 1000 * whole + (full ? 1000 : d) * at<BS>(p, z) + (full ? d : 0) * at<BS>(p, z + 1);
+        p += (x + 1) * (SLONG)BS;
+        /* 8-bit: (val * 16) / con; 16-bit: (val / 16) / con, as one
+           division by 16 con. */
+        *q++ = alawOf[exactDiv(BS == 1 ? val * 16 - bias : val, div)];
+    }
+    pp = p;
+    dd = d;
+    return q;
+}
+
+template <UINT BS>
+static UBYTE *convertZ(const UBYTE *&p, const UBYTE *pE, UBYTE *q, SLONG &d, const Step &st)
+{
+    switch (st.z) {   /* the accepted rates' steps */
+    case 5:
+        return convert<BS, 5>(p, pE, q, d, st);
+    case 2:
+        return convert<BS, 2>(p, pE, q, d, st);
+    case 1:
+        return convert<BS, 1>(p, pE, q, d, st);
+    default:
+        return convert<BS, 0>(p, pE, q, d, st);
+    }
 }
 
 /* Creates the output, converts the data block by block and prints the
@@ -235,10 +318,11 @@ static void genOut(void)
 {
     SndFile head;
     ULONG outLen, tTime, fill, n, b, inLen;
-    SLONG con, d, val, x;
-    SINT z, ret;
+    SLONG d;
+    SINT ret;
     UINT bs = bytesPerSample;
-    UBYTE *p, *pE, *q, *fillPos;
+    Step st;
+    UBYTE *pE, *q, *fillPos;
 
     ret = k_open(&outFcb, wveFileName, 258);
     if (ret < 0)
@@ -254,8 +338,14 @@ static void genOut(void)
 
     q = outBuf;
     d = 0;
-    con = sampleRate >> 3;
-    z = (SINT)(con / 1000);
+    st.con = sampleRate >> 3;
+    st.z = st.con / 1000;
+    st.r = st.con - 1000 * st.z;
+    /* What the division sees: at most 16 * 128 con (8-bit) or 32768 con
+       (16-bit) either side of 0 (see convert). */
+    st.div = bs == 1 ? makeDiv((ULONG)st.con, 2048 * (ULONG)st.con, SCALE_OFF)
+                     : makeDiv(16 * (ULONG)st.con, 32768 * (ULONG)st.con, SCALE_OFF);
+    fillAlaw();
     inLen = inDataLen;
     fillPos = inBuf;
 
@@ -269,34 +359,12 @@ static void genOut(void)
 
     while (inLen != 0) {
         UINT len = inLen <= BLOCK ? (UINT)inLen : BLOCK;
+        const UBYTE *p = inBuf;
         read(fillPos, (SINT)len);
         inLen -= len;
-        if (bs == 1) {
-            pE = fillPos + len;
-            for (p = fillPos; p < pE; p++)
-                *p = (UBYTE)(*p + 0x80);
-        } else {
-            pE = fillPos + (len & ~1u);
-        }
-        p = inBuf;
-        while (pE - p > (z + 1) * (SINT)bs) {   /* p to p + z + 1 lie before pE */
-            d = 1000 - d;
-            val = d * sample(p);
-            p += bs;
-            d = con - d;
-            x = d / 1000;
-            d -= 1000 * x;
-            while (x-- > 0) {
-                val += 1000 * sample(p);
-                p += bs;
-            }
-            val += d * sample(p);
-            if (bs == 1)
-                val = (val * 16) / con;
-            else
-                val = (val / 16) / con;
-            *q++ = acompand((SINT)val);
-        }
+        /* An odd last byte of 16-bit data is never used. */
+        pE = fillPos + (bs == 1 ? len : len & ~1u);
+        q = bs == 1 ? convertZ<1>(p, pE, q, d, st) : convertZ<2>(p, pE, q, d, st);
         fillPos = (UBYTE *)k_bcpy(inBuf, p, (UINT)(pE - p));
         /* No sample goes past the declared count: the header always
            tells the truth about the file. */
