@@ -7,6 +7,8 @@
 #define IFLAG 0x200
 
 static sigset_t enabledMask;    /* the mask in force before the outermost disable */
+static sigset_t blockable;      /* what blocking everything gives: the same all run long */
+static int blockableKnown;
 
 void k_disabl(SWORD *saved)
 {
@@ -15,9 +17,12 @@ void k_disabl(SWORD *saved)
 
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
-    sigprocmask(SIG_BLOCK, nullptr, &all);  /* what blocking everything gave */
+    if (!blockableKnown) {
+        sigprocmask(SIG_BLOCK, nullptr, &blockable);
+        blockableKnown = 1;
+    }
     for (s = 1; s < NSIG && !enabled; s++)
-        if (sigismember(&all, s) == 1 && sigismember(&old, s) != 1)
+        if (sigismember(&blockable, s) == 1 && sigismember(&old, s) != 1)
             enabled = 1;
     if (enabled)
         enabledMask = old;
