@@ -63,7 +63,7 @@ inline Result wveRun(const std::vector<std::string> &args, const std::string &di
 /* Runs a shell command line in dir; its exit code. */
 inline int shell(const std::string &cmd, const std::string &dir)
 {
-    return system(("cd '" + dir + "' && " + cmd + " >/dev/null 2>&1").c_str()) == 0 ? 0 : 1;
+    return system(("cd '" + dir + "' && (" + cmd + ") >/dev/null 2>&1").c_str()) == 0 ? 0 : 1;
 }
 
 /* Whether the tool is on the PATH; a test that needs it is skipped
