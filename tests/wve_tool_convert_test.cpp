@@ -76,6 +76,32 @@ INSTANTIATE_TEST_SUITE_P(Levels, SineLevel, ::testing::Values(
     Level{44100, 16, -3.5, 0}, Level{44100, 16, -10, 0}, Level{22050, 16, -20, 0},
     Level{11025, 16, -40, 0}, Level{48000, 16, -20, 6}, Level{11025, 8, -6, 0}, Level{22050, 16, -6, -12}));
 
+// The quality, cheaply: a 1 kHz sine at -3 dB from 11025 Hz, decoded, held
+// against the sine itself over 50 ms windows, each at its best gain and
+// phase (a least-squares fit of sine and cosine); the median reaches 33 dB
+// (bench/quality measures speech and a sweep too, against sox).
+TEST(Convert, SineSnr)
+{
+    TempDir dir;
+    wve::writeBytes(dir.at("s.wav"), wavFile(11025, 16, sine16(11025, 1000, std::pow(10.0, -3 / 20.0), 11025 * 2)));
+    ASSERT_EQ(wveRun({"convert", "-q", "s.wav"}, dir.path).code, 0);
+    ASSERT_EQ(wveRun({"decode", "-q", "s.WVE"}, dir.path).code, 0);
+    const std::vector<double> y = wavSamples(wve::slurp(dir.at("s.wav")));
+    std::vector<double> snr;
+    for (size_t s = 400; s + 400 <= 15600; s += 400) {
+        double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0, yy = 0;
+        for (size_t i = s; i < s + 400; i++) {
+            const double a = std::sin(2 * M_PI * 1000 * (double)i / 8000), b = std::cos(2 * M_PI * 1000 * (double)i / 8000);
+            ss += a * a, cc += b * b, sc += a * b, ys += y[i] * a, yc += y[i] * b, yy += y[i] * y[i];
+        }
+        const double det = ss * cc - sc * sc, ka = (ys * cc - yc * sc) / det, kb = (yc * ss - ys * sc) / det;
+        const double fit = ka * ys + kb * yc;   // the fitted sine's share of yy
+        snr.push_back(10 * std::log10(fit / (yy - fit)));
+    }
+    std::sort(snr.begin(), snr.end());
+    EXPECT_GE(snr[snr.size() / 2], 33.0);
+}
+
 // What goes past full scale is clipped, and the line says how much.
 TEST(Convert, GainClips)
 {
