@@ -140,7 +140,7 @@ static int list(Slot &s, int root)
 {
     std::vector<std::string> all;
     std::unordered_map<std::string, size_t> winner;  /* folded name -> index */
-    DIR *d = opendir(s.path.c_str());
+    DIR *d = opendir(s.path.empty() ? "." : s.path.c_str());
     struct dirent *e;
     if (d == nullptr)
         return errno == ENOENT || errno == ENOTDIR ? 3 : dos_errno(errno);
