@@ -136,44 +136,19 @@ TEST(WorkDir, PunctuationInNames)
 
 namespace {
 
-/* Run the converter in dir with the listed standard descriptors closed
-   and the others on files; fn, when given, adjusts the child before the
-   program starts. */
+/* Run the converter in dir with only the standard descriptors open, the
+   listed ones closed; fn, when given, adjusts the child further. */
 Result runClosed(const std::vector<std::string> &args, const std::string &dir,
                  std::vector<int> closed, void (*fn)() = nullptr)
 {
-    Result r;
-    std::string o = dir + "/.stdout", e = dir + "/.stderr";
-    std::string prog = program();
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char *> argv{(char *)prog.c_str()};
-        for (auto &a : args)
-            argv.push_back((char *)a.c_str());
-        argv.push_back(nullptr);
-        int in = open("/dev/null", O_RDONLY);
-        int fo = open(o.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int fe = open(e.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || fo < 0 || fe < 0 || chdir(dir.c_str()) != 0)
-            _exit(127);
-        dup2(in, 0), dup2(fo, 1), dup2(fe, 2);
+    return run(program(), args, dir, [&] {
         for (int fd = 3; fd < 64; fd++)
             close(fd);
         for (int fd : closed)
             close(fd);
         if (fn)
             fn();
-        execv(prog.c_str(), argv.data());
-        _exit(127);
-    }
-    int st = 0;
-    if (pid > 0 && waitpid(pid, &st, 0) == pid)
-        r.code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    r.out = slurp(o);
-    r.err = slurp(e);
-    unlink(o.c_str());
-    unlink(e.c_str());
-    return r;
+    });
 }
 
 }  // namespace
