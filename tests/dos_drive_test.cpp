@@ -102,6 +102,7 @@ TEST_F(DriveD, IsTheCurrentDriveRootedInTheWorkingDirectory)
     DOS_REGS r = dos_call(0x3D00, "X.DAT");
     EXPECT_EQ(err(r), 0);
     dos_call(0x3E00, nullptr, r.ax);
+    EXPECT_EQ(err(dos_call(0x3A00, "\\SUB")), 16);     /* the current directory */
     k_scpy(out, "..");
     EXPECT_EQ(k_defdir(out, K_DEF_SET), 0);
     EXPECT_EQ(k_defdir(cd, K_DEF_GET), 0);

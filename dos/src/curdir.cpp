@@ -10,6 +10,7 @@
    it, and the current directories of C: and D: are kept here. */
 #include "dos_files.h"
 #include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -129,4 +130,19 @@ int dos_drive_isroot(const struct stat *st)
         return 1;
     return rootFd >= 0 && fstat(rootFd, &rt) == 0 && rt.st_dev == st->st_dev &&
            rt.st_ino == st->st_ino;
+}
+
+int dos_drive_iscurrent(const struct stat *st)
+{
+    struct stat cd;
+    char path[1 + DOS_CWDMAX + 1];
+    decide();
+    if (stat(".", &cd) == 0 && cd.st_dev == st->st_dev && cd.st_ino == st->st_ino)
+        return 1;
+    for (int d = 0; hasD && d < 2; d++) {
+        snprintf(path, sizeof path, "%s%s", d ? "./" : "/", curDir[d]);
+        if (stat(path, &cd) == 0 && cd.st_dev == st->st_dev && cd.st_ino == st->st_ino)
+            return 1;
+    }
+    return 0;
 }

@@ -37,9 +37,8 @@ int dos_fn_rmdir(DOS_REGS *r)
         return e;
     if (!n.found || !S_ISDIR(n.st.st_mode))
         return 3;
-    struct stat cwd;
-    if (stat(".", &cwd) == 0 && cwd.st_dev == n.st.st_dev && cwd.st_ino == n.st.st_ino)
-        return 16;              /* the current directory */
+    if (dos_drive_iscurrent(&n.st))
+        return 16;              /* a current directory */
     if (rmdir(n.host) == 0)
         return 0;
     return errno == ENOENT || errno == ENOTDIR ? 3 : 5;

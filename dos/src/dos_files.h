@@ -72,6 +72,7 @@ const char *dos_drive_dir(unsigned drive);  /* while D: exists: the current
 int dos_drive_setdir(unsigned drive, const char *host);  /* 0, or -1 too long */
 int dos_drive_root(void);              /* D:'s root held open, or -1 */
 int dos_drive_isroot(const struct stat *st);  /* the root of C: or of D: */
+int dos_drive_iscurrent(const struct stat *st);  /* a current directory */
 
 /* A DOS name resolved to a host path. */
 struct DosName {
