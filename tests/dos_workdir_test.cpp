@@ -278,7 +278,7 @@ std::string inScratchRoot(const std::string &cmd, const Bytes &decoy)
         "  if [ -L /$d ]; then cp -P /$d \"$R/$d\";\n"
         "  elif [ -d /$d ]; then mkdir \"$R/$d\"; mount --bind -o ro /$d \"$R/$d\"; fi\n"
         "done\n"
-        "mkdir \"$R/dev\" \"$R/prog\" \"$R/work\"\n"
+        "mkdir \"$R/dev\" \"$R/prog\" \"$R/data\"\n"
         "touch \"$R/dev/null\"; mount --bind /dev/null \"$R/dev/null\"\n"
         "cp \"$2\" \"$R/prog/sndpack\"\n"
         "cp \"$3\" \"$R/IN.WAV\"\n"
@@ -287,7 +287,7 @@ std::string inScratchRoot(const std::string &cmd, const Bytes &decoy)
         "echo \"exit $?\"\n"
         "cat \"$R/prog/out\"\n"
         "ls -A \"$R\" | grep -v -x -e bin -e sbin -e lib -e lib32 -e lib64 -e libx32 "
-        "-e usr -e dev -e prog -e work\n"
+        "-e usr -e dev -e prog -e data\n"
         "cmp -s \"$R/IN.WAV\" \"$3\" && echo decoy intact\n";
     std::string line = "unshare -m sh '" + script + "' '" + root + "' '" + program() + "' '" +
                        t.at("decoy") + "' '" + cmd + "' 2>&1";
@@ -317,11 +317,11 @@ TEST(WorkDir, NothingReachesTheHostRoot)
 {
     if (!haveNamespaces())
         GTEST_SKIP() << "no private mount namespace here (unshare -m failed)";
-    const std::string deep = "/work/" + std::string(60, 'd') + "/" + std::string(40, 'e');
+    const std::string deep = "/data/" + std::string(60, 'd') + "/" + std::string(40, 'e');
     const struct { std::string cmd, exit, report, root; } rows[] = {
-        {"mkdir /work/gone && cd /work/gone && rmdir /work/gone && /prog/sndpack in",
+        {"mkdir /data/gone && cd /data/gone && rmdir /data/gone && /prog/sndpack in",
          "exit 3", "Opening .WAV file failed - File does not exist", "IN.WAV\n"},
-        {"mkdir /work/gone && cd /work/gone && rmdir /work/gone && /prog/sndpack -Oout in",
+        {"mkdir /data/gone && cd /data/gone && rmdir /data/gone && /prog/sndpack -Oout in",
          "exit 3", "Opening .WAV file failed - File does not exist", "IN.WAV\n"},
         {"mkdir -p " + deep + " && cd " + deep + " && /prog/sndpack -Oout in",
          "exit 3", "Opening .WAV file failed - File does not exist", "IN.WAV\n"},
