@@ -264,6 +264,11 @@ TEST(Convert, StandardInputAndOutput)
     r = runIo(wveProgram(), {"decode", "a.WVE", "-o", "-", "-q"}, dir.path, "", dir.at("o4"));
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(wve::slurp(dir.at("o4")).size(), 44 + 2 * (want.size() - 32));
+    // A standard output that cannot take the file is a failure.
+    r = runIo(wveProgram(), {"convert", "a.wav", "-o", "-"}, dir.path, "", "/dev/full");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("wve: a.wav: cannot write to standard output: No space left on device"), std::string::npos)
+        << r.err;
     EXPECT_EQ(listing(dir.path), (std::vector<std::string>{"a.WVE", "a.wav", "o1", "o2", "o3", "o4"}));
 }
 

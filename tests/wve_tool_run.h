@@ -23,36 +23,14 @@ inline std::string wveProgram() { return WVE_PROGRAM; }
 inline Result runIo(const std::string &prog, const std::vector<std::string> &args, const std::string &dir,
                     const std::string &in = "", const std::string &out = "")
 {
-    Result r;
-    std::string o = out.empty() ? dir + "/.stdout" : out, e = dir + "/.stderr";
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char *> argv;
-        argv.push_back((char *)prog.c_str());
-        for (auto &a : args)
-            argv.push_back((char *)a.c_str());
-        argv.push_back(nullptr);
-        int fi = open(in.empty() ? "/dev/null" : in.c_str(), O_RDONLY);
-        int fo = open(o.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int fe = open(e.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fi < 0 || fo < 0 || fe < 0 || chdir(dir.c_str()) != 0)
+    return wve::run(prog, args, dir, [&in, &out] {
+        int fi = in.empty() ? 0 : open(in.c_str(), O_RDONLY);
+        int fo = out.empty() ? 1 : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fi < 0 || fo < 0)
             _exit(127);
         dup2(fi, 0);
         dup2(fo, 1);
-        dup2(fe, 2);
-        execv(prog.c_str(), argv.data());
-        _exit(127);
-    }
-    int st = 0;
-    if (pid > 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st))
-        r.code = WEXITSTATUS(st);
-    if (out.empty()) {
-        r.out = wve::slurp(o);
-        unlink(o.c_str());
-    }
-    r.err = wve::slurp(e);
-    unlink(e.c_str());
-    return r;
+    });
 }
 
 inline Result wveRun(const std::vector<std::string> &args, const std::string &dir)

@@ -262,16 +262,13 @@ bool convertOne(const std::string &inName, const std::string &outName, const Opt
 int cmdConvert(int argc, char **argv)
 {
     Args a;
-    if (!parseArgs("convert",
-                   {{'o', "output", true}, {'d', "dir", true}, {'r', "repeat", true},
-                    {'s', "silence", true}, {0, "gain", true}, {0, "exact", false},
-                    {'n', "no-clobber", false}, {'q', "quiet", false}, {'h', "help", false}},
-                   argc, argv, 2, a))
-        return kUsage;
-    if (a.has("help")) {
-        std::fputs(kConvertHelp, stdout);
-        return kOk;
-    }
+    int rc = beginCommand("convert",
+                          {{'o', "output", true}, {'d', "dir", true}, {'r', "repeat", true},
+                           {'s', "silence", true}, {0, "gain", true}, {0, "exact", false},
+                           {'n', "no-clobber", false}, {'q', "quiet", false}},
+                          kConvertHelp, argc, argv, a);
+    if (rc >= 0)
+        return rc;
     Options o;
     if (const std::string *v = a.last("repeat")) {
         if (!parseWord(*v, o.repeats))
@@ -292,8 +289,6 @@ int cmdConvert(int argc, char **argv)
     o.exact = a.has("exact");
     o.noClobber = a.has("no-clobber");
     const std::string *out = a.last("output"), *dir = a.last("dir");
-    if (a.names.empty())
-        return usageError("convert", "no file given");
     if (out && dir)
         return usageError("convert", "-o and -d cannot go together");
     if (out && a.names.size() > 1)
@@ -308,7 +303,7 @@ int cmdConvert(int argc, char **argv)
         }
     }
     catchSignals();
-    int rc = kOk;
+    rc = kOk;
     for (auto &name : a.names) {
         std::string target, line, err;
         if (out)

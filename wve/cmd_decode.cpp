@@ -157,24 +157,19 @@ bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed,
 int cmdDecode(int argc, char **argv)
 {
     Args a;
-    if (!parseArgs("decode",
-                   {{'o', "output", true}, {0, "as-played", false}, {'n', "no-clobber", false},
-                    {'q', "quiet", false}, {'h', "help", false}},
-                   argc, argv, 2, a))
-        return kUsage;
-    if (a.has("help")) {
-        std::fputs(kDecodeHelp, stdout);
-        return kOk;
-    }
-    if (a.names.empty())
-        return usageError("decode", "no file given");
+    int rc = beginCommand("decode",
+                          {{'o', "output", true}, {0, "as-played", false}, {'n', "no-clobber", false},
+                           {'q', "quiet", false}},
+                          kDecodeHelp, argc, argv, a);
+    if (rc >= 0)
+        return rc;
     const std::string *o = a.last("output");
     if (o && a.names.size() > 1)
         return usageError("decode", "-o takes one input");
     if (o && o->empty())
         return usageError("decode", "-o needs a file name");
     catchSignals();
-    int rc = kOk;
+    rc = kOk;
     for (auto &in : a.names) {
         const std::string outName = o ? *o : replaceExtension(in, ".wav");
         std::string err;

@@ -202,15 +202,10 @@ void printText(const std::string &path, const Facts &f)
 int cmdInfo(int argc, char **argv)
 {
     Args a;
-    if (!parseArgs("info", {{0, "json", false}, {'h', "help", false}}, argc, argv, 2, a))
-        return kUsage;
-    if (a.has("help")) {
-        std::fputs(kInfoHelp, stdout);
-        return kOk;
-    }
-    if (a.names.empty())
-        return usageError("info", "no file given");
-    int rc = kOk;
+    int rc = beginCommand("info", {{0, "json", false}}, kInfoHelp, argc, argv, a);
+    if (rc >= 0)
+        return rc;
+    rc = kOk;
     for (auto &name : a.names) {
         Facts f = examine(name);
         if (!f.readable)

@@ -35,6 +35,12 @@ struct Args {
 bool parseArgs(const char *cmd, const std::vector<OptSpec> &specs, int argc, char **argv,
                int first, Args &out);
 
+/* The start of every command: parses its arguments by specs (and --help),
+   prints help for --help, and refuses a command line without names.
+   Returns -1 when the command goes on, else its exit code. */
+int beginCommand(const char *cmd, std::vector<OptSpec> specs, const char *help, int argc, char **argv,
+                 Args &out);
+
 /* Prints "wve: MESSAGE" and the hint to the command's help; returns kUsage. */
 int usageError(const char *cmd, const std::string &message);
 

@@ -89,6 +89,21 @@ bool parseArgs(const char *cmd, const std::vector<OptSpec> &specs, int argc, cha
     return true;
 }
 
+int beginCommand(const char *cmd, std::vector<OptSpec> specs, const char *help, int argc, char **argv,
+                 Args &out)
+{
+    specs.push_back({'h', "help", false});
+    if (!parseArgs(cmd, specs, argc, argv, 2, out))
+        return kUsage;
+    if (out.has("help")) {
+        std::fputs(help, stdout);
+        return kOk;
+    }
+    if (out.names.empty())
+        return usageError(cmd, "no file given");
+    return -1;
+}
+
 bool parseWord(const std::string &s, uint16_t &v)
 {
     unsigned long n = 0;
