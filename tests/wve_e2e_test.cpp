@@ -5,6 +5,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <algorithm>
 #include <random>
 #include "wve_run.h"
 
@@ -27,12 +28,29 @@ std::string fmt(const char *f, ...)
     return b;
 }
 
-uint32_t declared(uint32_t dataLen, uint32_t rate, unsigned bits)
+/* The count a header declares: the next multiple of 1024 above the
+   8000/rate share of the data, or above the samples made when the
+   conversion makes more. */
+uint32_t declared(uint32_t dataLen, uint32_t rate, unsigned bits, uint64_t made)
 {
     uint64_t n = (uint64_t)dataLen * 8000 / rate;
     if (bits == 16)
         n >>= 1;
+    if (made > (n / 1024 + 1) * 1024)
+        n = made;
     return (uint32_t)((n / 1024 + 1) * 1024);
+}
+
+/* The samples the conversion makes from n input samples, counted one
+   output sample at a time: output k ends on input sample
+   k z + floor(k r / 1000) + z + 1, which must lie before n. */
+uint64_t made(uint64_t n, uint32_t rate)
+{
+    const uint64_t con = rate / 8, z = con / 1000, r = con % 1000;
+    uint64_t k = 0;
+    while (k * z + k * r / 1000 + z + 1 < n)
+        k++;
+    return k;
 }
 
 std::string summary(uint32_t samples, unsigned silence, uint32_t fill, unsigned repeats,
@@ -107,7 +125,7 @@ void expectConversion(const Ok &c)
     Result r = run(program(c.alt), args, dir.path);
 
     Bytes conv = c.conv.empty() ? reference(c.w.data, c.w.rate, c.w.bits) : c.conv;
-    uint32_t samples = declared((uint32_t)c.w.data.size(), c.w.rate, c.w.bits);
+    uint32_t samples = declared((uint32_t)c.w.data.size(), c.w.rate, c.w.bits, conv.size());
     ASSERT_LE(conv.size(), samples);
     uint32_t fill = samples - (uint32_t)conv.size();
     Bytes file = header(samples, c.silence, c.repeats);
@@ -251,43 +269,69 @@ TEST(WveE2E, BlocksJoinSeamlessly)
     }
 }
 
-/* When the conversion makes more samples than the header declares, the
-   file stops at the declared count: nothing is filled. */
-TEST(WveE2E, NoSampleBeyondTheDeclaredCount)
+/* Where the conversion makes more samples than the 8000/rate share
+   rounded up to 1024 (its step is a hair short of the true ratio), the
+   count grows to the next multiple of 1024 above them: every sample is
+   kept and the rest is filled. The first such length above 60000 bytes
+   at 44100 Hz, and a 16-bit one. */
+TEST(WveE2E, NoSampleIsDropped)
 {
-    /* Where each output sample starts does not depend on the data. */
-    std::vector<size_t> starts;
-    long con = 44100 / 8, z = con / 1000, d = 0;
-    for (size_t p = 0; p < 400000;) {
-        starts.push_back(p);
-        long rest = con - (1000 - d);
-        p += rest / 1000 + 1;
-        d = rest % 1000;
-    }
-    size_t len = 0, made = 0;
-    for (size_t n = 60000; n < 400000 && !len; n++) {
-        while (made < starts.size() && starts[made] + z + 1 < n)
-            made++;
-        if (made > declared((uint32_t)n, 44100, 8))
-            len = n;
-    }
-    ASSERT_NE(len, 0u);
-    Wav w = wav(44100, 8, noise(len, 12));
-    uint32_t samples = declared((uint32_t)len, 44100, 8);
-    Bytes conv = reference(w.data, 44100, 8);
-    ASSERT_GT(conv.size(), samples);
-    conv.resize(samples);
+    for (unsigned bits : {8u, 16u}) {
+        SCOPED_TRACE(bits);
+        const uint64_t con = 44100 / 8, z = con / 1000, rem = con % 1000;
+        size_t len = 0;
+        uint64_t k = 0;
+        for (size_t n = 60000; n < 400000 && !len; n++) {
+            while (k * z + k * rem / 1000 + z + 1 < n)
+                k++;
+            if (k > (uint64_t)n * 8000 / 44100 / 1024 * 1024 + 1024)
+                len = n;
+        }
+        ASSERT_NE(len, 0u);
+        Wav w = wav(44100, bits, noise(len * bits / 8, 12));
+        Bytes conv = reference(w.data, 44100, bits);
+        ASSERT_EQ(conv.size(), made(len, 44100));
+        uint32_t samples = declared((uint32_t)w.data.size(), 44100, bits, conv.size());
+        ASSERT_GT(samples, conv.size());
+        ASSERT_EQ(samples, ((uint64_t)len * 8000 / 44100 / 1024 + 2) * 1024);
 
+        TempDir dir;
+        writeBytes(dir.at("in.wav"), w.bytes());
+        Result r = run(program(), {"in"}, dir.path);
+        Bytes file = header(samples, 0, 1);
+        file.insert(file.end(), conv.begin(), conv.end());
+        file.resize(32 + samples, 0x55);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.err, BANNER + DONE);
+        EXPECT_EQ(r.out, "Converting " + dir.dos() + "IN.WAV to " + dir.dos() + "IN.WVE\r\n" +
+                         summary(samples, 0, samples - (uint32_t)conv.size(), 1, false));
+        EXPECT_EQ(readBytes(dir.at("IN.WVE")), file);
+    }
+}
+
+/* Thirty minutes at 11025 Hz: 14,401,305 samples, 793 more than the
+   count the 8000/rate share gives; all are kept. */
+TEST(WveE2E, HalfAnHourKeepsEverySample)
+{
+    const uint32_t len = 11025 * 60 * 30;
     TempDir dir;
+    Wav w = wav(11025, 8, constant8(0x00, len));
     writeBytes(dir.at("in.wav"), w.bytes());
     Result r = run(program(), {"in"}, dir.path);
-    Bytes file = header(samples, 0, 1);
-    file.insert(file.end(), conv.begin(), conv.end());
+    const uint64_t k = made(len, 11025);
+    ASSERT_EQ(k, 14401305u);
+    const uint32_t samples = declared(len, 11025, 8, k);
+    ASSERT_EQ(samples, 14401536u);
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.err, BANNER + DONE);
     EXPECT_EQ(r.out, "Converting " + dir.dos() + "IN.WAV to " + dir.dos() + "IN.WVE\r\n" +
-                     summary(samples, 0, 0, 1, false));
-    EXPECT_EQ(readBytes(dir.at("IN.WVE")), file);
+                     summary(samples, 0, samples - (uint32_t)k, 1, false));
+    Bytes file = readBytes(dir.at("IN.WVE"));
+    ASSERT_EQ(file.size(), 32u + samples);
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 32), header(samples, 0, 1));
+    Bytes body(file.begin() + 32, file.end());
+    Bytes want(k, 0xA5);
+    want.resize(samples, 0x55);
+    EXPECT_TRUE(body == want) << "the converted samples, then the fill";
 }
 
 /* An input of over 70 minutes: the declared count needs more than 16 bits
@@ -302,7 +346,8 @@ TEST(WveE2E, InputLongerThanSeventyMinutes)
     writeBytes(dir.at("in.wav"), w.bytes());
     ASSERT_EQ(truncate(dir.at("in.wav").c_str(), 44 + len), 0);
     Result r = run(program(), {"-b", "in"}, dir.path);
-    uint32_t samples = declared(len, 11025, 8);
+    const uint64_t k = made(len, 11025);
+    uint32_t samples = declared(len, 11025, 8, k);
     ASSERT_GT(samples, 32767u * 1024);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, BANNER);
@@ -313,7 +358,8 @@ TEST(WveE2E, InputLongerThanSeventyMinutes)
     ASSERT_EQ(file.size(), 32u + samples);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 32), header(samples, 0, 1));
     EXPECT_EQ(file[32], 0xA5);
-    EXPECT_EQ(file[32 + samples - 1], 0xA5);   /* converted up to the count: no fill */
+    EXPECT_EQ(file[32 + k - 1], 0xA5);   /* every sample converted, then the fill */
+    EXPECT_EQ(file[32 + k], 0x55);
 }
 
 namespace {
@@ -435,7 +481,7 @@ TEST(WveE2E, FailureLeavesThePartialOutput)
     Result r = run(program(), {"in"}, dir.path);
     EXPECT_EQ(r.code, 3);
     Bytes first = reference(Bytes(w.data.begin(), w.data.begin() + 8192), 11025, 8);
-    Bytes file = header(declared(20000, 11025, 8), 0, 1);
+    Bytes file = header(declared(20000, 11025, 8, 0), 0, 1);
     file.insert(file.end(), first.begin(), first.end());
     EXPECT_EQ(readBytes(dir.at("IN.WVE")), file);
 }
@@ -544,8 +590,9 @@ TEST(WveE2E, ShippedSample)
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, BANNER + DONE);
     Bytes data(in.begin() + 44, in.end());
-    uint32_t samples = declared((uint32_t)data.size(), 11025, 8);
-    Bytes want = header(samples, 0, 1), conv = reference(data, 11025, 8);
+    Bytes conv = reference(data, 11025, 8);
+    uint32_t samples = declared((uint32_t)data.size(), 11025, 8, conv.size());
+    Bytes want = header(samples, 0, 1);
     want.insert(want.end(), conv.begin(), conv.end());
     want.resize(32 + samples, 0x55);
     EXPECT_EQ(readBytes(dir.at("CHIME.WVE")), want);
@@ -580,7 +627,7 @@ TEST(WveE2E, SoxMadeInput)
         EXPECT_EQ(r.err, BANNER + DONE);
         unsigned bits = c.bits[0] == '8' ? 8 : 16;
         Bytes conv = reference(data, c.rate, bits);
-        uint32_t samples = declared((uint32_t)data.size(), c.rate, bits);
+        uint32_t samples = declared((uint32_t)data.size(), c.rate, bits, conv.size());
         Bytes want = header(samples, 0, 1);
         want.insert(want.end(), conv.begin(), conv.end());
         want.resize(32 + samples, 0x55);

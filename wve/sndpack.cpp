@@ -72,10 +72,20 @@ static void parseCommandLine(void)
     ret = k_fparse(pInArg, ".WAV", wavFileName, nullptr);
     if (ret < 0)
         upanic("Parse .WAV file name", ret);
-    if (oArg.argc != 0)
-        ret = k_fparse(pOArg, ".WVE", wveFileName, nullptr);
-    else
+    if (oArg.argc == 0)
         ret = k_fparse(".WVE", wavFileName, wveFileName, nullptr);
+    else if (*pOArg == 0)
+        ret = -38;          /* -O with no name at all */
+    else {
+        K_FPARSE pf;
+        ret = k_fparse(pOArg, ".WVE", wveFileName, &pf);
+        if (ret >= 0 && pf.name == 0) {
+            /* A directory alone (SUB\, C:\): the input's name in it. */
+            TEXT dir[K_NAMELEN];
+            k_scpy(dir, wveFileName);
+            ret = k_fparse(dir, wavFileName, wveFileName, nullptr);
+        }
+    }
     if (ret < 0)
         upanic("Parse .WVE file name", ret);
 }
@@ -312,12 +322,58 @@ static UBYTE *convertZ(const UBYTE *&p, const UBYTE *pE, UBYTE *q, SLONG &d, con
     }
 }
 
+/* The samples the conversion makes from n input samples with the step
+   con = 1000 z + r: output sample k (from 0) ends on input sample
+   k z + floor(k r / 1000) + z + 1 = floor(k con / 1000) + z + 1, and is
+   made while that lies before n. So k con < 1000 (n - z - 1). */
+static ULONG samplesMade(ULONG n, ULONG con)
+{
+    const ULONG z = con / 1000;
+
+    if (n <= z + 1)
+        return 0;
+    return (ULONG)(((uint64_t)(n - z - 1) * 1000 + con - 1) / con);
+}
+
+/* The count the header declares: the next multiple of 1024 above the
+   exact 8000/rate share of the data, or, when the conversion makes more
+   samples than that, the next multiple of 1024 above what it makes, so
+   that no sample is dropped. In 32 bits however long the input. *made
+   receives what the conversion makes. */
+static ULONG sampleCount(ULONG dataLen, UWORD rate, UINT bs, ULONG *made)
+{
+    ULONG n = (ULONG)((uint64_t)dataLen * 8000u / rate);
+
+    if (bs == 2)
+        n >>= 1;
+    *made = samplesMade(bs == 2 ? dataLen >> 1 : dataLen, (ULONG)rate >> 3);
+    if (*made > ((n >> 10) + 1) << 10)
+        n = *made;
+    return ((n >> 10) + 1) << 10;
+}
+
+/* One summary line of a playing time, t hundredths of a second, exact
+   for any repeat and silence: the seconds can pass 32 bits only by a
+   digit or two, so they go out as two numbers when they do. */
+static void printTime(const char *label, uint64_t t)
+{
+    const uint64_t s = t / 100;
+    const UINT h = (UINT)(t % 100);
+
+    if (s < 1000000000u)
+        k_printf("%s%ld.%02u seconds", label, (ULONG)s, h);
+    else
+        k_printf("%s%ld%09ld.%02u seconds", label, (ULONG)(s / 1000000000u),
+                 (ULONG)(s % 1000000000u), h);
+}
+
 /* Creates the output, converts the data block by block and prints the
    summary. */
 static void genOut(void)
 {
     SndFile head;
-    ULONG outLen, tTime, fill, n, b, inLen;
+    ULONG outLen, fill, made, inLen;
+    uint64_t tTime;
     SLONG d;
     SINT ret;
     UINT bs = bytesPerSample;
@@ -328,13 +384,7 @@ static void genOut(void)
     if (ret < 0)
         upanic("Creating .WVE file", ret);
 
-    /* The declared count: the next multiple of 1024 above the exact
-       8000/rate share of the data, in 32 bits however long the input. */
-    n = (ULONG)((uint64_t)inDataLen * 8000u / sampleRate);
-    if (bs == 2)
-        n >>= 1;
-    b = (n >> 10) + 1;
-    outLen = b << 10;
+    outLen = sampleCount(inDataLen, sampleRate, bs, &made);
 
     q = outBuf;
     d = 0;
@@ -366,11 +416,8 @@ static void genOut(void)
         pE = fillPos + (bs == 1 ? len : len & ~1u);
         q = bs == 1 ? convertZ<1>(p, pE, q, d, st) : convertZ<2>(p, pE, q, d, st);
         fillPos = (UBYTE *)k_bcpy(inBuf, p, (UINT)(pE - p));
-        /* No sample goes past the declared count: the header always
-           tells the truth about the file. */
+        /* sampleCount made room for every sample: outLen never runs out. */
         len = (UINT)(q - outBuf);
-        if (len > outLen)
-            len = (UINT)outLen;
         if (len)
             write(outBuf, (SINT)len);
         outLen -= len;
@@ -385,17 +432,16 @@ static void genOut(void)
         outLen -= len;
     }
 
-    tTime = (head.Samples + (ULONG)head.SilenceInTicks * 250) / 80;
+    tTime = ((uint64_t)head.Samples + (ULONG)head.SilenceInTicks * 250) / 80;
     if (!Brief) {
         k_printf("Samples        = %ld(dec),%lx(hex) samples", head.Samples, head.Samples);
         k_printf("Silence        = %u(dec),%x(hex) 1/32ths of a second",
                  head.SilenceInTicks, head.SilenceInTicks);
         k_printf("Silence at end = %ld(dec) samples, %ldms", fill, fill >> 3);
         k_printf("Repeats        = %u(dec)", head.Repeats);
-        k_printf("Single time    = %ld.%02u seconds", tTime / 100, (UINT)(tTime % 100));
+        printTime("Single time    = ", tTime);
     }
-    tTime *= head.Repeats;
-    k_printf("Total time     = %ld.%02u seconds", tTime / 100, (UINT)(tTime % 100));
+    printTime("Total time     = ", tTime * head.Repeats);
 }
 
 int kmain(void)
