@@ -80,6 +80,16 @@ Bytes header(uint32_t samples, unsigned silence, unsigned repeats)
     return h;
 }
 
+/* The names in a directory, sorted. */
+std::vector<std::string> listing(const TempDir &dir)
+{
+    std::vector<std::string> names;
+    for (auto &e : std::filesystem::directory_iterator(dir.path))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 Bytes constant8(uint8_t v, size_t n) { return Bytes(n, v); }
 
 Bytes constant16(int v, size_t n) { return samples16(std::vector<int>(n, v)); }
@@ -365,14 +375,13 @@ TEST(WveE2E, InputLongerThanSeventyMinutes)
 namespace {
 
 /* A run that is refused. out and err: what follows the "Converting"
-   line and the banner. made: whether the output file exists afterwards. */
+   line and the banner. No output is left, nor a scratch file. */
 struct Bad {
     const char *what;
     Bytes file;
     bool alt;
     int code;
     std::string err, out;
-    bool made;
 };
 
 std::string failed(const char *step, const char *text)
@@ -425,36 +434,35 @@ TEST(WveE2E, RefusedInputs)
 
     const std::string readFail = failed("Reading .WAV file", "Read past end of file");
     const Bad rows[] = {
-        {"not RIFF", notRiff, false, 1, "Bad file format [1]\r\n", "", false},
-        {"not WAVE", notWave, false, 1, "Bad file format [2]\r\n", "", false},
-        {"fact after fmt", fact.bytes(), false, 1, "Bad file format [3]\r\n", "", false},
-        {"stereo", stereo.bytes(), false, 1, "Unexpected channel: 2\r\n", "", false},
-        {"format tag 3", tag3.bytes(), false, 1, "Unexpected format tag: 3\r\n", "", false},
+        {"not RIFF", notRiff, false, 1, "Bad file format [1]\r\n", ""},
+        {"not WAVE", notWave, false, 1, "Bad file format [2]\r\n", ""},
+        {"fact after fmt", fact.bytes(), false, 1, "Bad file format [3]\r\n", ""},
+        {"stereo", stereo.bytes(), false, 1, "Unexpected channel: 2\r\n", ""},
+        {"format tag 3", tag3.bytes(), false, 1, "Unexpected format tag: 3\r\n", ""},
         {"48000 Hz", wav(48000, 16, {}).bytes(), false, 1, "Unexpected sample rate: 48000\r\n",
-         "", false},
+         ""},
         {"96000 Hz", wav(96000, 16, {}).bytes(), false, 1, "Unexpected sample rate: 30464\r\n",
-         "", false},
+         ""},
         {"22000 Hz in sndpack", wav(22000, 8, {}).bytes(), false, 1,
-         "Unexpected sample rate: 22000\r\n", "", false},
+         "Unexpected sample rate: 22000\r\n", ""},
         {"11000 Hz in sndpack", wav(11000, 8, {}).bytes(), false, 1,
-         "Unexpected sample rate: 11000\r\n", "", false},
+         "Unexpected sample rate: 11000\r\n", ""},
         {"22050 Hz in sndpack-alt", wav(22050, 8, {}).bytes(), true, 1,
-         "Unexpected sample rate: 22050\r\n", "", false},
+         "Unexpected sample rate: 22050\r\n", ""},
         {"11025 Hz in sndpack-alt", wav(11025, 8, {}).bytes(), true, 1,
-         "Unexpected sample rate: 11025\r\n", "", false},
-        {"24-bit", b24.bytes(), false, 1, "Unexpected data size: 24\r\n", "", false},
-        {"32-bit", b32.bytes(), false, 1, "Unexpected data size: 32\r\n", "", false},
-        {"byte rate", strange.bytes(), false, 3, "", failed("Strange sample rates", nullptr),
-         false},
-        {"shorter than its header", truncated(whole, 30), false, 3, "", readFail, false},
-        {"no fmt chunk", noFmt, false, 3, "", readFail, false},
-        {"chunk past the end", beyond.bytes(), false, 3, "", readFail, false},
-        {"chunk of 0xFFFFFFF8", huge.bytes(), false, 3, "", readFail, false},
-        {"chunk of 2^31", huge2.bytes(), false, 3, "", readFail, false},
-        {"fmt of 14", fmt14.bytes(), false, 3, "", readFail, false},
-        {"fmt of 2^31 + 16", fmtHugeBytes, false, 3, "", readFail, false},
-        {"data cut short", truncated(whole, 44 + 10000), false, 3, "", readFail, true},
-        {"empty file", {}, false, 3, "", readFail, false},
+         "Unexpected sample rate: 11025\r\n", ""},
+        {"24-bit", b24.bytes(), false, 1, "Unexpected data size: 24\r\n", ""},
+        {"32-bit", b32.bytes(), false, 1, "Unexpected data size: 32\r\n", ""},
+        {"byte rate", strange.bytes(), false, 3, "", failed("Strange sample rates", nullptr)},
+        {"shorter than its header", truncated(whole, 30), false, 3, "", readFail},
+        {"no fmt chunk", noFmt, false, 3, "", readFail},
+        {"chunk past the end", beyond.bytes(), false, 3, "", readFail},
+        {"chunk of 0xFFFFFFF8", huge.bytes(), false, 3, "", readFail},
+        {"chunk of 2^31", huge2.bytes(), false, 3, "", readFail},
+        {"fmt of 14", fmt14.bytes(), false, 3, "", readFail},
+        {"fmt of 2^31 + 16", fmtHugeBytes, false, 3, "", readFail},
+        {"data cut short", truncated(whole, 44 + 10000), false, 3, "", readFail},
+        {"empty file", {}, false, 3, "", readFail},
     };
     for (const Bad &c : rows) {
         SCOPED_TRACE(c.what);
@@ -465,25 +473,26 @@ TEST(WveE2E, RefusedInputs)
         EXPECT_EQ(r.err, BANNER + c.err);
         EXPECT_EQ(r.out, "Converting " + dir.dos() + "IN.WAV to " + dir.dos() + "IN.WVE\r\n" +
                          c.out);
-        EXPECT_EQ(access(dir.at("IN.WVE").c_str(), F_OK) == 0, c.made);
+        EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.wav"}));   /* nothing left behind */
     }
 }
 
-/* A cut data chunk leaves the output as far as it was written: the
-   header and the first whole block. */
-TEST(WveE2E, FailureLeavesThePartialOutput)
+/* A cut data chunk fails the run after the first block has been
+   written: an earlier output of that name stays as it was, and nothing
+   else is left in the directory. */
+TEST(WveE2E, FailureLeavesTheOutputUntouched)
 {
     TempDir dir;
     Wav w = wav(11025, 8, noise(20000, 13));
     Bytes b = w.bytes();
     b.resize(44 + 10000);
     writeBytes(dir.at("in.wav"), b);
+    const Bytes old = header(1024, 0, 1);
+    writeBytes(dir.at("IN.WVE"), old);
     Result r = run(program(), {"in"}, dir.path);
     EXPECT_EQ(r.code, 3);
-    Bytes first = reference(Bytes(w.data.begin(), w.data.begin() + 8192), 11025, 8);
-    Bytes file = header(declared(20000, 11025, 8, 0), 0, 1);
-    file.insert(file.end(), first.begin(), first.end());
-    EXPECT_EQ(readBytes(dir.at("IN.WVE")), file);
+    EXPECT_EQ(readBytes(dir.at("IN.WVE")), old);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"IN.WVE", "in.wav"}));
 }
 
 TEST(WveE2E, FileNames)

@@ -33,6 +33,7 @@ static_assert(sizeof(SndFile) == 32, "the header is 32 bytes");
 static TEXT cmdBuf[258];
 static TEXT wavFileName[128];
 static TEXT wveFileName[128];
+static TEXT scratchName[K_NAMELEN];
 static UWORD Repeats;
 static UWORD SilenceInTicks;
 static UWORD Brief;
@@ -367,6 +368,88 @@ static void printTime(const char *label, uint64_t t)
                  (ULONG)(s % 1000000000u), h);
 }
 
+/* Refuses the output before anything is written, as its create would:
+   a read-only file or a directory under its name, a file open through
+   another handle (the input, by any name or link). A device under the
+   name is replaced like a file. */
+static void checkTarget(void)
+{
+    K_INFO info;
+    void *h;
+    SINT ret = k_open(&h, wveFileName, K_OPEN_EXISTING | K_ACC_UPDATE);
+
+    if (ret == 0) {
+        k_close(h);
+        return;
+    }
+    if (ret == -33)
+        return;
+    /* Refused for writing: a device when it cannot even be read as a
+       file, the input when it can. */
+    if (ret == -39 && k_finfo(wveFileName, &info) == 0 &&
+        (info.attributes & (K_ATTR_DIRECTORY | K_ATTR_WRITABLE)) == K_ATTR_WRITABLE) {
+        if (k_open(&h, wveFileName, K_OPEN_EXISTING) < 0)
+            return;
+        k_close(h);
+    }
+    upanic("Creating .WVE file", ret);
+}
+
+/* Creates the scratch file the output is written to, in the output's
+   directory under a name of its own (SNDPnnnn.$$$, the first that does
+   not exist), and names it for removal should the run end early. From
+   here on an interruption ends the run at the next block. */
+static void createScratch(void)
+{
+    TEXT base[16];
+    SINT ret = -32;
+
+    k_catch();
+    for (ULONG i = 0; i <= 0xFFFF && ret == -32; i++) {
+        k_atos(base, "SNDP%04x.$$$", (UINT)i);
+        ret = k_fparse(base, wveFileName, scratchName, nullptr);
+        if (ret >= 0)
+            ret = k_open(&outFcb, scratchName, K_OPEN_NEW | K_ACC_UPDATE);
+    }
+    if (ret >= 0)
+        ret = k_scratch(scratchName);
+    if (ret < 0)
+        upanic("Creating .WVE file", ret);
+    if (k_break())
+        k_abort();
+}
+
+/* Closes the finished scratch file and puts it in place of the output:
+   delete, then rename, retried when another run put a file under the
+   name in between. Interruptions are only noted meanwhile, so the pair
+   is never cut in half. */
+static void replaceTarget(void)
+{
+    SINT ret = k_close(outFcb);
+    int deleted = 0;
+
+    outFcb = nullptr;
+    if (ret < 0)
+        upanic("Writing .WVE file", ret);
+    ret = -32;
+    for (int i = 0; i < 16 && ret == -32; i++) {
+        ret = k_delete(wveFileName);
+        if (ret == 0)
+            deleted = 1;
+        else if (ret != -33)
+            break;
+        ret = k_rename(scratchName, wveFileName);
+    }
+    /* Once the old file is gone the scratch file is all there is of
+       the output: it stays. */
+    if (ret == 0 || deleted)
+        k_scratch(nullptr);
+    if (ret < 0)
+        upanic("Writing .WVE file", ret);
+    if (k_break())
+        k_abort();
+}
+
 /* Creates the output, converts the data block by block and prints the
    summary. */
 static void genOut(void)
@@ -375,14 +458,12 @@ static void genOut(void)
     ULONG outLen, fill, made, inLen;
     uint64_t tTime;
     SLONG d;
-    SINT ret;
     UINT bs = bytesPerSample;
     Step st;
     UBYTE *pE, *q, *fillPos;
 
-    ret = k_open(&outFcb, wveFileName, 258);
-    if (ret < 0)
-        upanic("Creating .WVE file", ret);
+    checkTarget();
+    createScratch();
 
     outLen = sampleCount(inDataLen, sampleRate, bs, &made);
 
@@ -410,6 +491,8 @@ static void genOut(void)
     while (inLen != 0) {
         UINT len = inLen <= BLOCK ? (UINT)inLen : BLOCK;
         const UBYTE *p = inBuf;
+        if (k_break())
+            k_abort();
         read(fillPos, (SINT)len);
         inLen -= len;
         /* An odd last byte of 16-bit data is never used. */
@@ -431,6 +514,7 @@ static void genOut(void)
         write(outBuf, (SINT)len);
         outLen -= len;
     }
+    replaceTarget();
 
     tTime = ((uint64_t)head.Samples + (ULONG)head.SilenceInTicks * 250) / 80;
     if (!Brief) {
@@ -459,7 +543,6 @@ int kmain(void)
     checkHeader();
     genOut();
     k_close(inFcb);
-    k_close(outFcb);
     if (!Brief)
         k_eprintf("*** Coverted O.K. ***");
     return 0;

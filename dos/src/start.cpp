@@ -2,6 +2,7 @@
    host hands a program, laid out from the process's arguments and
    environment. */
 #include "dos_impl.h"
+#include "dos_sig.h"
 
 #include <limits.h>
 #include <stdio.h>
@@ -129,6 +130,7 @@ extern "C" int dos_start(int argc, char **argv, char **envp)
     free(envBlock);
     envBlock = block;
     memcpy(tail, t, sizeof tail);
+    dos_sig_start();
     return 0;
 }
 
