@@ -420,32 +420,31 @@ static void createScratch(void)
 }
 
 /* Closes the finished scratch file and puts it in place of the output:
-   delete, then rename, retried when another run put a file under the
-   name in between. Interruptions are only noted meanwhile, so the pair
-   is never cut in half. */
+   delete, then rename, again when another run put a file under the name
+   in between (the rename then finds the name taken, or the delete finds
+   it gone). Interruptions are only noted meanwhile, so the pair is never
+   cut in half. */
 static void replaceTarget(void)
 {
-    SINT ret = k_close(outFcb);
+    SINT ret = k_close(outFcb), del = 0;
     int deleted = 0;
 
     outFcb = nullptr;
     if (ret < 0)
         upanic("Writing .WVE file", ret);
-    ret = -32;
-    for (int i = 0; i < 16 && ret == -32; i++) {
-        ret = k_delete(wveFileName);
-        if (ret == 0)
-            deleted = 1;
-        else if (ret != -33)
-            break;
+    for (int i = 0; i < 16; i++) {
+        del = k_delete(wveFileName);
+        deleted |= del == 0;
         ret = k_rename(scratchName, wveFileName);
+        if (ret == 0)
+            break;
     }
     /* Once the old file is gone the scratch file is all there is of
        the output: it stays. */
     if (ret == 0 || deleted)
         k_scratch(nullptr);
     if (ret < 0)
-        upanic("Writing .WVE file", ret);
+        upanic("Writing .WVE file", del < 0 && del != -33 ? del : ret);
     if (k_break())
         k_abort();
 }
