@@ -56,15 +56,17 @@ uint64_t made(uint64_t n, uint32_t rate)
 std::string summary(uint32_t samples, unsigned silence, uint32_t fill, unsigned repeats,
                     bool brief)
 {
-    uint32_t t = (samples + silence * 250u) / 80, total = t * repeats;
+    uint64_t t = (samples + silence * 250ull) / 80, total = t * repeats;
     std::string s;
     if (!brief)
         s = fmt("Samples        = %u(dec),%X(hex) samples\r\n", samples, samples) +
             fmt("Silence        = %u(dec),%X(hex) 1/32ths of a second\r\n", silence, silence) +
             fmt("Silence at end = %u(dec) samples, %ums\r\n", fill, fill >> 3) +
             fmt("Repeats        = %u(dec)\r\n", repeats) +
-            fmt("Single time    = %u.%02u seconds\r\n", t / 100, t % 100);
-    return s + fmt("Total time     = %u.%02u seconds\r\n", total / 100, total % 100);
+            fmt("Single time    = %llu.%02u seconds\r\n", (unsigned long long)(t / 100),
+                (unsigned)(t % 100));
+    return s + fmt("Total time     = %llu.%02u seconds\r\n", (unsigned long long)(total / 100),
+                   (unsigned)(total % 100));
 }
 
 Bytes header(uint32_t samples, unsigned silence, unsigned repeats)
@@ -217,6 +219,11 @@ TEST(WveE2E, Conversions)
         {"-R3 -S32", wav(11025, 8, constant8(0x80, 11025)), {"-R3", "-S32"}, false, {}, 32, 3,
          false, ""},
         {"-S263", wav(11025, 8, constant8(0x80, 11025)), {"-S263"}, false, {}, 263, 1, false,
+         ""},
+        /* 204,924 hundredths a play, 65535 plays: past 32 bits */
+        {"-R65535 -S65535", wav(11025, 8, constant8(0x80, 11025)), {"-R65535", "-S65535"}, false,
+         {}, 65535, 65535, false, ""},
+        {"-R1 -S0", wav(11025, 8, constant8(0x80, 11025)), {"-R1", "-S0"}, false, {}, 0, 1, false,
          ""},
         {"one second 16-bit at 11025", wav(11025, 16, noise(22050, 5)), {}, false, {}, 0, 1,
          false, ""},
@@ -531,6 +538,28 @@ TEST(WveE2E, FileNames)
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, "Converting " + dir.dos() + "IN.SND to " + out + "\r\n" + tail);
         EXPECT_EQ(readBytes(dir.at("OUT/X.AL")).size(), 32u + 1024);
+    }
+    {
+        SCOPED_TRACE("an output directory without a name: the input's name in it");
+        TempDir dir;
+        ASSERT_EQ(mkdir(dir.at("SUB").c_str(), 0700), 0);
+        writeBytes(dir.at("in.wav"), in);
+        Result r = run(program(), {"-O" + dir.dos() + "SUB\\", "in"}, dir.path);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, "Converting " + dir.dos() + "IN.WAV to " + dir.dos() + "SUB\\IN.WVE\r\n" +
+                         tail);
+        EXPECT_EQ(readBytes(dir.at("SUB/IN.WVE")).size(), 32u + 1024);
+        EXPECT_EQ(listing(dir), (std::vector<std::string>{"SUB", "in.wav"}));
+    }
+    {
+        SCOPED_TRACE("-O with no name");
+        TempDir dir;
+        writeBytes(dir.at("in.wav"), in);
+        Result r = run(program(), {"-O", "in"}, dir.path);
+        EXPECT_EQ(r.code, 3);
+        EXPECT_EQ(r.err, BANNER);
+        EXPECT_EQ(r.out, failed("Parse .WVE file name", "Invalid file name"));
+        EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.wav"}));
     }
     {
         SCOPED_TRACE("a name that is not 8.3");
