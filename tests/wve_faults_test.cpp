@@ -390,6 +390,23 @@ protected:
     }
 };
 
+TEST_F(WveFaults, OutputOnAFullDevice)
+{
+    // A device under the output's name is written as it is, never
+    // replaced by a file.
+    spit(path("IN.WAV"), wav8(tone(20000)));
+    ASSERT_EQ(0, symlink("/dev/full", path("IN.WVE").c_str()));
+    Snapshot before;
+    snapshot(work, "", before);
+
+    Result r = run({"IN"});
+    expectFailure(r, 3);
+    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Writing .WVE file", "Disk full"), r.out);
+    Snapshot after;
+    snapshot(work, "", after);
+    EXPECT_EQ(before, after);  // the link still leads to the device
+}
+
 TEST_F(WveFaults, OutputOnAFullFileSystem)
 {
     // The directory under test becomes a small file system of its own,

@@ -370,9 +370,9 @@ static void printTime(const char *label, uint64_t t)
 
 /* Refuses the output before anything is written, as its create would:
    a read-only file or a directory under its name, a file open through
-   another handle (the input, by any name or link). A device under the
-   name is replaced like a file. */
-static void checkTarget(void)
+   another handle (the input, by any name or link). Returns 1 when the
+   name leads to a device: that is written as it is, not replaced. */
+static int checkTarget(void)
 {
     K_INFO info;
     void *h;
@@ -380,51 +380,55 @@ static void checkTarget(void)
 
     if (ret == 0) {
         k_close(h);
-        return;
+        return 0;
     }
     if (ret == -33)
-        return;
+        return 0;
     /* Refused for writing: a device when it cannot even be read as a
        file, the input when it can. */
     if (ret == -39 && k_finfo(wveFileName, &info) == 0 &&
         (info.attributes & (K_ATTR_DIRECTORY | K_ATTR_WRITABLE)) == K_ATTR_WRITABLE) {
         if (k_open(&h, wveFileName, K_OPEN_EXISTING) < 0)
-            return;
+            return 1;
         k_close(h);
     }
     upanic("Creating .WVE file", ret);
+    return 0;
 }
 
-/* Creates the scratch file the output is written to, in the output's
-   directory under a name of its own (SNDPnnnn.$$$, the first that does
-   not exist), and names it for removal should the run end early. From
-   here on an interruption ends the run at the next block. */
-static void createScratch(void)
+/* Opens what the output is written to: for a file, a scratch file in the
+   output's directory under a name of its own (SNDPnnnn.$$$, the first
+   that does not exist), named for removal should the run end early; a
+   device is opened as it is. From here on an interruption ends the run
+   at the next block. */
+static void createOutput(int device)
 {
     TEXT base[16];
     SINT ret = -32;
 
     k_catch();
-    for (ULONG i = 0; i <= 0xFFFF && ret == -32; i++) {
+    if (device)
+        ret = k_open(&outFcb, wveFileName, K_OPEN_REPLACE | K_ACC_UPDATE);
+    for (ULONG i = 0; !device && i <= 0xFFFF && ret == -32; i++) {
         k_atos(base, "SNDP%04x.$$$", (UINT)i);
         ret = k_fparse(base, wveFileName, scratchName, nullptr);
         if (ret >= 0)
             ret = k_open(&outFcb, scratchName, K_OPEN_NEW | K_ACC_UPDATE);
+        if (ret >= 0)
+            ret = k_scratch(scratchName);
     }
-    if (ret >= 0)
-        ret = k_scratch(scratchName);
     if (ret < 0)
         upanic("Creating .WVE file", ret);
     if (k_break())
         k_abort();
 }
 
-/* Closes the finished scratch file and puts it in place of the output:
-   delete, then rename, again when another run put a file under the name
-   in between (the rename then finds the name taken, or the delete finds
-   it gone). Interruptions are only noted meanwhile, so the pair is never
-   cut in half. */
-static void replaceTarget(void)
+/* Closes the finished output and puts a scratch file in place of the
+   output: delete, then rename, again when another run put a file under
+   the name in between (the rename then finds the name taken, or the
+   delete finds it gone). Interruptions are only noted meanwhile, so the
+   pair is never cut in half. */
+static void finishOutput(int device)
 {
     SINT ret = k_close(outFcb), del = 0;
     int deleted = 0;
@@ -432,7 +436,7 @@ static void replaceTarget(void)
     outFcb = nullptr;
     if (ret < 0)
         upanic("Writing .WVE file", ret);
-    for (int i = 0; i < 16; i++) {
+    for (int i = 0; !device && i < 16; i++) {
         del = k_delete(wveFileName);
         deleted |= del == 0;
         ret = k_rename(scratchName, wveFileName);
@@ -458,11 +462,12 @@ static void genOut(void)
     uint64_t tTime;
     SLONG d;
     UINT bs = bytesPerSample;
+    int device;
     Step st;
     UBYTE *pE, *q, *fillPos;
 
-    checkTarget();
-    createScratch();
+    device = checkTarget();
+    createOutput(device);
 
     outLen = sampleCount(inDataLen, sampleRate, bs, &made);
 
@@ -513,7 +518,7 @@ static void genOut(void)
         write(outBuf, (SINT)len);
         outLen -= len;
     }
-    replaceTarget();
+    finishOutput(device);
 
     tTime = ((uint64_t)head.Samples + (ULONG)head.SilenceInTicks * 250) / 80;
     if (!Brief) {
