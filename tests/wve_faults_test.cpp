@@ -382,6 +382,22 @@ protected:
         EXPECT_EQ(std::string::npos, (r.out + r.err).find("Sanitizer")) << r.err;
     }
 
+    // Runs sndpack IN, which must fail with step's report, exit 3, and
+    // leave every file of the directory as it was (the older IN.WVE the
+    // caller put there, and no scratch file).
+    void expectFailsUntouched(const Trap &t, const std::string &step, const std::string &text,
+                              rlim_t fileLimit = RLIM_INFINITY)
+    {
+        Snapshot before;
+        snapshot(work, "", before);
+        Result r = run({"IN"}, false, t, fileLimit);
+        expectFailure(r, 3);
+        EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed(step, text), r.out);
+        Snapshot after;
+        snapshot(work, "", after);
+        EXPECT_EQ(before, after);
+    }
+
     // The snapshot with one entry left out (the named output).
     static Snapshot without(Snapshot s, const std::string &name)
     {
@@ -425,16 +441,7 @@ TEST_F(WveFaults, OutputOnAFullFileSystem)
     const size_t room = (size_t)fs.f_bavail * fs.f_frsize;
     ASSERT_GT(room, 43544u);
     spit(path("FILLER"), std::string(room - 36000, 'f'));
-    Snapshot before;
-    snapshot(work, "", before);
-
-    Result r = run({"IN"});
-    expectFailure(r, 3);
-    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Writing .WVE file", "Write to file failed"),
-              r.out);
-    Snapshot after;
-    snapshot(work, "", after);
-    EXPECT_EQ(before, after);
+    expectFailsUntouched(Trap{}, "Writing .WVE file", "Write to file failed");
 }
 
 TEST_F(WveFaults, OutputDirectoryWithoutWritePermission)
@@ -498,16 +505,7 @@ TEST_F(WveFaults, InputTruncatedInsideItsData)
     // older output stays as it was, and no scratch file is left.
     spit(path("IN.WAV"), wav8(std::string(12000, '\0'), 20000));
     spit(path("IN.WVE"), std::string(16416, 'o'));
-    Snapshot before;
-    snapshot(work, "", before);
-
-    Result r = run({"IN"});
-    expectFailure(r, 3);
-    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Reading .WAV file", "Read past end of file"),
-              r.out);
-    Snapshot after;
-    snapshot(work, "", after);
-    EXPECT_EQ(before, after);
+    expectFailsUntouched(Trap{}, "Reading .WAV file", "Read past end of file");
 }
 
 #ifdef HAVE_SYSCALL_STOP
@@ -577,18 +575,10 @@ TEST_F(WveFaults, FailedCloseOfTheOutput)
     // error: reported like a failed write, the older output untouched.
     spit(path("IN.WAV"), wav8(tone(20000)));
     spit(path("IN.WVE"), "an older output");
-    Snapshot before;
-    snapshot(work, "", before);
     Trap t;
     t.at = [](pid_t pid, const Call &c) { return c.nr == SYS_close && onScratch(pid, c.arg0); };
     t.err = EIO;
-    Result r = run({"IN"}, false, t);
-    expectFailure(r, 3);
-    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Writing .WVE file", "Write to file failed"),
-              r.out);
-    Snapshot after;
-    snapshot(work, "", after);
-    EXPECT_EQ(before, after);
+    expectFailsUntouched(t, "Writing .WVE file", "Write to file failed");
 }
 
 TEST_F(WveFaults, FailedAttributeStepOfTheCreate)
@@ -598,18 +588,10 @@ TEST_F(WveFaults, FailedAttributeStepOfTheCreate)
     // output is not even opened for writing.
     spit(path("IN.WAV"), wav8(tone(20000)));
     spit(path("IN.WVE"), "an older output");
-    Snapshot before;
-    snapshot(work, "", before);
     Trap t;
     t.at = [](pid_t, const Call &c) { return c.nr == SYS_setxattr || c.nr == SYS_removexattr; };
     t.err = ENOSPC;
-    Result r = run({"IN"}, false, t);
-    expectFailure(r, 3);
-    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Creating .WVE file", "Access to file denied"),
-              r.out);
-    Snapshot after;
-    snapshot(work, "", after);
-    EXPECT_EQ(before, after);
+    expectFailsUntouched(t, "Creating .WVE file", "Access to file denied");
 }
 #endif
 
@@ -620,15 +602,7 @@ TEST_F(WveFaults, OutputBeyondTheFileSizeLimit)
     // output untouched.
     spit(path("IN.WAV"), wav8(tone(60000)));
     spit(path("IN.WVE"), "an older output");
-    Snapshot before;
-    snapshot(work, "", before);
-    Result r = run({"IN"}, false, Trap{}, 16384);
-    expectFailure(r, 3);
-    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Writing .WVE file", "Write to file failed"),
-              r.out);
-    Snapshot after;
-    snapshot(work, "", after);
-    EXPECT_EQ(before, after);
+    expectFailsUntouched(Trap{}, "Writing .WVE file", "Write to file failed", 16384);
 }
 
 TEST_F(WveFaults, TwoRunsOnOneName)
