@@ -4,6 +4,7 @@
 // output, names, options and usage errors.
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 
 #include "wve_tool_run.h"
 
@@ -355,6 +356,53 @@ TEST(Convert, OutputNamingTheInputIsRefused)
         EXPECT_NE(r.err.find("is the input"), std::string::npos) << r.err;
     }
     EXPECT_EQ(wve::readBytes(dir.at("a.wav")), in);
+}
+
+}  // namespace
+
+namespace {
+
+// A run ended by a signal while it writes: the scratch file is removed,
+// the earlier output stays, and the process ends by that signal. The
+// input is a FIFO that the test holds open, so the run waits in the
+// middle of its data.
+TEST(Convert, SignalRemovesTheScratchFile)
+{
+    TempDir dir;
+    signal(SIGPIPE, SIG_IGN);   // a run that ended early fails the test, not ends it
+    ASSERT_EQ(mkfifo(dir.at("in.wav").c_str(), 0600), 0);
+    wve::writeBytes(dir.at("in.WVE"), Bytes{'o', 'l', 'd'});
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.path.c_str()) != 0)
+                _exit(127);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(wveProgram().c_str(), "wve", "convert", "--exact", "in.wav", (char *)nullptr);
+            _exit(127);
+        }
+        int fd = open(dir.at("in.wav").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const Bytes head = wavFile(22050, 16, Bytes(4000, 0x11), kStreamed);
+        ASSERT_EQ(write(fd, head.data(), head.size()), (ssize_t)head.size());
+        bool scratch = false;
+        for (int i = 0; i < 500 && !scratch; i++) {   // up to 5 s for the scratch file to appear
+            for (auto &e : std::filesystem::directory_iterator(dir.path))
+                scratch |= e.path().filename().string().rfind("in.WVE.wve-partial-", 0) == 0;
+            if (!scratch)
+                usleep(10000);
+        }
+        EXPECT_TRUE(scratch);
+        kill(pid, sig);
+        int st = 0;
+        ASSERT_EQ(waitpid(pid, &st, 0), pid);
+        close(fd);
+        EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << sig << " " << st;
+        EXPECT_EQ(listing(dir.path), (std::vector<std::string>{"in.WVE", "in.wav"})) << sig;
+        EXPECT_EQ(wve::slurp(dir.at("in.WVE")), "old");
+    }
 }
 
 }  // namespace
