@@ -273,6 +273,23 @@ TEST(Convert, StandardInputAndOutput)
     EXPECT_EQ(listing(dir.path), (std::vector<std::string>{"a.WVE", "a.wav", "o1", "o2", "o3", "o4"}));
 }
 
+// A FIFO (or a device) under the output's name is written, not replaced
+// by a file.
+TEST(Convert, FifoOutputIsWrittenNotReplaced)
+{
+    TempDir dir;
+    wve::writeBytes(dir.at("a.wav"), wavFile(22050, 16, sine16(22050, 440, 0.5, 22050)));
+    ASSERT_EQ(wveRun({"convert", "a.wav", "-q"}, dir.path).code, 0);
+    ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0600), 0);
+    Result r = runIo("/bin/sh", {"-c", "cat fifo > got & " + wveProgram() + " convert -q a.wav -o fifo; wait"},
+                     dir.path);
+    EXPECT_EQ(r.code, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(lstat(dir.at("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(wve::slurp(dir.at("got")), wve::slurp(dir.at("a.WVE")));
+}
+
 // Names with blanks and non-ASCII names, options after the names, the
 // header's fields from the options.
 TEST(Convert, NamesAndOptions)

@@ -87,6 +87,16 @@ bool Output::open(const std::string &path, bool keep, std::string &err)
         err = "the output " + path + " exists, left alone (--no-clobber)";
         return false;
     }
+    /* A device or a FIFO under the name is written as it is, never
+       replaced by a file: like standard output. */
+    if (!toStdout && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        sink = ::open(path.c_str(), O_WRONLY | O_NOCTTY);
+        if (sink < 0) {
+            err = sysError("cannot open " + path);
+            return false;
+        }
+        toStdout = true;
+    }
     std::string dir;
     if (toStdout) {
         const char *t = std::getenv("TMPDIR");
@@ -181,11 +191,13 @@ bool Output::finish(std::string &err)
             if (n == 0)
                 break;
             for (ssize_t off = 0; off < n;) {
-                ssize_t w = ::write(1, buf + off, (size_t)(n - off));
+                ssize_t w = ::write(sink, buf + off, (size_t)(n - off));
                 if (w < 0 && errno == EINTR)
                     continue;
                 if (w <= 0) {
-                    err = sysError("cannot write to standard output");
+                    if (w == 0)
+                        errno = ENOSPC;
+                    err = sysError(sink == 1 ? "cannot write to standard output" : "cannot write to " + target);
                     return false;
                 }
                 off += w;
@@ -193,6 +205,12 @@ bool Output::finish(std::string &err)
         }
         close(fd);
         fd = -1;
+        if (sink != 1 && close(sink) != 0) {
+            sink = 1;
+            err = sysError("cannot write to " + target);
+            return false;
+        }
+        sink = 1;
         return true;
     }
     int c = close(fd);
@@ -215,6 +233,10 @@ bool Output::finish(std::string &err)
 
 void Output::abandon()
 {
+    if (sink != 1) {
+        close(sink);
+        sink = 1;
+    }
     if (fd >= 0) {
         close(fd);
         fd = -1;

@@ -49,7 +49,8 @@ bool parseWord(const std::string &s, uint16_t &v);
 
 /* The output file: written as a scratch file in the target's directory
    and put under the target's name when it is complete; to standard
-   output through a scratch file that is removed at once. Signals that end
+   output, or to a device or FIFO under the target's name, through a
+   scratch file that is removed at once. Signals that end
    the run remove the scratch file first. */
 class Output {
 public:
@@ -70,8 +71,8 @@ public:
 
 private:
     std::string target, scratch;
-    bool toStdout = false, noClobber = false;
-    int fd = -1;
+    bool toStdout = false, noClobber = false;   /* toStdout: written out through sink */
+    int fd = -1, sink = 1;
 };
 
 /* Whether two paths name one file (by any name or link). */
