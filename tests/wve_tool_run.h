@@ -16,7 +16,21 @@ using wve::Bytes;
 using wve::Result;
 using wve::TempDir;
 
+#ifndef WVE_PROGRAM
+#define WVE_PROGRAM ""   /* not built: libsndfile or libsoxr missing */
+#endif
+
 inline std::string wveProgram() { return WVE_PROGRAM; }
+
+/* Without a built wve every test of it is skipped, with a message. */
+struct NeedWve : ::testing::Environment {
+    void SetUp() override
+    {
+        if (!*WVE_PROGRAM)
+            GTEST_SKIP() << "wve is not built: libsndfile and libsoxr were not found (.ci/setup installs them)";
+    }
+};
+static ::testing::Environment *const needWve = ::testing::AddGlobalTestEnvironment(new NeedWve);
 
 /* Runs prog with args in dir, standard input from the file in ("" for
    none), standard output into the file out ("" to collect it). */
