@@ -2,6 +2,7 @@
    host hands a program, laid out from the process's arguments and
    environment. */
 #include "dos_files.h"
+#include "dos_sig.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -153,6 +154,7 @@ extern "C" int dos_start(int argc, char **argv, char **envp)
     free(envBlock);
     envBlock = block;
     memcpy(tail, t, sizeof tail);
+    dos_sig_start();
     return 0;
 }
 
