@@ -131,7 +131,7 @@ TEST(Count, Declared)
         {29634, 11025, 1, 21504},             // makes 21,503 of the 21,504 declared
         {29635, 11025, 1, 22528},             // makes 21,505: one past them
         {19845000, 11025, 1, 14401536},       // 30 minutes make 14,401,305 samples
-        {44100u * 120 * 60, 44100, 2, 28803072},  // two hours: 28,801,024 specified, 28,802,612 made
+        {44100u * 120 * 60, 44100, 2, 28803072},  // two hours: 28,801,024 from the 8000/rate share, 28,802,612 made
     };
     for (auto &c : cases)
         EXPECT_EQ(declaredCount(c.len, c.rate, c.bytes), c.want) << c.len << " " << c.rate;

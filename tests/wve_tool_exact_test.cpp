@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ExactLikeSndpack, ::testing::Values(
     Case{false, 44100, 8, 6, 0, 0},
     Case{false, 22050, 16, 30001, 0, 263},
     Case{false, 22050, 8, 8192, 65535, 65535},
-    Case{false, 11025, 16, 29635 * 2, 0, 0},   // makes one sample past the specified count
+    Case{false, 11025, 16, 29635 * 2, 0, 0},   // makes one sample past the 8000/rate count
     Case{false, 11025, 8, 29635, 0, 0},
     Case{false, 11025, 8, 0, 0, 0},
     Case{true, 44100, 16, 20000, 2, 0},
