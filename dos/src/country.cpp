@@ -247,7 +247,7 @@ int dos_fn_country(DOS_REGS *r)
 {
     const char *monetary = nullptr;
     locale_t loc;
-    int e = 2;
+    int e = DOS_E_NOFILE;  /* no country to report */
 
     if (r->ds != nullptr && (loc = countryLocale(&monetary)) != (locale_t)0) {
         locale_t old = uselocale(loc);

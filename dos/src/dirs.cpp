@@ -25,7 +25,7 @@ int dos_fn_mkdir(DOS_REGS *r)
     if (e)
         return e;
     if (n.entry)
-        return 5;
+        return DOS_E_ACCESS;
     return mkdir(n.host, 0777) == 0 ? 0 : dos_errno(errno);
 }
 
@@ -36,12 +36,12 @@ int dos_fn_rmdir(DOS_REGS *r)
     if (e)
         return e;
     if (!n.found || !S_ISDIR(n.st.st_mode))
-        return 3;
+        return DOS_E_NOPATH;
     if (dos_drive_iscurrent(&n.st))
-        return 16;              /* a current directory */
+        return DOS_E_CURDIR;  /* a current directory */
     if (rmdir(n.host) == 0)
         return 0;
-    return errno == ENOENT || errno == ENOTDIR ? 3 : 5;
+    return errno == ENOENT || errno == ENOTDIR ? DOS_E_NOPATH : DOS_E_ACCESS;
 }
 
 /* While D: exists: the drive's new current directory from the host path
@@ -68,7 +68,7 @@ static int keepDir(const DosName &n)
         c += cl + (end != nullptr);
     }
     dir[len] = '\0';
-    return dos_drive_setdir(n.drive, dir) == 0 ? 0 : 3;
+    return dos_drive_setdir(n.drive, dir) == 0 ? 0 : DOS_E_NOPATH;
 }
 
 int dos_fn_chdir(DOS_REGS *r)
@@ -78,16 +78,16 @@ int dos_fn_chdir(DOS_REGS *r)
     if (e)
         return e;
     if (!n.found || !S_ISDIR(n.st.st_mode))
-        return 3;
+        return DOS_E_NOPATH;
     if (dos_drive_d())
         return keepDir(n);
     int back = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (chdir(n.host) != 0)
-        e = 3;
+        e = DOS_E_NOPATH;
     else if (dosLength() >= DOS_CWDMAX)
-        e = 3;                  /* deeper than a DOS path reaches */
-    if (e == 3 && back >= 0 && fchdir(back) != 0)
-        e = 3;
+        e = DOS_E_NOPATH;  /* deeper than a DOS path reaches */
+    if (e == DOS_E_NOPATH && back >= 0 && fchdir(back) != 0)
+        e = DOS_E_NOPATH;
     if (back >= 0)
         close(back);
     return e;
@@ -97,20 +97,20 @@ int dos_fn_getcwd(DOS_REGS *r)
 {
     int drive = dos_drive_code(r->dx & 0xFF);
     if (drive < 0)
-        return 15;
+        return DOS_E_DRIVE;
     char path[4096];
     const char *dir = dos_drive_dir((unsigned)drive);
     if (dir == nullptr) {
         if (getcwd(path, sizeof path) == nullptr || path[0] != '/')
-            return 3;
+            return DOS_E_NOPATH;
         dir = path + 1;
     }
     size_t len = strlen(dir);
     if (len >= DOS_CWDMAX)
-        return 3;               /* deeper than a DOS path reaches */
+        return DOS_E_NOPATH;  /* deeper than a DOS path reaches */
     char *out = (char *)r->ds;
     if (out == nullptr)
-        return 3;
+        return DOS_E_NOPATH;
     for (size_t i = 0; i <= len; i++) {
         int c = (unsigned char)dir[i];
         out[i] = (char)(c == '/' ? '\\' : (c >= 'a' && c <= 'z') ? c - 32 : c);

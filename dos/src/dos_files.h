@@ -26,13 +26,18 @@
 #define DOS_A_DIR    0x10
 #define DOS_A_ARCH   0x20
 
+/* A handle's access, as AL's low bits of 3Dh give it. */
+#define DOS_ACCESS_READ  0
+#define DOS_ACCESS_WRITE 1
+#define DOS_ACCESS_BOTH  2
+
 /* One entry of the handle table. A standard device has fd 0 to 2, or -1
    for the auxiliary and printer devices, which swallow what is written
    and give end of input. */
 struct DosHandle {
     int used;
     int fd;
-    int access;   /* 0 read, 1 write, 2 read and write */
+    int access;   /* DOS_ACCESS_* */
     int device;   /* a standard device: never closed on the host */
     int written;  /* changed through this handle: archive it at close */
     dev_t dev;    /* the host file, for the open-file check of create */

@@ -81,7 +81,7 @@ static int readNames(const char *where, const struct stat *st, Listing *l)
 {
     DIR *d = opendir(where);
     if (d == nullptr)
-        return errno == ENOENT || errno == ENOTDIR ? 3 : dos_errno(errno);
+        return errno == ENOENT || errno == ENOTDIR ? DOS_E_NOPATH : dos_errno(errno);
     listed++;
     size_t cap = 4096, size = 0;
     char *buf = (char *)malloc(cap);
@@ -101,7 +101,7 @@ static int readNames(const char *where, const struct stat *st, Listing *l)
     }
     closedir(d);
     if (buf == nullptr)
-        return 8;
+        return DOS_E_MEMORY;
     l->dev = st->st_dev;
     l->ino = st->st_ino;
     l->mtime = st->st_mtim;
@@ -120,7 +120,7 @@ static const Listing *listing(const char *where, Listing *fresh, int *err)
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     if (stat(where, &st) != 0) {
-        *err = errno == ENOENT || errno == ENOTDIR ? 3 : dos_errno(errno);
+        *err = errno == ENOENT || errno == ENOTDIR ? DOS_E_NOPATH : dos_errno(errno);
         return nullptr;
     }
     Listing *old = &kept[0];
@@ -165,7 +165,7 @@ int dos_match(const char *dir, const char *comp, char *out, size_t outsz)
     int err;
     const Listing *l = listing(dl ? dir : ".", &fresh, &err);
     if (l == nullptr)
-        return err == 3 ? 0 : -err;
+        return err == DOS_E_NOPATH ? 0 : -err;
     int found = 0;
     for (size_t at = 0; at < l->size; at += strlen(l->names + at) + 1) {
         const char *name = l->names + at;
@@ -210,20 +210,20 @@ int dos_name(const void *p, DosName *n, int flags)
     const char *s = (const char *)p;
     size_t len = s ? strnlen(s, DOS_NAMEMAX) : DOS_NAMEMAX;
     size_t used = 0, floor = 0;
-    int bad = (flags & DOS_NAME_NEW) ? 3 : 2;
+    int bad = (flags & DOS_NAME_NEW) ? DOS_E_NOPATH : DOS_E_NOFILE;
 
     n->host[0] = '\0';
     n->leaf = 0;
     n->found = n->entry = n->wild = 0;
     n->drive = dos_drive_current();
     if (len >= DOS_NAMEMAX)
-        return 3;
+        return DOS_E_NOPATH;
     if (len == 0)
-        return 2;
+        return DOS_E_NOFILE;
     if (len >= 2 && s[1] == ':') {
         int d = dos_drive_code((unsigned)(fold((unsigned char)s[0]) - 'A' + 1));
         if (d < 0)
-            return 15;
+            return DOS_E_DRIVE;
         n->drive = (unsigned)d;
         s += 2;
         len -= 2;
@@ -237,7 +237,7 @@ int dos_name(const void *p, DosName *n, int flags)
         s++;
         len--;
     } else if (fixed && startDir(n, &used, n->drive) != 0) {
-        return 3;
+        return DOS_E_NOPATH;
     }
     floor = fixed ? (n->drive == DOS_DRIVE_C ? 1 : 0) : 0;
     for (;;) {
@@ -248,12 +248,12 @@ int dos_name(const void *p, DosName *n, int flags)
         if (cl == 0) {
             /* the name ends in a separator, or is the drive alone */
             if (!last || !(flags & DOS_NAME_DIR))
-                return 3;
+                return DOS_E_NOPATH;
             n->leaf = used;
             if (used == 0)
                 put(n, &used, ".", 1);
             n->found = n->entry = stat(n->host, &n->st) == 0;
-            return n->found ? 0 : 3;
+            return n->found ? 0 : DOS_E_NOPATH;
         }
         char comp[DOS_NAMEMAX], hit[DOS_NAMEMAX];
         memcpy(comp, s, cl);
@@ -263,12 +263,12 @@ int dos_name(const void *p, DosName *n, int flags)
         for (size_t i = 0; i < cl; i++)
             invalid |= badChar((unsigned char)comp[i]);
         if (invalid || onlyDots(comp, cl))
-            return last ? bad : 3;
+            return last ? bad : DOS_E_NOPATH;
         n->leaf = used;
         int dots = strcmp(comp, ".") == 0 || strcmp(comp, "..") == 0;
         if (fixed && cl == 2 && dots) {
             if (used <= floor)
-                return 3;           /* above the drive's root */
+                return DOS_E_NOPATH;  /* above the drive's root */
             if (!last) {
                 /* drop the directory before: the path stays plain */
                 size_t at = used - 1;
@@ -284,24 +284,24 @@ int dos_name(const void *p, DosName *n, int flags)
         if (!dots && !wild && comp[cl - 1] == '.')
             comp[--kept] = '\0';       /* "NAME." is NAME without an extension */
         if (kept == 0)
-            return last ? bad : 3;
+            return last ? bad : DOS_E_NOPATH;
         int m = (wild || dots) ? 0 : dos_match(n->host, comp, hit, sizeof hit);
         if (m < 0)
             return -m;
         int hitFound = !wild && (dots || m);
         if (put(n, &used, hitFound && !dots ? hit : comp, kept) != 0)
-            return 3;
+            return DOS_E_NOPATH;
         if (last) {
             n->wild = wild;
             n->entry = hitFound;
             n->found = hitFound && stat(n->host, &n->st) == 0;
-            return dots && !n->found ? 3 : 0;
+            return dots && !n->found ? DOS_E_NOPATH : 0;
         }
         struct stat st;
         if (!hitFound || stat(n->host, &st) != 0 || !S_ISDIR(st.st_mode))
-            return 3;
+            return DOS_E_NOPATH;
         if (put(n, &used, "/", 1) != 0)
-            return 3;
+            return DOS_E_NOPATH;
         s += cl + 1;
         len -= cl + 1;
     }

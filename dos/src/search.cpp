@@ -143,7 +143,7 @@ static int list(Slot &s, int root)
     DIR *d = opendir(s.path.empty() ? "." : s.path.c_str());
     struct dirent *e;
     if (d == nullptr)
-        return errno == ENOENT || errno == ENOTDIR ? 3 : dos_errno(errno);
+        return errno == ENOENT || errno == ENOTDIR ? DOS_E_NOPATH : dos_errno(errno);
     while ((e = readdir(d)) != nullptr) {
         char f[11];
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0 || !fields(e->d_name, f))
@@ -185,7 +185,7 @@ static int slotFor(const char *dir)
     struct stat st;
     const char *where = dir[0] ? dir : ".";
     if (stat(where, &st) != 0 || !S_ISDIR(st.st_mode))
-        return -3;
+        return -DOS_E_NOPATH;
     int pick = -1;
     for (int i = 0; i < SLOTS && pick < 0; i++)
         if (slots[i].used && slots[i].dev == st.st_dev && slots[i].ino == st.st_ino)
@@ -202,7 +202,7 @@ static int slotFor(const char *dir)
     if (dir[0] != '/' && !dos_drive_d()) {
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd) == nullptr)
-            return -3;
+            return -DOS_E_NOPATH;
         path = cwd;
         path += '/';
     }
@@ -261,7 +261,7 @@ static int next(uint8_t *dta)
     if (dta[0] != DTA_DRIVE || idx >= SLOTS || !slots[idx].used ||
         slots[idx].stamp != get16(dta + 14)) {
         dta[13] = ENDED;
-        return 18;
+        return DOS_E_NOMORE;
     }
     Slot &s = slots[idx];
     s.used = ++ticks;
@@ -303,7 +303,7 @@ static int next(uint8_t *dta)
         return 0;
     }
     dta[13] = ENDED;
-    return 18;
+    return DOS_E_NOMORE;
 }
 
 int dos_fn_findfirst(DOS_REGS *r)
@@ -314,7 +314,7 @@ int dos_fn_findfirst(DOS_REGS *r)
     if (e)
         return e;
     if (dta == nullptr)
-        return 5;
+        return DOS_E_ACCESS;
     const char *name = (const char *)r->ds;
     size_t len = strnlen(name, DOS_NAMEMAX), cut = len;
     while (cut > 0 && name[cut - 1] != '\\' && name[cut - 1] != '/' && name[cut - 1] != ':')
@@ -337,14 +337,14 @@ int dos_fn_findfirst(DOS_REGS *r)
         if (m < 0)
             return -m;
         if (!m || !fields(hit, f))
-            return 2;
+            return DOS_E_NOFILE;
         std::string path = std::string(n.host) + hit;
         struct stat st;
         if (stat(path.c_str(), &st) != 0)
-            return 2;
+            return DOS_E_NOFILE;
         uint8_t attr = dos_attr_get(path.c_str(), &st);
         if (!wanted(attr, dta[12]))
-            return 2;
+            return DOS_E_NOFILE;
         report(dta, &st, attr, f);
         return 0;
     }
@@ -354,11 +354,11 @@ int dos_fn_findfirst(DOS_REGS *r)
     dta[13] = (uint8_t)slot;
     put16(dta + 14, slots[slot].stamp);
     dta[19] = slots[slot].gen;
-    return next(dta) == 0 ? 0 : 2;
+    return next(dta) == 0 ? 0 : DOS_E_NOFILE;
 }
 
 int dos_fn_findnext(DOS_REGS *)
 {
     uint8_t *dta = (uint8_t *)dos_dta();
-    return dta == nullptr ? 18 : next(dta);
+    return dta == nullptr ? DOS_E_NOMORE : next(dta);
 }
