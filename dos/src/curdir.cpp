@@ -10,6 +10,7 @@
    it, and the current directories of C: and D: are kept here. */
 #include "dos_files.h"
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -37,13 +38,21 @@ static int representable(const char *p)
     return 1;
 }
 
+const char *dos_workdir(void)
+{
+    static char path[PATH_MAX];
+    if (getcwd(path, sizeof path) == nullptr || path[0] != '/')
+        return nullptr;
+    return path;
+}
+
 static void decide(void)
 {
-    char path[4096];
     if (decided)
         return;
     decided = 1;
-    if (getcwd(path, sizeof path) != nullptr && representable(path))
+    const char *path = dos_workdir();
+    if (path != nullptr && representable(path))
         return;
     hasD = 1;
     current = DOS_DRIVE_D;

@@ -12,10 +12,8 @@
    and the leading backslash; DOS_CWDMAX or more when it cannot be read. */
 static size_t dosLength(void)
 {
-    char path[4096];
-    if (getcwd(path, sizeof path) == nullptr || path[0] != '/')
-        return DOS_CWDMAX;
-    return strlen(path + 1);
+    const char *path = dos_workdir();
+    return path ? strlen(path + 1) : DOS_CWDMAX;
 }
 
 int dos_fn_mkdir(DOS_REGS *r)
@@ -98,12 +96,11 @@ int dos_fn_getcwd(DOS_REGS *r)
     int drive = dos_drive_code(r->dx & 0xFF);
     if (drive < 0)
         return DOS_E_DRIVE;
-    char path[4096];
     const char *dir = dos_drive_dir((unsigned)drive);
     if (dir == nullptr) {
-        if (getcwd(path, sizeof path) == nullptr || path[0] != '/')
+        if ((dir = dos_workdir()) == nullptr)
             return DOS_E_NOPATH;
-        dir = path + 1;
+        dir++;                  /* without the leading backslash */
     }
     size_t len = strlen(dir);
     if (len >= DOS_CWDMAX)
@@ -111,10 +108,8 @@ int dos_fn_getcwd(DOS_REGS *r)
     char *out = (char *)r->ds;
     if (out == nullptr)
         return DOS_E_NOPATH;
-    for (size_t i = 0; i <= len; i++) {
-        int c = (unsigned char)dir[i];
-        out[i] = (char)(c == '/' ? '\\' : (c >= 'a' && c <= 'z') ? c - 32 : c);
-    }
+    for (size_t i = 0; i <= len; i++)
+        out[i] = dos_pathchar((unsigned char)dir[i]);
     r->ax = 0x0100;
     return 0;
 }

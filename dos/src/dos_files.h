@@ -26,6 +26,13 @@
 #define DOS_A_DIR    0x10
 #define DOS_A_ARCH   0x20
 
+/* ASCII upper case, the folding of DOS names: a to z only. */
+static inline int dos_upper(int c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
+
+/* A byte of a host path as a DOS path shows it: '/' as '\\', letters
+   in upper case. */
+static inline char dos_pathchar(int c) { return c == '/' ? '\\' : (char)dos_upper(c); }
+
 /* A handle's access, as AL's low bits of 3Dh give it. */
 #define DOS_ACCESS_READ  0
 #define DOS_ACCESS_WRITE 1
@@ -78,6 +85,10 @@ int dos_drive_setdir(unsigned drive, const char *host);  /* 0, or -1 too long */
 int dos_drive_root(void);              /* D:'s root held open, or -1 */
 int dos_drive_isroot(const struct stat *st);  /* the root of C: or of D: */
 int dos_drive_iscurrent(const struct stat *st);  /* a current directory */
+
+/* The process's working directory, an absolute host path in a buffer
+   that the next call overwrites; null when it cannot be read. */
+const char *dos_workdir(void);
 
 /* A DOS name resolved to a host path. */
 struct DosName {

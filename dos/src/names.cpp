@@ -9,12 +9,10 @@
 #include <string.h>
 #include <time.h>
 
-static int fold(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
-
 static int sameFolded(const char *a, const char *b)
 {
     for (; *a && *b; a++, b++)
-        if (fold((unsigned char)*a) != fold((unsigned char)*b))
+        if (dos_upper((unsigned char)*a) != dos_upper((unsigned char)*b))
             return 0;
     return *a == *b;
 }
@@ -221,7 +219,7 @@ int dos_name(const void *p, DosName *n, int flags)
     if (len == 0)
         return DOS_E_NOFILE;
     if (len >= 2 && s[1] == ':') {
-        int d = dos_drive_code((unsigned)(fold((unsigned char)s[0]) - 'A' + 1));
+        int d = dos_drive_code((unsigned)(dos_upper((unsigned char)s[0]) - 'A' + 1));
         if (d < 0)
             return DOS_E_DRIVE;
         n->drive = (unsigned)d;

@@ -39,8 +39,6 @@ static unsigned long ticks;
 static const char DOT[11] = {'.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 static const char DOTDOT[11] = {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
-static int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
-
 /* The characters an 8.3 name shows: printable ASCII but the blank (the
    fields' padding), the dot, the separators and the wildcards. */
 static int nameChar(int c)
@@ -61,7 +59,7 @@ static int fields(const char *name, char f[11])
         if (k >= 8 || !nameChar((unsigned char)name[i]))
             return 0;
         else
-            f[k] = (char)upper((unsigned char)name[i]);
+            f[k] = (char)dos_upper((unsigned char)name[i]);
     if (k == 0)
         return 0;
     if (name[i] == '.') {
@@ -69,7 +67,7 @@ static int fields(const char *name, char f[11])
             if (k >= 11 || !nameChar((unsigned char)name[i]))
                 return 0;
             else
-                f[k] = (char)upper((unsigned char)name[i]);
+                f[k] = (char)dos_upper((unsigned char)name[i]);
         if (k == 8)
             return 0;           /* a closing dot */
     }
@@ -90,7 +88,7 @@ static void patternFields(const char *p, char f[11])
         if (*p == '*')
             for (; k < 8; k++) f[k] = '?';
         else if (k < 8)
-            f[k++] = (char)upper((unsigned char)*p);
+            f[k++] = (char)dos_upper((unsigned char)*p);
     }
     if (*p != '.')
         return;
@@ -98,7 +96,7 @@ static void patternFields(const char *p, char f[11])
         if (*p == '*')
             for (; k < 11; k++) f[k] = '?';
         else if (k < 11)
-            f[k++] = (char)upper((unsigned char)*p);
+            f[k++] = (char)dos_upper((unsigned char)*p);
     }
 }
 
@@ -200,8 +198,8 @@ static int slotFor(const char *dir)
     std::string path;
     /* while D: exists the working directory stays where it is */
     if (dir[0] != '/' && !dos_drive_d()) {
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd) == nullptr)
+        const char *cwd = dos_workdir();
+        if (cwd == nullptr)
             return -DOS_E_NOPATH;
         path = cwd;
         path += '/';
