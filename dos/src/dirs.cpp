@@ -27,14 +27,22 @@ int dos_fn_mkdir(DOS_REGS *r)
     return mkdir(n.host, 0777) == 0 ? 0 : dos_errno(errno);
 }
 
+/* Resolve the name at DS:DX, which must name a directory: 0, or the
+   host error. */
+static int existingDir(DOS_REGS *r, DosName *n)
+{
+    int e = dos_name(r->ds, n, DOS_NAME_DIR);
+    if (e)
+        return e;
+    return n->found && S_ISDIR(n->st.st_mode) ? 0 : DOS_E_NOPATH;
+}
+
 int dos_fn_rmdir(DOS_REGS *r)
 {
     DosName n;
-    int e = dos_name(r->ds, &n, DOS_NAME_DIR);
+    int e = existingDir(r, &n);
     if (e)
         return e;
-    if (!n.found || !S_ISDIR(n.st.st_mode))
-        return DOS_E_NOPATH;
     if (dos_drive_iscurrent(&n.st))
         return DOS_E_CURDIR;  /* a current directory */
     if (rmdir(n.host) == 0)
@@ -72,11 +80,9 @@ static int keepDir(const DosName &n)
 int dos_fn_chdir(DOS_REGS *r)
 {
     DosName n;
-    int e = dos_name(r->ds, &n, DOS_NAME_DIR);
+    int e = existingDir(r, &n);
     if (e)
         return e;
-    if (!n.found || !S_ISDIR(n.st.st_mode))
-        return DOS_E_NOPATH;
     if (dos_drive_d())
         return keepDir(n);
     int back = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
