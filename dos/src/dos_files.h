@@ -67,6 +67,10 @@ int dos_handle_busy(dev_t dev, ino_t ino);
 /* The host error number for errno after a failed host call. */
 int dos_errno(int err);
 
+/* The same for a directory that cannot be examined or listed: path not
+   found where it is missing. */
+int dos_direrrno(int err);
+
 /* The drives (curdir.cpp). D: exists when the working directory as it
    was at the first call cannot be shown as C:'s current directory; its
    root is that directory, and the process's working directory then stays

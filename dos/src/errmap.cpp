@@ -23,3 +23,8 @@ int dos_errno(int err)
     default:           return DOS_E_ACCESS;
     }
 }
+
+int dos_direrrno(int err)
+{
+    return err == ENOENT || err == ENOTDIR ? DOS_E_NOPATH : dos_errno(err);
+}

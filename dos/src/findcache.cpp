@@ -28,7 +28,7 @@ static int list(DosSlot &s, int root)
     DIR *d = opendir(s.path.empty() ? "." : s.path.c_str());
     struct dirent *e;
     if (d == nullptr)
-        return errno == ENOENT || errno == ENOTDIR ? DOS_E_NOPATH : dos_errno(errno);
+        return dos_direrrno(errno);
     while ((e = readdir(d)) != nullptr) {
         char f[DOS_FIELDS];
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0 ||

@@ -79,7 +79,7 @@ static int readNames(const char *where, const struct stat *st, Listing *l)
 {
     DIR *d = opendir(where);
     if (d == nullptr)
-        return errno == ENOENT || errno == ENOTDIR ? DOS_E_NOPATH : dos_errno(errno);
+        return dos_direrrno(errno);
     listed++;
     size_t cap = 4096, size = 0;
     char *buf = (char *)malloc(cap);
@@ -118,7 +118,7 @@ static const Listing *listing(const char *where, Listing *fresh, int *err)
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     if (stat(where, &st) != 0) {
-        *err = errno == ENOENT || errno == ENOTDIR ? DOS_E_NOPATH : dos_errno(errno);
+        *err = dos_direrrno(errno);
         return nullptr;
     }
     Listing *old = &kept[0];
