@@ -106,7 +106,7 @@ int dos_fn_getcwd(DOS_REGS *r)
     if (dir == nullptr) {
         if ((dir = dos_workdir()) == nullptr)
             return DOS_E_NOPATH;
-        dir++;                  /* without the leading backslash */
+        dir++;                  /* without the root's slash */
     }
     size_t len = strlen(dir);
     if (len >= DOS_CWDMAX)
