@@ -1,13 +1,17 @@
 /* DOS names to host paths. Drive C: is the host's root, D: (where it
    exists) the working directory as it was at start; a name without a
    leading backslash starts in its drive's current directory. Components
-   are matched ignoring case, one directory at a time. */
+   are matched ignoring case, one directory at a time: a name as given
+   first, then in a kept listing of its directory, else in its other
+   cases one by one where that costs less than a listing, else in a
+   listing read now. */
 #include "dos_files.h"
 #include <dirent.h>
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 static int fold(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
@@ -201,7 +205,7 @@ static int probeCases(char *path, size_t dl, const char *comp, const size_t *at,
 
 int dos_match(const char *dir, const char *comp, char *out, size_t outsz)
 {
-    size_t dl = strlen(dir), cl = strlen(comp), at[PROBE_MOST];
+    size_t dl = strlen(dir), cl = strlen(comp), places[PROBE_MOST];
     char path[DOS_HOSTMAX];
     struct stat st;
     if (cl + 1 > outsz || dl + cl + 1 > sizeof path)
@@ -218,10 +222,11 @@ int dos_match(const char *dir, const char *comp, char *out, size_t outsz)
     Listing fresh;
     const Listing *l = keptListing(&st);
     if (l == nullptr) {
-        unsigned k = letters(comp, at);
-        if (st.st_size > 4096 && k <= PROBE_MOST && ((off_t)PROBE_BYTES << k) < st.st_size) {
-            return probeCases(path, dl, comp, at, k, out);
-        }
+        unsigned k = letters(comp, places);
+        /* (a directory that cannot be listed fails as it always did) */
+        if (st.st_size > 4096 && k <= PROBE_MOST && ((off_t)PROBE_BYTES << k) < st.st_size &&
+            access(where, R_OK) == 0)
+            return probeCases(path, dl, comp, places, k, out);
         int err;
         if ((l = readListing(where, &st, &fresh, &err)) == nullptr)
             return err == 3 ? 0 : -err;
