@@ -3,6 +3,7 @@
    state (DosFind), so searches may interleave. A search walks the slot
    listing its directory (findcache.cpp). */
 #include "dos_find.h"
+#include <stdio.h>
 #include <string.h>
 
 /* Whether an entry of attributes attr passes the search attributes. */
@@ -77,9 +78,10 @@ int dos_fn_findfirst(DOS_REGS *r)
     size_t len = strnlen(name, DOS_NAMEMAX), cut = len;
     while (cut > 0 && name[cut - 1] != '\\' && name[cut - 1] != '/' && name[cut - 1] != ':')
         cut--;
-    char comp[DOS_NAMEMAX];
+    char comp[DOS_NAMEMAX], leaf[DOS_NAMEMAX];
     memcpy(comp, name + cut, len - cut);
     comp[len - cut] = '\0';
+    snprintf(leaf, sizeof leaf, "%s", n.host + n.leaf);
     n.host[n.leaf] = '\0';      /* the directory searched */
 
     memset(f, 0, offsetof(DosFind, attr));
@@ -91,9 +93,13 @@ int dos_fn_findfirst(DOS_REGS *r)
         /* one name: look it up instead of listing the directory */
         char want[DOS_SHOWN], hit[DOS_SHOWN], fl[DOS_FIELDS];
         dos_fields_shown(f->pattern, want);
-        int m = dos_match(n.host, want, hit, sizeof hit);
+        /* the resolution looked the name up already, unless the fields
+           cut it short */
+        int m = dos_samename(leaf, want) ? n.entry : dos_match(n.host, want, hit, sizeof hit);
         if (m < 0)
             return -m;
+        if (m && dos_samename(leaf, want))
+            memcpy(hit, leaf, strlen(want) + 1);
         if (!m || !dos_fields(hit, fl))
             return DOS_E_NOFILE;
         return found(f, std::string(n.host) + hit, fl) ? 0 : DOS_E_NOFILE;
