@@ -56,11 +56,9 @@ int dos_fn_attrib(DOS_REGS *r)
     if (op > 1)
         return DOS_E_FUNCTION;
     DosName n;
-    int e = dos_name(r->ds, &n, 0);
+    int e = dos_name_found(r->ds, &n);
     if (e)
         return e;
-    if (!n.found)
-        return DOS_E_NOFILE;
     if (op == 0) {
         r->cx = dos_attr_get(n.host, &n.st);
         return 0;

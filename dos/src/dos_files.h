@@ -118,6 +118,10 @@ struct DosName {
    way cannot be read. */
 int dos_name(const void *p, DosName *n, int flags);
 
+/* Resolve the DOS name at p, which must name an entry that can be
+   reached: 0, or the host error (DOS_E_NOFILE when there is none). */
+int dos_name_found(const void *p, DosName *n);
+
 /* Find the entry of directory dir (a host path, "" for the working
    directory) that the component comp names ignoring case: exact case
    wins, else the first in byte order. Copies the entry's name into out

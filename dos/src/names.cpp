@@ -370,6 +370,14 @@ int dos_name(const void *p, DosName *n, int flags)
     }
 }
 
+int dos_name_found(const void *p, DosName *n)
+{
+    int e = dos_name(p, n, 0);
+    if (e)
+        return e;
+    return n->found ? 0 : DOS_E_NOFILE;
+}
+
 int dos_readonly(const struct stat *st)
 {
     return !S_ISDIR(st->st_mode) && !(st->st_mode & S_IWUSR);

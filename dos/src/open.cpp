@@ -14,11 +14,9 @@ int dos_fn_open(DOS_REGS *r)
     if (access > DOS_ACCESS_BOTH || (r->ax & 0x08) || (r->ax & 0x70) > 0x40)
         return DOS_E_ACCCODE;  /* invalid access or sharing code */
     DosName n;
-    int e = dos_name(r->ds, &n, 0);
+    int e = dos_name_found(r->ds, &n);
     if (e)
         return e;
-    if (!n.found)
-        return DOS_E_NOFILE;
     if (!S_ISREG(n.st.st_mode))
         return DOS_E_ACCESS;  /* a directory or a host device */
     if (access != DOS_ACCESS_READ && dos_readonly(&n.st))
