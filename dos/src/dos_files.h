@@ -33,6 +33,13 @@ static inline int dos_upper(int c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 
    in upper case. */
 static inline char dos_pathchar(int c) { return c == '/' ? '\\' : (char)dos_upper(c); }
 
+/* Whether two time stamps are the same to the nanosecond: the test of
+   whether a directory kept as listed has changed. */
+static inline int dos_sametime(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 /* A handle's access, as AL's low bits of 3Dh give it. */
 #define DOS_ACCESS_READ  0
 #define DOS_ACCESS_WRITE 1

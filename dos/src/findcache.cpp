@@ -14,11 +14,6 @@ static DosSlot slots[DOS_SLOTS];
 static uint16_t stamps;
 static unsigned long ticks;
 
-static int sameTime(const struct timespec &a, const struct timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 /* Read the directory into the slot's listing: 0, or the host error when
    it cannot be read. */
 static int list(DosSlot &s, int root)
@@ -99,7 +94,7 @@ int dos_slot_for(const char *dir, DosSlot **out)
         s.ino = st.st_ino;
         s.stamp = ++stamps;
     }
-    if (fresh || !sameTime(s.mtime, st.st_mtim) || !sameTime(s.ctime, st.st_ctim)) {
+    if (fresh || !dos_sametime(s.mtime, st.st_mtim) || !dos_sametime(s.ctime, st.st_ctim)) {
         s.mtime = st.st_mtim;
         s.ctime = st.st_ctim;
         int e = list(s, dos_drive_isroot(&st));

@@ -56,11 +56,6 @@ static unsigned long ticks, listed;
 
 extern "C" unsigned long dos_test_listings(void) { return listed; }
 
-static int sameTime(const struct timespec &a, const struct timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 static long long nanos(const struct timespec &t)
 {
     return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
@@ -119,7 +114,7 @@ static const Listing *keptListing(const struct stat *st)
 {
     for (Listing &l : kept)
         if (l.names && l.dev == st->st_dev && l.ino == st->st_ino &&
-            sameTime(l.mtime, st->st_mtim) && sameTime(l.ctime, st->st_ctim)) {
+            dos_sametime(l.mtime, st->st_mtim) && dos_sametime(l.ctime, st->st_ctim)) {
             l.used = ++ticks;
             return &l;
         }
