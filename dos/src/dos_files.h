@@ -114,15 +114,16 @@ struct DosName {
 
 #define DOS_NAME_WILD 1  /* wildcards allowed in the last component */
 #define DOS_NAME_DIR  2  /* the name may end in a separator or be "C:" */
-#define DOS_NAME_NEW  4  /* refused names give error 3, as for a create */
+#define DOS_NAME_NEW  4  /* refused names give DOS_E_NOPATH, as for a create */
 
 /* Resolve the DOS name at p (bounded to DOS_NAMEMAX bytes): drive C:,
    D: where it exists, or none, components matched ignoring case. Every
    directory on the way must exist; the last component need not. Returns
-   0 or a host error: 15 another drive, 3 a missing directory on the way,
-   ".." above D:'s root or a name too long, 2 (3 with DOS_NAME_NEW) an
-   invalid last component, 4 or another error when a directory on the
-   way cannot be read. */
+   0 or a host error: DOS_E_DRIVE another drive; DOS_E_NOPATH a missing
+   directory on the way, ".." above D:'s root or a name too long;
+   DOS_E_NOFILE (DOS_E_NOPATH with DOS_NAME_NEW) an invalid last
+   component; DOS_E_TOOMANY or another error when a directory on the way
+   cannot be read. */
 int dos_name(const void *p, DosName *n, int flags);
 
 /* Resolve the DOS name at p, which must name an entry that can be
