@@ -1,0 +1,138 @@
+/* The SSE2 block kernel: four output samples at a time from the phase
+   table, each one multiply-add (pmaddwd) of a window of samples by its row
+   of weights, the four reduced together, scaled by the exact multiply and
+   shift and looked up in the A-law table. SSE2 is part of every x86-64
+   processor, so the kernel needs no flags; elsewhere there is none. */
+#include "kernel_simd.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+
+#include <cstring>
+
+/* The window of W samples at p as eight 16-bit lanes: one window of 8, or
+   the low half of two windows of 4 (the caller joins them). */
+template <unsigned BS, int W>
+static inline __m128i window(const uint8_t *p)
+{
+    if (BS == 2)
+        return W == 8 ? _mm_loadu_si128((const __m128i *)p) : _mm_loadl_epi64((const __m128i *)p);
+    if (W == 8)
+        return _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)p), _mm_setzero_si128());
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+}
+
+/* Two windows of 4 in one register. */
+template <unsigned BS>
+static inline __m128i pair(const uint8_t *a, const uint8_t *b)
+{
+    if (BS == 2)
+        return _mm_unpacklo_epi64(window<2, 4>(a), window<2, 4>(b));
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi32(window<1, 4>(a), window<1, 4>(b)), _mm_setzero_si128());
+}
+
+/* The four sums of four pmaddwd results: lane j the sum of v[j]'s lanes. */
+static inline __m128i reduce4(__m128i a, __m128i b, __m128i c, __m128i d)
+{
+    const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
+    const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
+
+    return _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
+}
+
+/* Lanes 0 and 1 of a and lanes 0 and 1 of b, each the sum of its pair:
+   the sums of two registers of two windows of 4. */
+static inline __m128i reduce2(__m128i a, __m128i b)
+{
+    const __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
+    const __m128i even = _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)));
+
+    return _mm_add_epi32(even, odd);
+}
+
+template <unsigned BS, int W>
+static uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &dd,
+                    const KernelStep &st)
+{
+    const PhaseTable &t = *st.phase;
+    const uint8_t *p = pp;
+    int32_t d = dd;
+    int64_t groups = phaseGroups(t, (pE - p) / BS, d, 4);
+    const int64_t made = 4 * groups;
+
+    if (groups) {
+        /* 8-bit samples come unsigned: 128 con, times 16, is taken off */
+        const __m128i off8 = _mm_set1_epi32(2048 * st.con);
+        const __m128i bias = _mm_set1_epi32((int32_t)st.div.bias);
+        const __m128i round = _mm_set1_epi32((int32_t)st.div.round);
+        const __m128i m = _mm_set1_epi64x((int64_t)st.div.m);
+        const __m128i s = _mm_cvtsi32_si128((int)st.div.s);
+        int32_t i = t.phaseOf[d];
+        int64_t base = -t.pos[i];
+
+        for (; groups; groups--, q += 4) {
+            const int16_t *w = t.w + i * W;
+            const int32_t *pos = t.pos + i;
+            __m128i val;
+            if (W == 8) {
+                const __m128i *wv = (const __m128i *)w;
+                val = reduce4(_mm_madd_epi16(window<BS, 8>(p + (base + pos[0]) * BS), _mm_load_si128(wv)),
+                              _mm_madd_epi16(window<BS, 8>(p + (base + pos[1]) * BS), _mm_load_si128(wv + 1)),
+                              _mm_madd_epi16(window<BS, 8>(p + (base + pos[2]) * BS), _mm_load_si128(wv + 2)),
+                              _mm_madd_epi16(window<BS, 8>(p + (base + pos[3]) * BS), _mm_load_si128(wv + 3)));
+            } else {
+                const __m128i *wv = (const __m128i *)w;
+                val = reduce2(_mm_madd_epi16(pair<BS>(p + (base + pos[0]) * BS, p + (base + pos[1]) * BS),
+                                             _mm_loadu_si128(wv)),
+                              _mm_madd_epi16(pair<BS>(p + (base + pos[2]) * BS, p + (base + pos[3]) * BS),
+                                             _mm_loadu_si128(wv + 1)));
+            }
+            if (BS == 1)
+                val = _mm_sub_epi32(_mm_slli_epi32(val, 4), off8);
+            /* exactDiv on four lanes: the numerator made non-negative, then
+               the 32 x 32 -> 64-bit multiply of the even and the odd lanes */
+            const __m128i u = _mm_add_epi32(_mm_add_epi32(val, bias), _mm_and_si128(round, _mm_srai_epi32(val, 31)));
+            const __m128i lo = _mm_srl_epi64(_mm_mul_epu32(u, m), s);
+            const __m128i hi = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(u, 32), m), s);
+            alignas(16) int32_t k[4];
+            _mm_store_si128((__m128i *)k, _mm_or_si128(lo, _mm_slli_epi64(hi, 32)));
+            q[0] = st.alaw[k[0]];
+            q[1] = st.alaw[k[1]];
+            q[2] = st.alaw[k[2]];
+            q[3] = st.alaw[k[3]];
+            i += 4;
+            if (i >= t.len) {
+                i -= t.len;
+                base += t.adv;
+            }
+        }
+        phaseSkip(p, d, made, st.con, BS);
+    }
+    pp = p;
+    dd = d;
+    return kernelScalar(pp, pE, q, dd, st);
+}
+
+static uint8_t *sse2(const uint8_t *&p, const uint8_t *pE, uint8_t *q, int32_t &d, const KernelStep &st)
+{
+    if (st.bs == 1)
+        return st.phase->win == 8 ? run<1, 8>(p, pE, q, d, st) : run<1, 4>(p, pE, q, d, st);
+    return st.phase->win == 8 ? run<2, 8>(p, pE, q, d, st) : run<2, 4>(p, pE, q, d, st);
+}
+
+BlockKernel kernelSse2(void)
+{
+    return sse2;
+}
+
+#else
+
+BlockKernel kernelSse2(void)
+{
+    return nullptr;
+}
+
+#endif
