@@ -70,12 +70,17 @@ static uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &
         const __m128i round = _mm_set1_epi32((int32_t)st.div.round);
         const __m128i m = _mm_set1_epi64x((int64_t)st.div.m);
         const __m128i s = _mm_cvtsi32_si128((int)st.div.s);
+        /* locals, since the byte stores to q could alias everything else */
+        const uint8_t *alaw = st.alaw;
+        const int16_t *wt = t.w;
+        const int32_t *pt = t.pos;
+        const int32_t len = t.len, adv = t.adv;
         int32_t i = t.phaseOf[d];
-        int64_t base = -t.pos[i];
+        int64_t base = -pt[i];
 
         for (; groups; groups--, q += 4) {
-            const int16_t *w = t.w + i * W;
-            const int32_t *pos = t.pos + i;
+            const int16_t *w = wt + i * W;
+            const int32_t *pos = pt + i;
             __m128i val;
             if (W == 8) {
                 const __m128i *wv = (const __m128i *)w;
@@ -97,16 +102,17 @@ static uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &
             const __m128i u = _mm_add_epi32(_mm_add_epi32(val, bias), _mm_and_si128(round, _mm_srai_epi32(val, 31)));
             const __m128i lo = _mm_srl_epi64(_mm_mul_epu32(u, m), s);
             const __m128i hi = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(u, 32), m), s);
-            alignas(16) int32_t k[4];
-            _mm_store_si128((__m128i *)k, _mm_or_si128(lo, _mm_slli_epi64(hi, 32)));
-            q[0] = st.alaw[k[0]];
-            q[1] = st.alaw[k[1]];
-            q[2] = st.alaw[k[2]];
-            q[3] = st.alaw[k[3]];
+            /* the quotients, 0 .. 4096, as four 16-bit fields of one word */
+            const __m128i k = _mm_or_si128(lo, _mm_slli_epi64(hi, 32));
+            const uint64_t ks = (uint64_t)_mm_cvtsi128_si64(_mm_packs_epi32(k, k));
+            q[0] = alaw[ks & 0xFFFF];
+            q[1] = alaw[ks >> 16 & 0xFFFF];
+            q[2] = alaw[ks >> 32 & 0xFFFF];
+            q[3] = alaw[ks >> 48];
             i += 4;
-            if (i >= t.len) {
-                i -= t.len;
-                base += t.adv;
+            if (i >= len) {
+                i -= len;
+                base += adv;
             }
         }
         phaseSkip(p, d, made, st.con, BS);
