@@ -71,30 +71,26 @@ AVX2 static uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int3
         const __m256i m = _mm256_set1_epi64x((int64_t)st.div.m);
         const __m128i s = _mm_cvtsi32_si128((int)st.div.s);
         const uint8_t *alaw = st.alaw;
-        const int16_t *wt = t.w;
-        const int32_t *pt = t.pos;
-        const int32_t len = t.len, adv = t.adv;
-        int32_t i = t.phaseOf[d];
-        int64_t base = -pt[i];
+        const int32_t len = t.len;
+        const int32_t *pos = t.pos + t.phaseOf[d], *const wrap = t.pos + len;
+        const int16_t *w = t.w + t.phaseOf[d] * W;
+        uintptr_t at0 = (uintptr_t)p - (uintptr_t)(*pos * BS);   /* as in the SSE2 kernel */
 
+#define AT(j) ((const uint8_t *)(at0 + (uint32_t)pos[j] * (uintptr_t)BS))
         for (; groups; groups--, q += 8) {
-            const __m256i *wv = (const __m256i *)(wt + i * W);
-            const int32_t *pos = pt + i;
-            const uint8_t *at[8];
-            for (int j = 0; j < 8; j++)
-                at[j] = p + (base + pos[j]) * BS;
+            const __m256i *wv = (const __m256i *)w;
             __m256i val;
             /* W 8: register j holds output samples 2j and 2j + 1, and the
                sums come out as 0 2 4 6 | 1 3 5 7; W 4: four to a register,
                and the sums come out as 0 1 4 5 | 2 3 6 7 */
             if (W == 8)
-                val = reduce4(_mm256_madd_epi16(windows<BS, 8>(at[0], at[1], 0, 0), _mm256_loadu_si256(wv)),
-                              _mm256_madd_epi16(windows<BS, 8>(at[2], at[3], 0, 0), _mm256_loadu_si256(wv + 1)),
-                              _mm256_madd_epi16(windows<BS, 8>(at[4], at[5], 0, 0), _mm256_loadu_si256(wv + 2)),
-                              _mm256_madd_epi16(windows<BS, 8>(at[6], at[7], 0, 0), _mm256_loadu_si256(wv + 3)));
+                val = reduce4(_mm256_madd_epi16(windows<BS, 8>(AT(0), AT(1), 0, 0), _mm256_loadu_si256(wv)),
+                              _mm256_madd_epi16(windows<BS, 8>(AT(2), AT(3), 0, 0), _mm256_loadu_si256(wv + 1)),
+                              _mm256_madd_epi16(windows<BS, 8>(AT(4), AT(5), 0, 0), _mm256_loadu_si256(wv + 2)),
+                              _mm256_madd_epi16(windows<BS, 8>(AT(6), AT(7), 0, 0), _mm256_loadu_si256(wv + 3)));
             else
-                val = reduce2(_mm256_madd_epi16(windows<BS, 4>(at[0], at[1], at[2], at[3]), _mm256_loadu_si256(wv)),
-                              _mm256_madd_epi16(windows<BS, 4>(at[4], at[5], at[6], at[7]), _mm256_loadu_si256(wv + 1)));
+                val = reduce2(_mm256_madd_epi16(windows<BS, 4>(AT(0), AT(1), AT(2), AT(3)), _mm256_loadu_si256(wv)),
+                              _mm256_madd_epi16(windows<BS, 4>(AT(4), AT(5), AT(6), AT(7)), _mm256_loadu_si256(wv + 1)));
             if (BS == 1)
                 val = _mm256_sub_epi32(_mm256_slli_epi32(val, 4), off8);
             const __m256i u = _mm256_add_epi32(_mm256_add_epi32(val, bias),
@@ -102,33 +98,27 @@ AVX2 static uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int3
             const __m256i lo = _mm256_srl_epi64(_mm256_mul_epu32(u, m), s);
             const __m256i hi = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(u, 32), m), s);
             const __m256i k = _mm256_or_si256(lo, _mm256_slli_epi64(hi, 32));
+            /* the eight quotients as 16-bit lanes, in the order of the sums */
             const __m128i k16 = _mm_packs_epi32(_mm256_castsi256_si128(k), _mm256_extracti128_si256(k, 1));
-            const uint64_t a = (uint64_t)_mm_cvtsi128_si64(k16), b = (uint64_t)_mm_extract_epi64(k16, 1);
-            if (W == 8) {
-                q[0] = alaw[a & 0xFFFF];
-                q[2] = alaw[a >> 16 & 0xFFFF];
-                q[4] = alaw[a >> 32 & 0xFFFF];
-                q[6] = alaw[a >> 48];
-                q[1] = alaw[b & 0xFFFF];
-                q[3] = alaw[b >> 16 & 0xFFFF];
-                q[5] = alaw[b >> 32 & 0xFFFF];
-                q[7] = alaw[b >> 48];
-            } else {
-                q[0] = alaw[a & 0xFFFF];
-                q[1] = alaw[a >> 16 & 0xFFFF];
-                q[4] = alaw[a >> 32 & 0xFFFF];
-                q[5] = alaw[a >> 48];
-                q[2] = alaw[b & 0xFFFF];
-                q[3] = alaw[b >> 16 & 0xFFFF];
-                q[6] = alaw[b >> 32 & 0xFFFF];
-                q[7] = alaw[b >> 48];
-            }
-            i += 8;
-            if (i >= len) {
-                i -= len;
-                base += adv;
+            const uint64_t a = (uint64_t)_mm_cvtsi128_si64(k16);
+            const uint64_t b = (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(k16, k16));
+            q[0] = alaw[a & 0xFFFF];
+            q[W == 8 ? 2 : 1] = alaw[a >> 16 & 0xFFFF];
+            q[W == 8 ? 4 : 4] = alaw[a >> 32 & 0xFFFF];
+            q[W == 8 ? 6 : 5] = alaw[a >> 48];
+            q[W == 8 ? 1 : 2] = alaw[b & 0xFFFF];
+            q[3] = alaw[b >> 16 & 0xFFFF];
+            q[W == 8 ? 5 : 6] = alaw[b >> 32 & 0xFFFF];
+            q[7] = alaw[b >> 48];
+            pos += 8;
+            w += 8 * W;
+            if (pos >= wrap) {
+                pos -= len;
+                w -= len * W;
+                at0 += (uintptr_t)(t.adv * BS);
             }
         }
+#undef AT
         phaseSkip(p, d, made, st.con, BS);
     }
     pp = p;

@@ -72,49 +72,47 @@ static uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &
         const __m128i s = _mm_cvtsi32_si128((int)st.div.s);
         /* locals, since the byte stores to q could alias everything else */
         const uint8_t *alaw = st.alaw;
-        const int16_t *wt = t.w;
-        const int32_t *pt = t.pos;
-        const int32_t len = t.len, adv = t.adv;
-        int32_t i = t.phaseOf[d];
-        int64_t base = -pt[i];
+        const int32_t len = t.len;
+        const int32_t *pos = t.pos + t.phaseOf[d], *const wrap = t.pos + len;
+        const int16_t *w = t.w + t.phaseOf[d] * W;
+        /* the address of phase 0 of the current turn: the row's window is
+           at0 + pos * BS; kept as a number, since it lies before p */
+        uintptr_t at0 = (uintptr_t)p - (uintptr_t)(*pos * BS);
 
+#define AT(j) ((const uint8_t *)(at0 + (uint32_t)pos[j] * (uintptr_t)BS))
         for (; groups; groups--, q += 4) {
-            const int16_t *w = wt + i * W;
-            const int32_t *pos = pt + i;
+            const __m128i *wv = (const __m128i *)w;
             __m128i val;
-            if (W == 8) {
-                const __m128i *wv = (const __m128i *)w;
-                val = reduce4(_mm_madd_epi16(window<BS, 8>(p + (base + pos[0]) * BS), _mm_load_si128(wv)),
-                              _mm_madd_epi16(window<BS, 8>(p + (base + pos[1]) * BS), _mm_load_si128(wv + 1)),
-                              _mm_madd_epi16(window<BS, 8>(p + (base + pos[2]) * BS), _mm_load_si128(wv + 2)),
-                              _mm_madd_epi16(window<BS, 8>(p + (base + pos[3]) * BS), _mm_load_si128(wv + 3)));
-            } else {
-                const __m128i *wv = (const __m128i *)w;
-                val = reduce2(_mm_madd_epi16(pair<BS>(p + (base + pos[0]) * BS, p + (base + pos[1]) * BS),
-                                             _mm_loadu_si128(wv)),
-                              _mm_madd_epi16(pair<BS>(p + (base + pos[2]) * BS, p + (base + pos[3]) * BS),
-                                             _mm_loadu_si128(wv + 1)));
-            }
+            if (W == 8)
+                val = reduce4(_mm_madd_epi16(window<BS, 8>(AT(0)), _mm_load_si128(wv)),
+                              _mm_madd_epi16(window<BS, 8>(AT(1)), _mm_load_si128(wv + 1)),
+                              _mm_madd_epi16(window<BS, 8>(AT(2)), _mm_load_si128(wv + 2)),
+                              _mm_madd_epi16(window<BS, 8>(AT(3)), _mm_load_si128(wv + 3)));
+            else
+                val = reduce2(_mm_madd_epi16(pair<BS>(AT(0), AT(1)), _mm_loadu_si128(wv)),
+                              _mm_madd_epi16(pair<BS>(AT(2), AT(3)), _mm_loadu_si128(wv + 1)));
             if (BS == 1)
                 val = _mm_sub_epi32(_mm_slli_epi32(val, 4), off8);
             /* exactDiv on four lanes: the numerator made non-negative, then
-               the 32 x 32 -> 64-bit multiply of the even and the odd lanes */
+               the 32 x 32 -> 64-bit multiply of the even and the odd lanes;
+               each quotient, 0 .. 4096, in the low 16 bits of its lane */
             const __m128i u = _mm_add_epi32(_mm_add_epi32(val, bias), _mm_and_si128(round, _mm_srai_epi32(val, 31)));
             const __m128i lo = _mm_srl_epi64(_mm_mul_epu32(u, m), s);
             const __m128i hi = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(u, 32), m), s);
-            /* the quotients, 0 .. 4096, as four 16-bit fields of one word */
             const __m128i k = _mm_or_si128(lo, _mm_slli_epi64(hi, 32));
-            const uint64_t ks = (uint64_t)_mm_cvtsi128_si64(_mm_packs_epi32(k, k));
-            q[0] = alaw[ks & 0xFFFF];
-            q[1] = alaw[ks >> 16 & 0xFFFF];
-            q[2] = alaw[ks >> 32 & 0xFFFF];
-            q[3] = alaw[ks >> 48];
-            i += 4;
-            if (i >= len) {
-                i -= len;
-                base += adv;
+            q[0] = alaw[_mm_extract_epi16(k, 0)];
+            q[1] = alaw[_mm_extract_epi16(k, 2)];
+            q[2] = alaw[_mm_extract_epi16(k, 4)];
+            q[3] = alaw[_mm_extract_epi16(k, 6)];
+            pos += 4;
+            w += 4 * W;
+            if (pos >= wrap) {
+                pos -= len;
+                w -= len * W;
+                at0 += (uintptr_t)(t.adv * BS);
             }
         }
+#undef AT
         phaseSkip(p, d, made, st.con, BS);
     }
     pp = p;
