@@ -100,10 +100,11 @@ static uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &
             const __m128i lo = _mm_srl_epi64(_mm_mul_epu32(u, m), s);
             const __m128i hi = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(u, 32), m), s);
             const __m128i k = _mm_or_si128(lo, _mm_slli_epi64(hi, 32));
-            q[0] = alaw[_mm_extract_epi16(k, 0)];
-            q[1] = alaw[_mm_extract_epi16(k, 2)];
-            q[2] = alaw[_mm_extract_epi16(k, 4)];
-            q[3] = alaw[_mm_extract_epi16(k, 6)];
+            const uint64_t a = (uint64_t)_mm_cvtsi128_si64(_mm_packs_epi32(k, k));
+            q[0] = alaw[a & 0xFFFF];
+            q[1] = alaw[a >> 16 & 0xFFFF];
+            q[2] = alaw[a >> 32 & 0xFFFF];
+            q[3] = alaw[a >> 48];
             pos += 4;
             w += 4 * W;
             if (pos >= wrap) {
