@@ -2,7 +2,9 @@
    at a time, two rows of weights to a register. Compiled for AVX2 function
    by function, not for the whole program, and handed out only when the
    processor has it. */
-#include "kernel_simd.h"
+#include "alaw.h"
+#include "kernel.h"
+#include "phase.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -11,10 +13,14 @@
 
 #define AVX2 __attribute__((target("avx2")))
 
+namespace wvecore {
+
+namespace {
+
 /* Four windows of 4 samples at a, b, c, d, or two of 8 at a and b, as
    sixteen 16-bit lanes. */
 template <unsigned BS, int W>
-AVX2 static inline __m256i windows(const uint8_t *a, const uint8_t *b, const uint8_t *c, const uint8_t *d)
+AVX2 inline __m256i windows(const uint8_t *a, const uint8_t *b, const uint8_t *c, const uint8_t *d)
 {
     if (W == 8) {
         if (BS == 2)
@@ -37,7 +43,7 @@ AVX2 static inline __m256i windows(const uint8_t *a, const uint8_t *b, const uin
 }
 
 /* In each half: lane j the sum of the half's lanes of v[j]. */
-AVX2 static inline __m256i reduce4(__m256i a, __m256i b, __m256i c, __m256i d)
+AVX2 inline __m256i reduce4(__m256i a, __m256i b, __m256i c, __m256i d)
 {
     const __m256i ab = _mm256_add_epi32(_mm256_unpacklo_epi32(a, b), _mm256_unpackhi_epi32(a, b));
     const __m256i cd = _mm256_add_epi32(_mm256_unpacklo_epi32(c, d), _mm256_unpackhi_epi32(c, d));
@@ -46,7 +52,7 @@ AVX2 static inline __m256i reduce4(__m256i a, __m256i b, __m256i c, __m256i d)
 }
 
 /* In each half: the pair sums of lanes 0-1 and 2-3 of a, then of b. */
-AVX2 static inline __m256i reduce2(__m256i a, __m256i b)
+AVX2 inline __m256i reduce2(__m256i a, __m256i b)
 {
     const __m256 fa = _mm256_castsi256_ps(a), fb = _mm256_castsi256_ps(b);
 
@@ -54,26 +60,29 @@ AVX2 static inline __m256i reduce2(__m256i a, __m256i b)
                             _mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1))));
 }
 
-template <unsigned BS, int W>
-AVX2 static uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &dd,
-                         const KernelStep &st)
+/* The output samples of the step CON eight at a time, as far as whole
+   windows reach; the scalar kernel makes the rest, and all of them when d
+   is not on the rows. */
+template <unsigned BS, int32_t CON>
+AVX2 uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &dd, const Step &st)
 {
-    const PhaseTable &t = *st.phase;
+    constexpr const PhaseRows<CON> &t = phaseRows<CON>;
+    constexpr int W = t.win;
     const uint8_t *p = pp;
     int32_t d = dd;
-    int64_t groups = phaseGroups(t, (pE - p) / BS, d, 8);
+    const int32_t row = t.row(d);
+    int64_t groups = row < 0 ? 0 : phaseOutputs((pE - p) / BS, W, d, CON) / 8;
     const int64_t made = 8 * groups;
 
     if (groups) {
-        const __m256i off8 = _mm256_set1_epi32(2048 * st.con);
+        const __m256i off8 = _mm256_set1_epi32(2048 * CON);
         const __m256i bias = _mm256_set1_epi32((int32_t)st.div.bias);
         const __m256i round = _mm256_set1_epi32((int32_t)st.div.round);
         const __m256i m = _mm256_set1_epi64x((int64_t)st.div.m);
         const __m128i s = _mm_cvtsi32_si128((int)st.div.s);
-        const uint8_t *alaw = st.alaw;
-        const int32_t len = t.len;
-        const int32_t *pos = t.pos + t.phaseOf[d], *const wrap = t.pos + len;
-        const int16_t *w = t.w + t.phaseOf[d] * W;
+        const uint8_t *const alaw = alawTable.v;
+        const int32_t *pos = t.pos + row;
+        const int16_t *w = t.w + row * W;
         uintptr_t at0 = (uintptr_t)p - (uintptr_t)(*pos * BS);   /* as in the SSE2 kernel */
 
 #define AT(j) ((const uint8_t *)(at0 + (uint32_t)pos[j] * (uintptr_t)BS))
@@ -98,13 +107,14 @@ AVX2 static uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int3
             const __m256i lo = _mm256_srl_epi64(_mm256_mul_epu32(u, m), s);
             const __m256i hi = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(u, 32), m), s);
             const __m256i k = _mm256_or_si256(lo, _mm256_slli_epi64(hi, 32));
-            /* the eight quotients as 16-bit lanes, in the order of the sums */
+            /* the eight quotients as 16-bit fields of two words, in the
+               order of the sums */
             const __m128i k16 = _mm_packs_epi32(_mm256_castsi256_si128(k), _mm256_extracti128_si256(k, 1));
             const uint64_t a = (uint64_t)_mm_cvtsi128_si64(k16);
             const uint64_t b = (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(k16, k16));
             q[0] = alaw[a & 0xFFFF];
             q[W == 8 ? 2 : 1] = alaw[a >> 16 & 0xFFFF];
-            q[W == 8 ? 4 : 4] = alaw[a >> 32 & 0xFFFF];
+            q[4] = alaw[a >> 32 & 0xFFFF];
             q[W == 8 ? 6 : 5] = alaw[a >> 48];
             q[W == 8 ? 1 : 2] = alaw[b & 0xFFFF];
             q[3] = alaw[b >> 16 & 0xFFFF];
@@ -112,37 +122,59 @@ AVX2 static uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int3
             q[7] = alaw[b >> 48];
             pos += 8;
             w += 8 * W;
-            if (pos >= wrap) {
-                pos -= len;
-                w -= len * W;
+            if (pos >= t.pos + t.len) {
+                pos -= t.len;
+                w -= t.len * W;
                 at0 += (uintptr_t)(t.adv * BS);
             }
         }
 #undef AT
-        phaseSkip(p, d, made, st.con, BS);
+        phaseSkip(p, d, made, CON, BS);
     }
     pp = p;
     dd = d;
-    return kernelScalar(pp, pE, q, dd, st);
+    return scalarKernel(st)(pp, pE, q, dd, st);
 }
 
-AVX2 static uint8_t *avx2(const uint8_t *&p, const uint8_t *pE, uint8_t *q, int32_t &d, const KernelStep &st)
+template <unsigned BS>
+BlockKernel forStep(int32_t con)
 {
-    if (st.bs == 1)
-        return st.phase->win == 8 ? run<1, 8>(p, pE, q, d, st) : run<1, 4>(p, pE, q, d, st);
-    return st.phase->win == 8 ? run<2, 8>(p, pE, q, d, st) : run<2, 4>(p, pE, q, d, st);
+    switch (con) {   /* the accepted rates' steps */
+    case 5512:
+        return run<BS, 5512>;
+    case 2756:
+        return run<BS, 2756>;
+    case 1378:
+        return run<BS, 1378>;
+    case 2750:
+        return run<BS, 2750>;
+    case 1375:
+        return run<BS, 1375>;
+    default:
+        return nullptr;
+    }
 }
 
-BlockKernel kernelAvx2(void)
+}  // namespace
+
+BlockKernel avx2Kernel(const Step &st)
 {
-    return __builtin_cpu_supports("avx2") ? avx2 : nullptr;
+    if (!__builtin_cpu_supports("avx2"))
+        return nullptr;
+    return st.bytes == 1 ? forStep<1>(st.con) : forStep<2>(st.con);
 }
+
+}  // namespace wvecore
 
 #else
 
-BlockKernel kernelAvx2(void)
+namespace wvecore {
+
+BlockKernel avx2Kernel(const Step &)
 {
     return nullptr;
 }
+
+}  // namespace wvecore
 
 #endif

@@ -2,18 +2,25 @@
    table, each one multiply-add (pmaddwd) of a window of samples by its row
    of weights, the four reduced together, scaled by the exact multiply and
    shift and looked up in the A-law table. SSE2 is part of every x86-64
-   processor, so the kernel needs no flags; elsewhere there is none. */
-#include "kernel_simd.h"
+   processor, so the kernel needs no flags; elsewhere there is none, and
+   the scalar kernel serves. */
+#include "alaw.h"
+#include "kernel.h"
+#include "phase.h"
 
-#ifdef __SSE2__
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 
 #include <cstring>
 
+namespace wvecore {
+
+namespace {
+
 /* The window of W samples at p as eight 16-bit lanes: one window of 8, or
    the low half of two windows of 4 (the caller joins them). */
 template <unsigned BS, int W>
-static inline __m128i window(const uint8_t *p)
+inline __m128i window(const uint8_t *p)
 {
     if (BS == 2)
         return W == 8 ? _mm_loadu_si128((const __m128i *)p) : _mm_loadl_epi64((const __m128i *)p);
@@ -26,7 +33,7 @@ static inline __m128i window(const uint8_t *p)
 
 /* Two windows of 4 in one register. */
 template <unsigned BS>
-static inline __m128i pair(const uint8_t *a, const uint8_t *b)
+inline __m128i pair(const uint8_t *a, const uint8_t *b)
 {
     if (BS == 2)
         return _mm_unpacklo_epi64(window<2, 4>(a), window<2, 4>(b));
@@ -34,7 +41,7 @@ static inline __m128i pair(const uint8_t *a, const uint8_t *b)
 }
 
 /* The four sums of four pmaddwd results: lane j the sum of v[j]'s lanes. */
-static inline __m128i reduce4(__m128i a, __m128i b, __m128i c, __m128i d)
+inline __m128i reduce4(__m128i a, __m128i b, __m128i c, __m128i d)
 {
     const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
     const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
@@ -44,7 +51,7 @@ static inline __m128i reduce4(__m128i a, __m128i b, __m128i c, __m128i d)
 
 /* Lanes 0 and 1 of a and lanes 0 and 1 of b, each the sum of its pair:
    the sums of two registers of two windows of 4. */
-static inline __m128i reduce2(__m128i a, __m128i b)
+inline __m128i reduce2(__m128i a, __m128i b)
 {
     const __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
     const __m128i even = _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
@@ -53,29 +60,31 @@ static inline __m128i reduce2(__m128i a, __m128i b)
     return _mm_add_epi32(even, odd);
 }
 
-template <unsigned BS, int W>
-static uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &dd,
-                    const KernelStep &st)
+/* The output samples of the step CON four at a time, as far as whole
+   windows reach; the scalar kernel makes the rest, and all of them when d
+   is not on the rows. */
+template <unsigned BS, int32_t CON>
+uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &dd, const Step &st)
 {
-    const PhaseTable &t = *st.phase;
+    constexpr const PhaseRows<CON> &t = phaseRows<CON>;
+    constexpr int W = t.win;
     const uint8_t *p = pp;
     int32_t d = dd;
-    int64_t groups = phaseGroups(t, (pE - p) / BS, d, 4);
+    const int32_t row = t.row(d);
+    int64_t groups = row < 0 ? 0 : phaseOutputs((pE - p) / BS, W, d, CON) / 4;
     const int64_t made = 4 * groups;
 
     if (groups) {
         /* 8-bit samples come unsigned: 128 con, times 16, is taken off */
-        const __m128i off8 = _mm_set1_epi32(2048 * st.con);
+        const __m128i off8 = _mm_set1_epi32(2048 * CON);
         const __m128i bias = _mm_set1_epi32((int32_t)st.div.bias);
         const __m128i round = _mm_set1_epi32((int32_t)st.div.round);
         const __m128i m = _mm_set1_epi64x((int64_t)st.div.m);
         const __m128i s = _mm_cvtsi32_si128((int)st.div.s);
-        /* locals, since the byte stores to q could alias everything else */
-        const uint8_t *alaw = st.alaw;
-        const int32_t len = t.len;
-        const int32_t *pos = t.pos + t.phaseOf[d], *const wrap = t.pos + len;
-        const int16_t *w = t.w + t.phaseOf[d] * W;
-        /* the address of phase 0 of the current turn: the row's window is
+        const uint8_t *const alaw = alawTable.v;
+        const int32_t *pos = t.pos + row;
+        const int16_t *w = t.w + row * W;
+        /* the address of row 0 of the current turn, a window being at
            at0 + pos * BS; kept as a number, since it lies before p */
         uintptr_t at0 = (uintptr_t)p - (uintptr_t)(*pos * BS);
 
@@ -107,37 +116,57 @@ static uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &
             q[3] = alaw[a >> 48];
             pos += 4;
             w += 4 * W;
-            if (pos >= wrap) {
-                pos -= len;
-                w -= len * W;
+            if (pos >= t.pos + t.len) {
+                pos -= t.len;
+                w -= t.len * W;
                 at0 += (uintptr_t)(t.adv * BS);
             }
         }
 #undef AT
-        phaseSkip(p, d, made, st.con, BS);
+        phaseSkip(p, d, made, CON, BS);
     }
     pp = p;
     dd = d;
-    return kernelScalar(pp, pE, q, dd, st);
+    return scalarKernel(st)(pp, pE, q, dd, st);
 }
 
-static uint8_t *sse2(const uint8_t *&p, const uint8_t *pE, uint8_t *q, int32_t &d, const KernelStep &st)
+template <unsigned BS>
+BlockKernel forStep(int32_t con)
 {
-    if (st.bs == 1)
-        return st.phase->win == 8 ? run<1, 8>(p, pE, q, d, st) : run<1, 4>(p, pE, q, d, st);
-    return st.phase->win == 8 ? run<2, 8>(p, pE, q, d, st) : run<2, 4>(p, pE, q, d, st);
+    switch (con) {   /* the accepted rates' steps */
+    case 5512:
+        return run<BS, 5512>;
+    case 2756:
+        return run<BS, 2756>;
+    case 1378:
+        return run<BS, 1378>;
+    case 2750:
+        return run<BS, 2750>;
+    case 1375:
+        return run<BS, 1375>;
+    default:
+        return nullptr;
+    }
 }
 
-BlockKernel kernelSse2(void)
+}  // namespace
+
+BlockKernel sse2Kernel(const Step &st)
 {
-    return sse2;
+    return st.bytes == 1 ? forStep<1>(st.con) : forStep<2>(st.con);
 }
+
+}  // namespace wvecore
 
 #else
 
-BlockKernel kernelSse2(void)
+namespace wvecore {
+
+BlockKernel sse2Kernel(const Step &)
 {
     return nullptr;
 }
+
+}  // namespace wvecore
 
 #endif

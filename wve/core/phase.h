@@ -1,61 +1,90 @@
-/* The phase table of a conversion step: the weights of the output samples
-   over one period, for the vector kernels.
+/* The phase rows of a conversion step, for the vector kernels.
 
-   The weight d carried from one output sample to the next moves by
+   The weight d carried from one output sample to the next moves on by
    r = con - 1000 z each time, modulo 1000, so it comes back to where it
    started after 1000 / gcd(r, 1000) output samples: 125, 250 and 500 for
-   44100, 22050 and 11025 Hz, 4 and 8 for 22000 and 11000 Hz. Starting
-   from d = 0, output sample k begins at input sample
-   pos(k) = floor(k con / 1000) and leaves d(k) = k con mod 1000; its
-   weights are 1000 - d(k), 1000 for each whole sample and d(k + 1), over
-   a window of z + 2 samples (the last of weight 0 when only z - 1 whole
-   samples fit). The table holds, for every phase k of the period, pos(k)
-   and the window's weights, so that an output sample is one multiply-add
-   of a window of samples by a row of weights. */
-#ifndef WVE_CORE_PHASE_H
-#define WVE_CORE_PHASE_H
+   44100, 22050 and 11025 Hz, 4 and 8 for 22000 and 11000 Hz. From d = 0,
+   output sample k begins at input sample pos(k) = floor(k con / 1000) and
+   leaves d(k) = k con mod 1000; its weights are 1000 - d(k), 1000 for each
+   whole sample and d(k + 1), over a window of z + 2 samples (the last of
+   weight 0 when only z - 1 whole samples fit). A row holds pos(k) and the
+   window's weights, so that an output sample is one multiply-add of a
+   window of samples by its row of weights. */
+#ifndef WVECORE_PHASE_H
+#define WVECORE_PHASE_H
 
 #include <cstdint>
 
-#define PHASE_MAX 504   /* table rows: the longest period, 500, made a multiple of 8 */
-#define PHASE_WIN 8     /* the widest window: z + 2 samples for z <= 6 */
+namespace wvecore {
 
-struct PhaseTable {
-    int32_t con, z;
-    int32_t len;    /* phases in the table, a whole number of periods and at least 8; 0: no table */
-    int32_t adv;    /* input samples that len output samples move on */
-    int32_t win;    /* samples in a row: 4 for z <= 2, else 8 */
-    /* pos of each phase; rows len .. len + 7 repeat rows 0 .. 7, adv
-       samples on, so that a group of up to 8 rows never wraps */
-    int32_t pos[PHASE_MAX + 8];
-    /* the phase whose first weight is 1000 - d, for every carried d;
-       -1 for a d that the sequence from 0 never reaches */
-    int16_t phaseOf[1000];
-    /* win weights a row, rows one behind the other, 0 past the window;
-       room for rows of PHASE_WIN */
-    alignas(32) int16_t w[(PHASE_MAX + 8) * PHASE_WIN];
+constexpr int32_t phaseGcd(int32_t a, int32_t b)
+{
+    return b ? phaseGcd(b, a % b) : a;
+}
+
+/* The rows of one period of the step CON (1000 <= CON, z + 2 <= 8),
+   filled when the program is compiled. */
+template <int32_t CON>
+struct PhaseRows {
+    static constexpr int32_t z = CON / 1000, r = CON % 1000;
+    static constexpr int32_t g = phaseGcd(r, 1000), period = 1000 / g;
+    /* rows in one turn: whole periods, at least 8, so that a group of up
+       to 8 rows wraps at most once */
+    static constexpr int32_t len = period * ((8 + period - 1) / period);
+    static constexpr int32_t adv = (int32_t)((int64_t)len * CON / 1000);   /* samples a turn moves on */
+    static constexpr int32_t win = z <= 2 ? 4 : 8;                      /* samples in a row */
+    static_assert(z >= 1 && z + 2 <= 8, "a window holds at most 8 samples");
+
+    /* pos of each row; rows len .. len + 7 repeat rows 0 .. 7 a turn on,
+       so that a group of rows never wraps inside */
+    int32_t pos[len + 8];
+    /* win weights a row, 0 past the window */
+    alignas(32) int16_t w[(len + 8) * win];
+
+    constexpr PhaseRows() : pos(), w()
+    {
+        for (int32_t k = 0; k < len + 8; k++) {
+            const int64_t at = (int64_t)k * CON;
+            const int32_t x1 = (int32_t)((at + CON) / 1000 - at / 1000);   /* whole samples + 1 */
+
+            pos[k] = (int32_t)(at / 1000);
+            w[k * win] = (int16_t)(1000 - at % 1000);
+            for (int32_t j = 1; j < x1; j++)
+                w[k * win + j] = 1000;
+            w[k * win + x1] = (int16_t)((at + CON) % 1000);
+        }
+    }
+
+    /* The row whose first weight is 1000 - d, or -1 for a d that the
+       sequence from 0 never reaches: k r = d modulo 1000. */
+    static int32_t row(int32_t d)
+    {
+        constexpr int32_t inv = inverse();
+        return d % g ? -1 : (int32_t)((int64_t)(d / g) * inv % period);
+    }
+
+private:
+    /* (r / g)^-1 modulo the period */
+    static constexpr int32_t inverse()
+    {
+        for (int32_t i = 0; i < period; i++)
+            if ((int64_t)i * (r / g) % period == 1 % period)
+                return i;
+        return 0;
+    }
 };
 
-/* Fills t for the step con (1000 <= con < 7000); leaves t.len 0 when the
-   period does not fit the table. */
-void makePhaseTable(PhaseTable &t, int32_t con);
+template <int32_t CON>
+inline constexpr PhaseRows<CON> phaseRows{};
 
 /* The number of output samples, from the carried weight d, whose window of
    span samples lies within n input samples: the k with
-   pos(k) + span <= n, pos(k) = floor((k con + d) / 1000). */
+   pos(k) + span <= n, where pos(k) = floor((k con + d) / 1000). */
 static inline int64_t phaseOutputs(int64_t n, int32_t span, int32_t d, int32_t con)
 {
     const int64_t lim = n - span + 1;   /* pos(k) < lim */
 
     return lim <= 0 ? 0 : (1000 * lim - d + con - 1) / con;
-}
-
-/* The groups of g output samples, from the carried weight d, that a vector
-   kernel makes from n input samples with whole rows of t.win samples; 0
-   when there is no table or d is not on it. */
-static inline int64_t phaseGroups(const PhaseTable &t, int64_t n, int32_t d, int32_t g)
-{
-    return t.len && t.phaseOf[d] >= 0 ? phaseOutputs(n, t.win, d, t.con) / g : 0;
 }
 
 /* Moves p and d on over k output samples of the step con. */
@@ -66,5 +95,7 @@ static inline void phaseSkip(const uint8_t *&p, int32_t &d, int64_t k, int32_t c
     p += at / 1000 * bs;
     d = (int32_t)(at % 1000);
 }
+
+}  // namespace wvecore
 
 #endif
