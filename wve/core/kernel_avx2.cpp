@@ -66,12 +66,9 @@ AVX2 inline __m256i reduce2(__m256i a, __m256i b)
 template <unsigned BS, int32_t CON>
 AVX2 uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &dd, const Step &st)
 {
-    constexpr const PhaseRows<CON> &t = phaseRows<CON>;
-    constexpr int W = t.win;
-    const uint8_t *p = pp;
-    int32_t d = dd;
-    const int32_t row = t.row(d);
-    int64_t groups = row < 0 ? 0 : phaseOutputs((pE - p) / BS, W, d, CON) / 8;
+    typedef PhaseCursor<BS, CON> Rows;
+    constexpr int W = Rows::t.win;
+    int64_t groups = Rows::groups(pp, pE, dd, 8);
     const int64_t made = 8 * groups;
 
     if (groups) {
@@ -81,25 +78,22 @@ AVX2 uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &dd
         const __m256i m = _mm256_set1_epi64x((int64_t)st.div.m);
         const __m128i s = _mm_cvtsi32_si128((int)st.div.s);
         const uint8_t *const alaw = alawTable.v;
-        const int32_t *pos = t.pos + row;
-        const int16_t *w = t.w + row * W;
-        uintptr_t at0 = (uintptr_t)p - (uintptr_t)(*pos * BS);   /* as in the SSE2 kernel */
+        Rows rows(pp, dd);
 
-#define AT(j) ((const uint8_t *)(at0 + (uint32_t)pos[j] * (uintptr_t)BS))
         for (; groups; groups--, q += 8) {
-            const __m256i *wv = (const __m256i *)w;
+            const __m256i *wv = (const __m256i *)rows.w;
             __m256i val;
             /* W 8: register j holds output samples 2j and 2j + 1, and the
                sums come out as 0 2 4 6 | 1 3 5 7; W 4: four to a register,
                and the sums come out as 0 1 4 5 | 2 3 6 7 */
             if (W == 8)
-                val = reduce4(_mm256_madd_epi16(windows<BS, 8>(AT(0), AT(1), 0, 0), _mm256_loadu_si256(wv)),
-                              _mm256_madd_epi16(windows<BS, 8>(AT(2), AT(3), 0, 0), _mm256_loadu_si256(wv + 1)),
-                              _mm256_madd_epi16(windows<BS, 8>(AT(4), AT(5), 0, 0), _mm256_loadu_si256(wv + 2)),
-                              _mm256_madd_epi16(windows<BS, 8>(AT(6), AT(7), 0, 0), _mm256_loadu_si256(wv + 3)));
+                val = reduce4(_mm256_madd_epi16(windows<BS, 8>(rows.at(0), rows.at(1), 0, 0), _mm256_loadu_si256(wv)),
+                              _mm256_madd_epi16(windows<BS, 8>(rows.at(2), rows.at(3), 0, 0), _mm256_loadu_si256(wv + 1)),
+                              _mm256_madd_epi16(windows<BS, 8>(rows.at(4), rows.at(5), 0, 0), _mm256_loadu_si256(wv + 2)),
+                              _mm256_madd_epi16(windows<BS, 8>(rows.at(6), rows.at(7), 0, 0), _mm256_loadu_si256(wv + 3)));
             else
-                val = reduce2(_mm256_madd_epi16(windows<BS, 4>(AT(0), AT(1), AT(2), AT(3)), _mm256_loadu_si256(wv)),
-                              _mm256_madd_epi16(windows<BS, 4>(AT(4), AT(5), AT(6), AT(7)), _mm256_loadu_si256(wv + 1)));
+                val = reduce2(_mm256_madd_epi16(windows<BS, 4>(rows.at(0), rows.at(1), rows.at(2), rows.at(3)), _mm256_loadu_si256(wv)),
+                              _mm256_madd_epi16(windows<BS, 4>(rows.at(4), rows.at(5), rows.at(6), rows.at(7)), _mm256_loadu_si256(wv + 1)));
             if (BS == 1)
                 val = _mm256_sub_epi32(_mm256_slli_epi32(val, 4), off8);
             const __m256i u = _mm256_add_epi32(_mm256_add_epi32(val, bias),
@@ -120,40 +114,16 @@ AVX2 uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &dd
             q[3] = alaw[b >> 16 & 0xFFFF];
             q[W == 8 ? 5 : 6] = alaw[b >> 32 & 0xFFFF];
             q[7] = alaw[b >> 48];
-            pos += 8;
-            w += 8 * W;
-            if (pos >= t.pos + t.len) {
-                pos -= t.len;
-                w -= t.len * W;
-                at0 += (uintptr_t)(t.adv * BS);
-            }
+            rows.next(8);
         }
-#undef AT
-        phaseSkip(p, d, made, CON, BS);
     }
-    pp = p;
-    dd = d;
-    return scalarKernel(st)(pp, pE, q, dd, st);
+    return phaseRest(pp, pE, q, dd, made, st);
 }
 
-template <unsigned BS>
-BlockKernel forStep(int32_t con)
-{
-    switch (con) {   /* the accepted rates' steps */
-    case 5512:
-        return run<BS, 5512>;
-    case 2756:
-        return run<BS, 2756>;
-    case 1378:
-        return run<BS, 1378>;
-    case 2750:
-        return run<BS, 2750>;
-    case 1375:
-        return run<BS, 1375>;
-    default:
-        return nullptr;
-    }
-}
+template <unsigned BS, int32_t CON>
+struct Avx2 {
+    static constexpr BlockKernel kernel = run<BS, CON>;
+};
 
 }  // namespace
 
@@ -161,7 +131,7 @@ BlockKernel avx2Kernel(const Step &st)
 {
     if (!__builtin_cpu_supports("avx2"))
         return nullptr;
-    return st.bytes == 1 ? forStep<1>(st.con) : forStep<2>(st.con);
+    return phaseKernel<Avx2>(st);
 }
 
 }  // namespace wvecore

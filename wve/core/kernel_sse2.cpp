@@ -66,12 +66,9 @@ inline __m128i reduce2(__m128i a, __m128i b)
 template <unsigned BS, int32_t CON>
 uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &dd, const Step &st)
 {
-    constexpr const PhaseRows<CON> &t = phaseRows<CON>;
-    constexpr int W = t.win;
-    const uint8_t *p = pp;
-    int32_t d = dd;
-    const int32_t row = t.row(d);
-    int64_t groups = row < 0 ? 0 : phaseOutputs((pE - p) / BS, W, d, CON) / 4;
+    typedef PhaseCursor<BS, CON> Rows;
+    constexpr int W = Rows::t.win;
+    int64_t groups = Rows::groups(pp, pE, dd, 4);
     const int64_t made = 4 * groups;
 
     if (groups) {
@@ -82,24 +79,19 @@ uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &dd, con
         const __m128i m = _mm_set1_epi64x((int64_t)st.div.m);
         const __m128i s = _mm_cvtsi32_si128((int)st.div.s);
         const uint8_t *const alaw = alawTable.v;
-        const int32_t *pos = t.pos + row;
-        const int16_t *w = t.w + row * W;
-        /* the address of row 0 of the current turn, a window being at
-           at0 + pos * BS; kept as a number, since it lies before p */
-        uintptr_t at0 = (uintptr_t)p - (uintptr_t)(*pos * BS);
+        Rows rows(pp, dd);
 
-#define AT(j) ((const uint8_t *)(at0 + (uint32_t)pos[j] * (uintptr_t)BS))
         for (; groups; groups--, q += 4) {
-            const __m128i *wv = (const __m128i *)w;
+            const __m128i *wv = (const __m128i *)rows.w;
             __m128i val;
             if (W == 8)
-                val = reduce4(_mm_madd_epi16(window<BS, 8>(AT(0)), _mm_load_si128(wv)),
-                              _mm_madd_epi16(window<BS, 8>(AT(1)), _mm_load_si128(wv + 1)),
-                              _mm_madd_epi16(window<BS, 8>(AT(2)), _mm_load_si128(wv + 2)),
-                              _mm_madd_epi16(window<BS, 8>(AT(3)), _mm_load_si128(wv + 3)));
+                val = reduce4(_mm_madd_epi16(window<BS, 8>(rows.at(0)), _mm_load_si128(wv)),
+                              _mm_madd_epi16(window<BS, 8>(rows.at(1)), _mm_load_si128(wv + 1)),
+                              _mm_madd_epi16(window<BS, 8>(rows.at(2)), _mm_load_si128(wv + 2)),
+                              _mm_madd_epi16(window<BS, 8>(rows.at(3)), _mm_load_si128(wv + 3)));
             else
-                val = reduce2(_mm_madd_epi16(pair<BS>(AT(0), AT(1)), _mm_loadu_si128(wv)),
-                              _mm_madd_epi16(pair<BS>(AT(2), AT(3)), _mm_loadu_si128(wv + 1)));
+                val = reduce2(_mm_madd_epi16(pair<BS>(rows.at(0), rows.at(1)), _mm_loadu_si128(wv)),
+                              _mm_madd_epi16(pair<BS>(rows.at(2), rows.at(3)), _mm_loadu_si128(wv + 1)));
             if (BS == 1)
                 val = _mm_sub_epi32(_mm_slli_epi32(val, 4), off8);
             /* exactDiv on four lanes: the numerator made non-negative, then
@@ -114,46 +106,22 @@ uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &dd, con
             q[1] = alaw[a >> 16 & 0xFFFF];
             q[2] = alaw[a >> 32 & 0xFFFF];
             q[3] = alaw[a >> 48];
-            pos += 4;
-            w += 4 * W;
-            if (pos >= t.pos + t.len) {
-                pos -= t.len;
-                w -= t.len * W;
-                at0 += (uintptr_t)(t.adv * BS);
-            }
+            rows.next(4);
         }
-#undef AT
-        phaseSkip(p, d, made, CON, BS);
     }
-    pp = p;
-    dd = d;
-    return scalarKernel(st)(pp, pE, q, dd, st);
+    return phaseRest(pp, pE, q, dd, made, st);
 }
 
-template <unsigned BS>
-BlockKernel forStep(int32_t con)
-{
-    switch (con) {   /* the accepted rates' steps */
-    case 5512:
-        return run<BS, 5512>;
-    case 2756:
-        return run<BS, 2756>;
-    case 1378:
-        return run<BS, 1378>;
-    case 2750:
-        return run<BS, 2750>;
-    case 1375:
-        return run<BS, 1375>;
-    default:
-        return nullptr;
-    }
-}
+template <unsigned BS, int32_t CON>
+struct Sse2 {
+    static constexpr BlockKernel kernel = run<BS, CON>;
+};
 
 }  // namespace
 
 BlockKernel sse2Kernel(const Step &st)
 {
-    return st.bytes == 1 ? forStep<1>(st.con) : forStep<2>(st.con);
+    return phaseKernel<Sse2>(st);
 }
 
 }  // namespace wvecore

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "kernel.h"
+
 namespace wvecore {
 
 constexpr int32_t phaseGcd(int32_t a, int32_t b)
@@ -87,13 +89,81 @@ static inline int64_t phaseOutputs(int64_t n, int32_t span, int32_t d, int32_t c
     return lim <= 0 ? 0 : (1000 * lim - d + con - 1) / con;
 }
 
-/* Moves p and d on over k output samples of the step con. */
-static inline void phaseSkip(const uint8_t *&p, int32_t &d, int64_t k, int32_t con, unsigned bs)
-{
-    const int64_t at = k * con + d;
+/* A vector kernel's place on the rows of the step CON for BS-byte
+   samples: the row of its next output sample, and the address of row 0 of
+   the current turn, where a row's window is at0 + pos * BS (kept as a
+   number, since it lies before the input). */
+template <unsigned BS, int32_t CON>
+struct PhaseCursor {
+    static constexpr const PhaseRows<CON> &t = phaseRows<CON>;
+    const int32_t *pos;
+    const int16_t *w;
+    uintptr_t at0;
 
-    p += at / 1000 * bs;
+    /* The cursor for the input at p with the carried weight d, which must
+       be on the rows (groups() is 0 otherwise). */
+    PhaseCursor(const uint8_t *p, int32_t d)
+        : pos(t.pos + t.row(d)), w(t.w + (pos - t.pos) * t.win), at0((uintptr_t)p - (uintptr_t)(*pos * BS))
+    {
+    }
+
+    /* The groups of g output samples, from the carried weight d, whose
+       windows of t.win samples lie within p .. pE; 0 when d is not on the
+       rows. */
+    static int64_t groups(const uint8_t *p, const uint8_t *pE, int32_t d, int32_t g)
+    {
+        return t.row(d) < 0 ? 0 : phaseOutputs((pE - p) / BS, t.win, d, CON) / g;
+    }
+
+    /* The window of row j from here. */
+    const uint8_t *at(int j) const { return (const uint8_t *)(at0 + (uint32_t)pos[j] * (uintptr_t)BS); }
+
+    /* Moves on by g rows (g <= 8), into the next turn at its end. */
+    void next(int g)
+    {
+        pos += g;
+        w += g * t.win;
+        if (pos >= t.pos + t.len) {
+            pos -= t.len;
+            w -= t.len * t.win;
+            at0 += (uintptr_t)(t.adv * BS);
+        }
+    }
+};
+
+/* The end of a vector kernel's call: p and d moved on over the made
+   output samples of its loop, and the rest made by the scalar kernel. */
+static inline uint8_t *phaseRest(const uint8_t *&p, const uint8_t *pE, uint8_t *q, int32_t &d,
+                                 int64_t made, const Step &st)
+{
+    const int64_t at = made * st.con + d;
+
+    p += at / 1000 * st.bytes;
     d = (int32_t)(at % 1000);
+    return scalarKernel(st)(p, pE, q, d, st);
+}
+
+/* K<bytes, con>::kernel for st: one for each accepted rate's step, nullptr
+   for another step. */
+template <template <unsigned, int32_t> class K>
+BlockKernel phaseKernel(const Step &st)
+{
+    const bool b8 = st.bytes == 1;
+
+    switch (st.con) {
+    case 5512:   /* 44100 Hz */
+        return b8 ? K<1, 5512>::kernel : K<2, 5512>::kernel;
+    case 2756:   /* 22050 Hz */
+        return b8 ? K<1, 2756>::kernel : K<2, 2756>::kernel;
+    case 1378:   /* 11025 Hz */
+        return b8 ? K<1, 1378>::kernel : K<2, 1378>::kernel;
+    case 2750:   /* 22000 Hz */
+        return b8 ? K<1, 2750>::kernel : K<2, 2750>::kernel;
+    case 1375:   /* 11000 Hz */
+        return b8 ? K<1, 1375>::kernel : K<2, 1375>::kernel;
+    default:
+        return nullptr;
+    }
 }
 
 }  // namespace wvecore
