@@ -3,7 +3,8 @@
 // the ends of the phase rows, every carried weight, full-scale and random
 // samples, and data fed in blocks of many sizes. Each input lies at the
 // very end of its own allocation, so that a read past pE is caught by the
-// sanitizer build.
+// sanitizer build. Then the converter's pinned outputs, made in-process
+// through every kernel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +13,12 @@
 #include <vector>
 
 #include "alaw.h"
+#include "count.h"
+#include "header.h"
 #include "kernel.h"
 #include "phase.h"
 #include "step.h"
+#include "wve_checksums.h"
 
 using namespace wvecore;
 
@@ -245,6 +249,57 @@ TEST(PhaseRows, WeightsAddUpToTheStepAndPositionsFollowIt)
     EXPECT_EQ(phaseRows<2750>.len, 8);   // a period of 4, twice
     EXPECT_EQ(phaseRows<1378>.len, 500);
     EXPECT_EQ(t.row(1), -1);
+}
+
+// The .WVE file of data as the converter makes it, through kernel k: the
+// header with the declared count, blocks of 8192 data bytes read in behind
+// the carried samples (an odd last byte of 16-bit data unused), the
+// silence byte up to the count.
+std::string wveFile(BlockKernel k, const Step &st, uint32_t rate, const Bytes &data)
+{
+    const uint32_t declared = (uint32_t)declaredCount((uint32_t)data.size(), rate, st.bytes);
+    uint8_t head[kHeaderSize];
+    putHeader(makeHeader(declared, 0, 1), head);
+    std::string file((const char *)head, kHeaderSize);
+    uint8_t in[8192 + 2 * (kMaxZ + 1)], out[8192];
+    size_t held = 0;
+    int32_t d = 0;
+
+    for (size_t at = 0; at < data.size();) {
+        const size_t n = std::min<size_t>(8192, data.size() - at);
+        std::memcpy(in + held, data.data() + at, n);
+        at += n;
+        const uint8_t *p = in, *pE = in + held + (st.bytes == 1 ? n : n & ~(size_t)1);
+        const uint8_t *e = k(p, pE, out, d, st);
+        file.append((const char *)out, (size_t)(e - out));
+        held = (size_t)(pE - p);
+        std::memmove(in, p, held);
+    }
+    if (file.size() > kHeaderSize + declared)
+        return "more samples than the header declares";
+    file.append(kHeaderSize + declared - file.size(), (char)kSilenceByte);
+    return file;
+}
+
+// The checksum test's inputs (wve_checksums.h) through each kernel this
+// processor has: every output the same SHA-256 as the built programs'.
+TEST(KernelChecksums, EveryKernelGivesThePinnedOutputs)
+{
+    for (const wve::Case &c : wve::kChecksumCases) {
+        Bytes data = c.bench ? wve::benchSignal(c.rate, c.bits, c.samples) : wve::sweep(c.bits, c.samples);
+        if (c.odd)
+            data.push_back(0x5A);
+        Step st{};
+        ASSERT_TRUE(makeStep(st, c.rate, c.bits / 8));
+        const std::pair<const char *, BlockKernel> ks[] = {
+            {"scalar", scalarKernel(st)}, {"sse2", sse2Kernel(st)}, {"avx2", avx2Kernel(st)}};
+        for (const auto &k : ks) {
+            if (k.second) {
+                EXPECT_EQ(wve::sha256(wveFile(k.second, st, c.rate, data)), c.want)
+                    << k.first << ": " << ::testing::PrintToString(c);
+            }
+        }
+    }
 }
 
 }  // namespace
