@@ -70,6 +70,15 @@ int main(int argc, char **argv)
                  {11025, 1}, {22000, 2}, {22000, 1}, {11000, 2}, {11000, 1}};
     int status = 0;
 
+    {   /* half a second of work first: the processor comes up to speed */
+        Step st{};
+        makeStep(st, 44100, 2);
+        const Bytes data = signal(44100, 2, 10);
+        Bytes out(data.size());
+        const auto t0 = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(500))
+            convert(scalarKernel(st), st, data, out);
+    }
     printf("ns per output sample, fastest of %d runs over %u s of signal\n", runs, seconds);
     printf("%-14s %9s %8s %8s %8s %13s %13s\n", "input", "outputs", "scalar", "sse2", "avx2",
            "scalar/sse2", "scalar/avx2");
@@ -81,17 +90,17 @@ int main(int argc, char **argv)
         const BlockKernel ks[3] = {scalarKernel(st), sse2Kernel(st), avx2Kernel(st)};
         double ns[3] = {0, 0, 0};
         Bytes want(data.size() / c.bytes + 64), got(want.size());
-        size_t made = 0;
-        for (int k = 0; k < 3; k++) {
-            if (!ks[k])
-                continue;
-            for (int r = -1; r < runs; r++) {   /* run -1 warms up, untimed */
+        size_t made = convert(ks[0], st, data, want);
+        /* the kernels in turn, run by run, so that each meets the same load
+           from other work */
+        for (int r = -1; r < runs; r++) {   /* run -1 warms up, untimed */
+            for (int k = 0; k < 3; k++) {
+                if (!ks[k])
+                    continue;
                 const auto t0 = std::chrono::steady_clock::now();
-                const size_t n = convert(ks[k], st, data, k ? got : want);
+                const size_t n = convert(ks[k], st, data, got);
                 const double t = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-                if (k == 0)
-                    made = n;
-                else if (n != made || got != want) {
+                if (n != made || got != want) {
                     fprintf(stderr, "%u Hz %u-bit: kernel %d differs from the scalar kernel\n", c.rate,
                             8 * c.bytes, k);
                     status = 1;
