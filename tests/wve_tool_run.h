@@ -22,10 +22,17 @@ using wve::TempDir;
 
 inline std::string wveProgram() { return WVE_PROGRAM; }
 
+/* Where CI asks for every tool test to run (SNDPACK_NEED_SOX, set by
+   .ci/run after .ci/setup has installed the tools), a missing program or
+   tool fails the test instead of skipping it. */
+inline bool toolsRequired() { return getenv("SNDPACK_NEED_SOX") != nullptr; }
+
 /* Without a built wve every test of it is skipped, with a message. */
 struct NeedWve : ::testing::Environment {
     void SetUp() override
     {
+        if (!*WVE_PROGRAM && toolsRequired())
+            FAIL() << "wve is not built, and SNDPACK_NEED_SOX asks for its tests to run";
         if (!*WVE_PROGRAM)
             GTEST_SKIP() << "wve is not built: libsndfile and libsoxr were not found (.ci/setup installs them)";
     }
@@ -67,6 +74,8 @@ inline bool haveTool(const char *name)
 
 #define NEED_TOOL(name)                                                       \
     do {                                                                      \
+        if (!wvetest::haveTool(name) && wvetest::toolsRequired())             \
+            FAIL() << name << " is not installed, and SNDPACK_NEED_SOX asks for this test to run"; \
         if (!wvetest::haveTool(name))                                         \
             GTEST_SKIP() << name << " is not installed (.ci/setup installs it)"; \
     } while (0)
