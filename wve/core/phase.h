@@ -24,7 +24,7 @@ constexpr int32_t phaseGcd(int32_t a, int32_t b)
     return b ? phaseGcd(b, a % b) : a;
 }
 
-/* The rows of one period of the step CON (1000 <= CON, z + 2 <= 8),
+/* The rows of the step CON (1000 <= CON, z + 2 <= 8),
    filled when the program is compiled. */
 template <int32_t CON>
 struct PhaseRows {
