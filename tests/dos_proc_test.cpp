@@ -3,6 +3,7 @@
 // environment block and command tail.
 #include <gtest/gtest.h>
 
+#include "childrun.h"
 #include "dos.h"
 
 #include <fcntl.h>
@@ -11,7 +12,6 @@
 #include <locale.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -178,18 +178,16 @@ TEST(DosConsole, KeyReadOnATerminalIsRawAndRestored)
         GTEST_SKIP() << "no pseudo-terminals here";
     ASSERT_TRUE(term.canonical());
     alarm(10);   // a line-buffered read would wait for a newline for ever
-    pid_t pid = fork();
-    if (pid == 0) {
+    Child reader([] {
         DOS_REGS r = call(0x0800);
         _exit(r.ax & 0xFF);
-    }
+    }, "", Streams::Inherit);
     ASSERT_TRUE(term.waitRaw());
     ASSERT_EQ(write(term.master, "q", 1), 1);
-    int st;
-    waitpid(pid, &st, 0);
+    ChildRun r = reader.wait();
     alarm(0);
-    ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), 'q');
+    ASSERT_EQ(r.signal, 0);
+    EXPECT_EQ(r.code, 'q');
     EXPECT_TRUE(term.canonical());
     // Nothing was echoed back to the terminal.
     fcntl(term.master, F_SETFL, O_NONBLOCK);
@@ -203,19 +201,16 @@ TEST(DosConsole, CtrlCOnATerminalBreaksAfterRestoring)
     if (!term.ok)
         GTEST_SKIP() << "no pseudo-terminals here";
     alarm(10);
-    pid_t pid = fork();
-    if (pid == 0) {
+    Child reader([] {
         signal(SIGINT, SIG_DFL);
         call(0x0800);
         _exit(0);
-    }
+    }, "", Streams::Inherit);
     ASSERT_TRUE(term.waitRaw());
     ASSERT_EQ(write(term.master, "\x03", 1), 1);
-    int st;
-    waitpid(pid, &st, 0);
+    ChildRun r = reader.wait();
     alarm(0);
-    ASSERT_TRUE(WIFSIGNALED(st));
-    EXPECT_EQ(WTERMSIG(st), SIGINT);
+    EXPECT_EQ(r.signal, SIGINT);
     EXPECT_TRUE(term.canonical());
 }
 
@@ -234,37 +229,27 @@ TEST(DosExit, TerminateUsesAlAndRunsListLastFirst)
             call(0x4C05);
         },
         testing::ExitedWithCode(5), "");
-    std::string out = capture(1, [] {
-        pid_t pid = fork();
-        if (pid == 0) {
-            dos_atexit(writeA);
-            dos_atexit(writeB);
-            dos_atexit(writeC);
-            dos_exit(0x107);
-        }
-        int st;
-        waitpid(pid, &st, 0);
-        EXPECT_TRUE(WIFEXITED(st));
-        EXPECT_EQ(WEXITSTATUS(st), 7);
+    ChildRun r = runChild([] {
+        dos_atexit(writeA);
+        dos_atexit(writeB);
+        dos_atexit(writeC);
+        dos_exit(0x107);
     });
-    EXPECT_EQ(out, "CBA");
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.code, 7);
+    EXPECT_EQ(r.out, "CBA");
 }
 
 TEST(DosExit, CallbackThatExitsContinuesWithTheRest)
 {
-    std::string out = capture(1, [] {
-        pid_t pid = fork();
-        if (pid == 0) {
-            dos_atexit(writeA);
-            dos_atexit(exitAgain);
-            dos_atexit(writeC);
-            dos_exit(1);
-        }
-        int st;
-        waitpid(pid, &st, 0);
-        EXPECT_EQ(WEXITSTATUS(st), 9);
+    ChildRun r = runChild([] {
+        dos_atexit(writeA);
+        dos_atexit(exitAgain);
+        dos_atexit(writeC);
+        dos_exit(1);
     });
-    EXPECT_EQ(out, "CA");
+    EXPECT_EQ(r.code, 9);
+    EXPECT_EQ(r.out, "CA");
 }
 
 TEST(DosExit, ListIsFinite)

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "childrun.h"
+
 #if defined(__linux__) && defined(__x86_64__)
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
@@ -128,10 +130,7 @@ void snapshot(const std::string &dir, const std::string &rel, Snapshot &out)
     closedir(d);
 }
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
+using Result = ChildRun;
 
 class WveFaults : public ::testing::Test {
 protected:
@@ -235,14 +234,7 @@ protected:
     Result run(const std::vector<std::string> &args, bool asOther, const Trap &trap,
                rlim_t fileLimit = RLIM_INFINITY)
     {
-        Result r;
-        std::string outp = base + "/stdout", errp = base + "/stderr";
-        int o = open(outp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(errp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = fork();
-        if (pid == 0) {
-            dup2(o, 1);
-            dup2(e, 2);
+        Child prog([&] {
             if (chdir(work.c_str()) != 0)
                 _exit(120);
             if (asOther && geteuid() == 0) {
@@ -258,26 +250,13 @@ protected:
                 raise(SIGSTOP);
             }
 #endif
-            std::vector<char *> argv;
-            argv.push_back((char *)"sndpack");
-            for (const std::string &a : args)
-                argv.push_back((char *)a.c_str());
-            argv.push_back(nullptr);
-            execv(bin.c_str(), argv.data());
-            _exit(122);
-        }
-        close(o);
-        close(e);
-        int status = 0;
+            execIn("", bin, args, "sndpack");
+        });
 #ifdef HAVE_SYSCALL_STOP
         if (trap.at)
-            hold(pid, trap);
+            hold(prog.pid(), trap);
 #endif
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = slurp(outp);
-        r.err = slurp(errp);
-        return r;
+        return prog.wait();
     }
 
 #ifdef HAVE_SYSCALL_STOP
@@ -619,20 +598,10 @@ TEST_F(WveFaults, TwoRunsOnOneName)
     for (int i = 0; i < 8; i++) {
         SCOPED_TRACE(i);
         unlink(path("OUT.WVE").c_str());
-        pid_t pa = fork();
-        if (pa == 0) {
-            if (chdir(work.c_str()) == 0) {
-                int fd = open((base + "/other").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                dup2(fd, 1);
-                dup2(fd, 2);
-                execl(bin.c_str(), "sndpack", "-oOUT", i % 2 ? "A" : "B", (char *)nullptr);
-            }
-            _exit(122);
-        }
+        Child other([&] { execIn(work, bin, {"-oOUT", i % 2 ? "A" : "B"}, "sndpack"); });
         Result r = run({"-oOUT", i % 2 ? "B" : "A"});
-        int st = 0;
-        ASSERT_EQ(pa, waitpid(pa, &st, 0));
-        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st << slurp(base + "/other");
+        Result o = other.wait();
+        EXPECT_EQ(0, o.code) << o.out << o.err;
         EXPECT_EQ(0, r.code) << r.out << r.err;
         const std::string out = slurp(path("OUT.WVE"));
         EXPECT_TRUE(out == a || out == b) << out.size() << " bytes";
