@@ -13,7 +13,8 @@
 #include "dos.h"
 #include "dos_test.h"
 #include "childrun.h"
-#include "host_dir.h"
+#include "dos_call.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -22,13 +23,13 @@ int err(const DOS_REGS &r) { return r.carry ? r.ax : 0; }
 /* A working directory of 100 characters: the host shows it as D:. */
 class DriveD : public ::testing::Test {
 protected:
-    HostDir top;
+    TempDir top{"hostdir.", TempDir::kEnter};
     std::string deep;
 
     void SetUp() override
     {
-        deep = top.path() + "/" + std::string(40, 'd');
-        top.dir(deep.substr(top.path().size() + 1));
+        deep = top.path + "/" + std::string(40, 'd');
+        top.mkdir(deep.substr(top.path.size() + 1));
         deep += "/" + std::string(99 - deep.size(), 'e');
         ASSERT_EQ(mkdir(deep.c_str(), 0777), 0);
         ASSERT_EQ(chdir(deep.c_str()), 0);
@@ -39,7 +40,7 @@ protected:
 
     void put(const std::string &rel, const std::string &bytes = "x") const
     {
-        top.put(deep.substr(top.path().size() + 1) + "/" + rel, bytes);
+        top.put(deep.substr(top.path.size() + 1) + "/" + rel, bytes);
     }
     void dir(const std::string &rel) const
     {
@@ -152,9 +153,9 @@ TEST_F(DriveD, IsTheCurrentDriveRootedInTheWorkingDirectory)
    nothing is made there or anywhere else. */
 TEST(DriveGone, HoldsNothing)
 {
-    HostDir top;
-    std::string gone = top.path() + "/gone";
-    top.dir("gone");
+    TempDir top{"hostdir.", TempDir::kEnter};
+    std::string gone = top.path + "/gone";
+    top.mkdir("gone");
     ASSERT_EQ(chdir(gone.c_str()), 0);
     ASSERT_EQ(rmdir(gone.c_str()), 0);
     top.put("IN.WAV", "top");
@@ -176,8 +177,8 @@ TEST(DriveGone, HoldsNothing)
    keep their meaning, and a closing dot never makes one of them. */
 TEST(Names, ComponentsOfDotsOnly)
 {
-    HostDir d;
-    d.dir("sub");
+    TempDir d("hostdir.", TempDir::kEnter);
+    d.mkdir("sub");
     d.put("sub/in.dat", "x");
     d.put("in.dat", "y");
     dos_test_reset();
@@ -207,7 +208,7 @@ TEST(Names, ComponentsOfDotsOnly)
    listed, searched and created as they are; wildcards stay refused. */
 TEST(Names, Punctuation)
 {
-    HostDir d;
+    TempDir d("hostdir.", TempDir::kEnter);
     for (const char *n : {"a+b.wav", "x,y;z", "[1]=2.txt", "ok.wav"})
         d.put(n, n);
     dos_test_reset();
@@ -235,8 +236,8 @@ TEST(Names, Punctuation)
    many open files (4), not a missing path; a missing one stays 3. */
 TEST(Names, ListingsThatFail)
 {
-    HostDir d;
-    d.dir("sub");
+    TempDir d("hostdir.", TempDir::kEnter);
+    d.mkdir("sub");
     d.put("sub/in.dat");
     ChildRun c = runChild([] {
         dos_test_reset();
@@ -265,8 +266,8 @@ TEST(Names, ListingsThatFail)
    and the output of one run, a path through "..", a missing output. */
 TEST(Names, DirectoriesListedOnce)
 {
-    HostDir d;
-    d.dir("sub");
+    TempDir d("hostdir.", TempDir::kEnter);
+    d.mkdir("sub");
     d.put("sub/in.wav", "x");
     usleep(100000);             /* let the directories' time stamps settle */
     dos_test_reset();

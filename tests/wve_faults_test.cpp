@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "childrun.h"
+#include "temp_dir.h"
 
 #if defined(__linux__) && defined(__x86_64__)
 #include <sys/ptrace.h>
@@ -134,6 +135,9 @@ using Result = ChildRun;
 
 class WveFaults : public ::testing::Test {
 protected:
+    // Every directory name is an 8.3 name in lower case, so that the
+    // program's names for them are unambiguous.
+    TempDir tmp{"wf", TempDir::kLowerCase};
     std::string base, work, bin;
     bool mounted = false;   // work is a file system of its own
 
@@ -145,16 +149,7 @@ protected:
                 FAIL() << "the converter's source is there but " << kProgram << " was not built";
             GTEST_SKIP() << "the converter is not part of this tree yet";
         }
-        // Every directory name is an 8.3 name in lower case, so that the
-        // program's names for them are unambiguous.
-        std::mt19937 rng((unsigned)getpid() ^ (unsigned)time(nullptr));
-        for (int i = 0; i < 100 && base.empty(); i++) {
-            std::string p = "/tmp/wf";
-            for (int k = 0; k < 6; k++)
-                p += "abcdefghijklmnopqrstuvwxyz0123456789"[rng() % 36];
-            if (mkdir(p.c_str(), 0755) == 0)
-                base = p;
-        }
+        base = tmp.path;
         ASSERT_FALSE(base.empty());
         chmod(base.c_str(), 0755);
         work = base + "/work";
@@ -169,30 +164,15 @@ protected:
 
     void TearDown() override
     {
-        if (base.empty())
-            return;
         if (mounted)
             umount2(work.c_str(), MNT_DETACH);
-        chmod(work.c_str(), 0755);
-        std::string cmd = "rm -rf '" + base + "'";
-        if (system(cmd.c_str()) != 0)
-            ADD_FAILURE() << "could not remove " << base;
     }
 
     std::string path(const std::string &name) const { return work + "/" + name; }
 
     // The directory under test as the program names it: drive C: is the
     // host's root, upper case, backslashes.
-    std::string dosDir() const
-    {
-        char real[4096];
-        if (!realpath(work.c_str(), real))
-            return "?";
-        std::string s = "C:";
-        for (const char *p = real; *p; p++)
-            s += *p == '/' ? '\\' : (char)toupper((unsigned char)*p);
-        return s + "\\";
-    }
+    std::string dosDir() const { return tmp.dos() + "WORK\\"; }
 
     std::string converting(const std::string &in, const std::string &out) const
     {

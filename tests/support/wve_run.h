@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "childrun.h"
+#include "temp_dir.h"
 
 namespace wve {
 
@@ -29,32 +30,10 @@ inline std::string program(bool alt = false)
     return std::string(KELP_BUILD_DIR) + (alt ? "/sndpack-alt" : "/sndpack");
 }
 
-/* A directory of its own under /tmp (short, so its host name stays
-   within the 64 characters of a directory), removed afterwards. */
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char t[] = "/tmp/sndpackXXXXXX";
-        if (mkdtemp(t))
-            path = std::filesystem::canonical(t).string();
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ec);
-    }
-    std::string at(const std::string &name) const { return path + "/" + name; }
-    /* The directory as the host shows it: C:\TMP\SNDPACKAB12CD\ */
-    std::string dos() const
-    {
-        std::string d = "C:";
-        for (char c : path)
-            d += c == '/' ? '\\' : (c >= 'a' && c <= 'z' ? (char)(c - 32) : c);
-        return d + "\\";
-    }
-};
+/* The directory of one run: TempDir's default name, 13 characters, is
+   short enough for its host name to stay within the 64 characters of a
+   directory. */
+using ::TempDir;
 
 /* What a run wrote and how it ended. */
 using Result = ChildRun;
