@@ -341,17 +341,27 @@ protected:
         EXPECT_EQ(std::string::npos, (r.out + r.err).find("Sanitizer")) << r.err;
     }
 
-    // Runs sndpack IN, which must fail with step's report, exit 3, and
-    // leave every file of the directory as it was (the older IN.WVE the
+    // A run the program must refuse: its arguments, whether it runs as
+    // an ordinary user, what is done to it, its file size limit, and the
+    // output's name as its report shows it.
+    struct Refused {
+        std::vector<std::string> args{"IN"};
+        bool asOther = false;
+        Trap trap;
+        rlim_t fileLimit = RLIM_INFINITY;
+        std::string shown = "IN.WVE";
+    };
+
+    // Runs it: it must fail with step's report, exit 3, claim nothing, and
+    // leave every file of the directory as it was (an older output the
     // caller put there, and no scratch file).
-    void expectFailsUntouched(const Trap &t, const std::string &step, const std::string &text,
-                              rlim_t fileLimit = RLIM_INFINITY)
+    void expectRefused(const Refused &how, const std::string &step, const std::string &text)
     {
         Snapshot before;
         snapshot(work, "", before);
-        Result r = run({"IN"}, false, t, fileLimit);
+        Result r = run(how.args, how.asOther, how.trap, how.fileLimit);
         expectFailure(r, 3);
-        EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed(step, text), r.out);
+        EXPECT_EQ(converting("IN.WAV", how.shown) + failed(step, text), r.out);
         Snapshot after;
         snapshot(work, "", after);
         EXPECT_EQ(before, after);
@@ -371,15 +381,7 @@ TEST_F(WveFaults, OutputOnAFullDevice)
     // replaced by a file.
     spit(path("IN.WAV"), wav8(tone(20000)));
     ASSERT_EQ(0, symlink("/dev/full", path("IN.WVE").c_str()));
-    Snapshot before;
-    snapshot(work, "", before);
-
-    Result r = run({"IN"});
-    expectFailure(r, 3);
-    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Writing .WVE file", "Disk full"), r.out);
-    Snapshot after;
-    snapshot(work, "", after);
-    EXPECT_EQ(before, after);  // the link still leads to the device
+    expectRefused({}, "Writing .WVE file", "Disk full");   // the link still leads to the device
 }
 
 TEST_F(WveFaults, OutputOnAFullFileSystem)
@@ -400,7 +402,7 @@ TEST_F(WveFaults, OutputOnAFullFileSystem)
     const size_t room = (size_t)fs.f_bavail * fs.f_frsize;
     ASSERT_GT(room, 43544u);
     spit(path("FILLER"), std::string(room - 36000, 'f'));
-    expectFailsUntouched(Trap{}, "Writing .WVE file", "Write to file failed");
+    expectRefused({}, "Writing .WVE file", "Write to file failed");
 }
 
 TEST_F(WveFaults, OutputDirectoryWithoutWritePermission)
@@ -410,16 +412,9 @@ TEST_F(WveFaults, OutputDirectoryWithoutWritePermission)
     std::string in = wav8(tone(4000));
     spit(path("IN.WAV"), in);
     ASSERT_EQ(0, chmod(work.c_str(), 0555));
-    Snapshot before;
-    snapshot(work, "", before);
-
-    Result r = run({"IN"}, true);
-    expectFailure(r, 3);
-    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Creating .WVE file", "Access to file denied"),
-              r.out);
-    Snapshot after;
-    snapshot(work, "", after);
-    EXPECT_EQ(before, after);
+    Refused how;
+    how.asOther = true;
+    expectRefused(how, "Creating .WVE file", "Access to file denied");
 }
 
 TEST_F(WveFaults, ExistingReadOnlyOutputIsNotReplaced)
@@ -430,31 +425,15 @@ TEST_F(WveFaults, ExistingReadOnlyOutputIsNotReplaced)
     if (geteuid() == 0) {
         ASSERT_EQ(0, chown(path("IN.WVE").c_str(), 65534, 65534));
     }
-    Snapshot before;
-    snapshot(work, "", before);
-
-    Result r = run({"IN"}, true);
-    expectFailure(r, 3);
-    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Creating .WVE file", "Access to file denied"),
-              r.out);
-    Snapshot after;
-    snapshot(work, "", after);
-    EXPECT_EQ(before, after);
+    Refused how;
+    how.asOther = true;
+    expectRefused(how, "Creating .WVE file", "Access to file denied");
 }
 
 TEST_F(WveFaults, InputThatIsADirectory)
 {
     ASSERT_EQ(0, mkdir(path("IN.WAV").c_str(), 0755));
-    Snapshot before;
-    snapshot(work, "", before);
-
-    Result r = run({"IN"});
-    expectFailure(r, 3);
-    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Opening .WAV file", "Access to file denied"),
-              r.out);
-    Snapshot after;
-    snapshot(work, "", after);
-    EXPECT_EQ(before, after);  // no output was created
+    expectRefused({}, "Opening .WAV file", "Access to file denied");   // no output was created
 }
 
 TEST_F(WveFaults, InputTruncatedInsideItsData)
@@ -464,7 +443,7 @@ TEST_F(WveFaults, InputTruncatedInsideItsData)
     // older output stays as it was, and no scratch file is left.
     spit(path("IN.WAV"), wav8(std::string(12000, '\0'), 20000));
     spit(path("IN.WVE"), std::string(16416, 'o'));
-    expectFailsUntouched(Trap{}, "Reading .WAV file", "Read past end of file");
+    expectRefused({}, "Reading .WAV file", "Read past end of file");
 }
 
 #ifdef HAVE_SYSCALL_STOP
@@ -534,10 +513,10 @@ TEST_F(WveFaults, FailedCloseOfTheOutput)
     // error: reported like a failed write, the older output untouched.
     spit(path("IN.WAV"), wav8(tone(20000)));
     spit(path("IN.WVE"), "an older output");
-    Trap t;
-    t.at = [](pid_t pid, const Call &c) { return c.nr == SYS_close && onScratch(pid, c.arg0); };
-    t.err = EIO;
-    expectFailsUntouched(t, "Writing .WVE file", "Write to file failed");
+    Refused how;
+    how.trap.at = [](pid_t pid, const Call &c) { return c.nr == SYS_close && onScratch(pid, c.arg0); };
+    how.trap.err = EIO;
+    expectRefused(how, "Writing .WVE file", "Write to file failed");
 }
 
 TEST_F(WveFaults, FailedAttributeStepOfTheCreate)
@@ -547,10 +526,10 @@ TEST_F(WveFaults, FailedAttributeStepOfTheCreate)
     // output is not even opened for writing.
     spit(path("IN.WAV"), wav8(tone(20000)));
     spit(path("IN.WVE"), "an older output");
-    Trap t;
-    t.at = [](pid_t, const Call &c) { return c.nr == SYS_setxattr || c.nr == SYS_removexattr; };
-    t.err = ENOSPC;
-    expectFailsUntouched(t, "Creating .WVE file", "Access to file denied");
+    Refused how;
+    how.trap.at = [](pid_t, const Call &c) { return c.nr == SYS_setxattr || c.nr == SYS_removexattr; };
+    how.trap.err = ENOSPC;
+    expectRefused(how, "Creating .WVE file", "Access to file denied");
 }
 #endif
 
@@ -561,7 +540,9 @@ TEST_F(WveFaults, OutputBeyondTheFileSizeLimit)
     // output untouched.
     spit(path("IN.WAV"), wav8(tone(60000)));
     spit(path("IN.WVE"), "an older output");
-    expectFailsUntouched(Trap{}, "Writing .WVE file", "Write to file failed", 16384);
+    Refused how;
+    how.fileLimit = 16384;
+    expectRefused(how, "Writing .WVE file", "Write to file failed");
 }
 
 TEST_F(WveFaults, TwoRunsOnOneName)
@@ -648,17 +629,11 @@ TEST_F(WveFaults, OutputNamingTheInput)
         spit(path("IN.WAV"), in);
         if (c.prepare)
             c.prepare(work);
-        Snapshot before;
-        snapshot(work, "", before);
-
-        Result r = run(c.args);
-        expectFailure(r, 3);
-        EXPECT_EQ(converting("IN.WAV", c.shown) + failed("Creating .WVE file", "Access to file denied"),
-                  r.out);
+        Refused how;
+        how.args = c.args;
+        how.shown = c.shown;
+        expectRefused(how, "Creating .WVE file", "Access to file denied");
         EXPECT_EQ(in, slurp(path("IN.WAV")));
-        Snapshot after;
-        snapshot(work, "", after);
-        EXPECT_EQ(before, after);
     }
 }
 
