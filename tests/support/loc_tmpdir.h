@@ -15,7 +15,7 @@ protected:
     /* Eight characters: a valid 8.3 name for the host's C:\TMP\. */
     LocDir() : TempDir("lc", kEnter) {}
 
-    const std::string &host = path;   /* the directory's host path */
+    std::string &host = path;   /* the directory's host path */
     std::string dos;    /* the same as the default path gives it: C:\...\ */
 
     /* The host's major version the test runs under. */
