@@ -210,6 +210,16 @@ static void writeB() { (void)!write(1, "B", 1); }
 static void writeC() { (void)!write(1, "C", 1); }
 static void exitAgain() { dos_exit(9); }
 
+// A child that puts list on the exit list in order and ends with dos_exit(code).
+static ChildRun exitThrough(const std::vector<void (*)()> &list, int code)
+{
+    return runChild([&] {
+        for (void (*f)() : list)
+            dos_atexit(f);
+        dos_exit(code);
+    });
+}
+
 TEST(DosExit, TerminateUsesAlAndRunsListLastFirst)
 {
     EXPECT_EXIT(
@@ -220,12 +230,7 @@ TEST(DosExit, TerminateUsesAlAndRunsListLastFirst)
             dos_call(0x4C05);
         },
         testing::ExitedWithCode(5), "");
-    ChildRun r = runChild([] {
-        dos_atexit(writeA);
-        dos_atexit(writeB);
-        dos_atexit(writeC);
-        dos_exit(0x107);
-    });
+    ChildRun r = exitThrough({writeA, writeB, writeC}, 0x107);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.code, 7);
     EXPECT_EQ(r.out, "CBA");
@@ -233,12 +238,7 @@ TEST(DosExit, TerminateUsesAlAndRunsListLastFirst)
 
 TEST(DosExit, CallbackThatExitsContinuesWithTheRest)
 {
-    ChildRun r = runChild([] {
-        dos_atexit(writeA);
-        dos_atexit(exitAgain);
-        dos_atexit(writeC);
-        dos_exit(1);
-    });
+    ChildRun r = exitThrough({writeA, exitAgain, writeC}, 1);
     EXPECT_EQ(r.code, 9);
     EXPECT_EQ(r.out, "CA");
 }
