@@ -1,5 +1,6 @@
-/* A fresh directory of its own under /tmp for one test, removed with
-   everything in it (read-only entries too) when the object goes. */
+/* A fresh directory of its own in the system's temporary directory for
+   one test, removed with everything in it (read-only entries too) when
+   the object goes. */
 #ifndef TEMP_DIR_H
 #define TEMP_DIR_H
 
