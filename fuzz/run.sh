@@ -28,6 +28,9 @@ if [ "$target" != converter ]; then
   esac
   flags=(-max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len="$len"
          -print_final_stats=1 -artifact_prefix="$work/artifacts/")
+  # The companion tool's commands print a line per file and report every
+  # refusal: kept out of the log (the sanitizers' reports still reach it).
+  case $target in wveread|wveconvert) flags+=(-close_fd_mask=3) ;; esac
   if [ "$jobs" -gt 1 ]; then
     flags+=(-jobs="$jobs" -workers="$jobs")
   fi
