@@ -51,11 +51,14 @@ std::string top;     /* the tree */
 std::string work[2]; /* the two working directories, C:'s and D:'s */
 std::string droot;   /* the real path of D:'s root while it exists */
 
-void check(bool ok)
+/* A broken invariant: named on standard error (shown when an input is
+   run again), then the abort the fuzzer catches. */
+[[noreturn]] void broken(const char *what, int line)
 {
-    if (!ok)
-        abort();
+    fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, line, what);
+    abort();
 }
+#define check(c) ((c) ? (void)0 : broken(#c, __LINE__))
 
 void mkfile(const std::string &p)
 {

@@ -48,11 +48,14 @@ int capture = -1;   /* standard output of the tool while it runs */
 constexpr uint64_t kWavSamples = (0xFFFFFFFFull - 36) / 2;
 constexpr uint64_t kDecodeCap = 1u << 21;
 
-void check(bool ok)
+/* A broken invariant: named on standard error (shown when an input is
+   run again), then the abort the fuzzer catches. */
+[[noreturn]] void broken(const char *what, int line)
 {
-    if (!ok)
-        abort();
+    fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, line, what);
+    abort();
 }
+#define check(c) ((c) ? (void)0 : broken(#c, __LINE__))
 
 void cleanup()
 {

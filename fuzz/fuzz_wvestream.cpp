@@ -25,6 +25,7 @@
 #include "stream.h"
 
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
@@ -33,11 +34,14 @@ using namespace wvecore;
 
 namespace {
 
-void check(bool ok)
+/* A broken invariant: named on standard error (shown when an input is
+   run again), then the abort the fuzzer catches. */
+[[noreturn]] void broken(const char *what, int line)
 {
-    if (!ok)
-        abort();
+    fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, line, what);
+    abort();
 }
+#define check(c) ((c) ? (void)0 : broken(#c, __LINE__))
 
 /* The output samples the count rule allows for n input samples. */
 uint64_t ruleCount(uint64_t n, int32_t z, int32_t r)
