@@ -444,8 +444,13 @@ TEST(Files, HandleTableLimits)
         EXPECT_EQ(err(dos_call(0x3F00, nullptr, bad)), 6) << bad;
 }
 
+/* The drive tests below need C: to be the current drive, which a working
+   directory too long for it (a deep checkout) would make D:. */
+static void onDriveC() { ASSERT_EQ(chdir("/"), 0); }
+
 TEST(Drive, FreeSpaceNeverWraps)
 {
+    onDriveC();
     DOS_REGS r = dos_call(0x3600, nullptr, 0, 0, 0);
     EXPECT_EQ(r.carry, 0);
     EXPECT_EQ(r.cx, 512);
@@ -476,6 +481,7 @@ TEST(Drive, FreeSpaceNeverWraps)
 
 TEST(Drive, CurrentDriveAndDeviceQueries)
 {
+    onDriveC();
     EXPECT_EQ(dos_call(0x1900).ax & 0xFF, 2);
     dos_call(0x0E00, nullptr, 0, 0, 3);                /* select D: */
     EXPECT_EQ(dos_call(0x1900).ax & 0xFF, 2);

@@ -412,10 +412,19 @@ TEST_F(LocFile, RefusedPositioningIsAnInternalFault)
         SLONG off = 3;
         k_seek(h, K_SEEK_START, &off);
     }, ::testing::ExitedWithCode(3), "");
-    EXPECT_EXIT({
-        dos_test_fail(0x42, 1);
-        open("IN.DAT", 0);
-    }, ::testing::ExitedWithCode(3), "");
+}
+
+/* A file the host cannot move to the end of (one of 4 GiB or more) is
+   refused at the open with the host's error, its handle given back. */
+TEST_F(LocFile, OpenRefusedWhenTheEndCannotBeReached)
+{
+    put("IN.DAT", "0123456789");
+    for (int i = 0; i < 30; i++) {
+        dos_test_fail(0x42, 25);
+        ASSERT_EQ(open("IN.DAT", 0), -3);
+        ASSERT_EQ(K_OSERR, 25u);
+    }
+    EXPECT_EQ(open("IN.DAT", 0), 0);
 }
 
 } // namespace

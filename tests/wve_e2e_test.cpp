@@ -5,6 +5,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <algorithm>
 #include <random>
 #include "wve_run.h"
 
@@ -27,26 +28,45 @@ std::string fmt(const char *f, ...)
     return b;
 }
 
-uint32_t declared(uint32_t dataLen, uint32_t rate, unsigned bits)
+/* The count a header declares: the next multiple of 1024 above the
+   8000/rate share of the data, or above the samples made when the
+   conversion makes more. */
+uint32_t declared(uint32_t dataLen, uint32_t rate, unsigned bits, uint64_t made)
 {
     uint64_t n = (uint64_t)dataLen * 8000 / rate;
     if (bits == 16)
         n >>= 1;
+    if (made > (n / 1024 + 1) * 1024)
+        n = made;
     return (uint32_t)((n / 1024 + 1) * 1024);
+}
+
+/* The samples the conversion makes from n input samples, counted one
+   output sample at a time: output k ends on input sample
+   k z + floor(k r / 1000) + z + 1, which must lie before n. */
+uint64_t made(uint64_t n, uint32_t rate)
+{
+    const uint64_t con = rate / 8, z = con / 1000, r = con % 1000;
+    uint64_t k = 0;
+    while (k * z + k * r / 1000 + z + 1 < n)
+        k++;
+    return k;
 }
 
 std::string summary(uint32_t samples, unsigned silence, uint32_t fill, unsigned repeats,
                     bool brief)
 {
-    uint32_t t = (samples + silence * 250u) / 80, total = t * repeats;
+    uint64_t t = (samples + silence * 250ull) / 80, total = t * repeats;
     std::string s;
     if (!brief)
         s = fmt("Samples        = %u(dec),%X(hex) samples\r\n", samples, samples) +
             fmt("Silence        = %u(dec),%X(hex) 1/32ths of a second\r\n", silence, silence) +
             fmt("Silence at end = %u(dec) samples, %ums\r\n", fill, fill >> 3) +
             fmt("Repeats        = %u(dec)\r\n", repeats) +
-            fmt("Single time    = %u.%02u seconds\r\n", t / 100, t % 100);
-    return s + fmt("Total time     = %u.%02u seconds\r\n", total / 100, total % 100);
+            fmt("Single time    = %llu.%02u seconds\r\n", (unsigned long long)(t / 100),
+                (unsigned)(t % 100));
+    return s + fmt("Total time     = %llu.%02u seconds\r\n", (unsigned long long)(total / 100),
+                   (unsigned)(total % 100));
 }
 
 Bytes header(uint32_t samples, unsigned silence, unsigned repeats)
@@ -60,6 +80,16 @@ Bytes header(uint32_t samples, unsigned silence, unsigned repeats)
     put16(h, repeats);
     h.resize(32, 0);
     return h;
+}
+
+/* The names in a directory, sorted. */
+std::vector<std::string> listing(const TempDir &dir)
+{
+    std::vector<std::string> names;
+    for (auto &e : std::filesystem::directory_iterator(dir.path))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 Bytes constant8(uint8_t v, size_t n) { return Bytes(n, v); }
@@ -107,7 +137,7 @@ void expectConversion(const Ok &c)
     Result r = run(program(c.alt), args, dir.path);
 
     Bytes conv = c.conv.empty() ? reference(c.w.data, c.w.rate, c.w.bits) : c.conv;
-    uint32_t samples = declared((uint32_t)c.w.data.size(), c.w.rate, c.w.bits);
+    uint32_t samples = declared((uint32_t)c.w.data.size(), c.w.rate, c.w.bits, conv.size());
     ASSERT_LE(conv.size(), samples);
     uint32_t fill = samples - (uint32_t)conv.size();
     Bytes file = header(samples, c.silence, c.repeats);
@@ -190,6 +220,11 @@ TEST(WveE2E, Conversions)
          false, ""},
         {"-S263", wav(11025, 8, constant8(0x80, 11025)), {"-S263"}, false, {}, 263, 1, false,
          ""},
+        /* 204,924 hundredths a play, 65535 plays: past 32 bits */
+        {"-R65535 -S65535", wav(11025, 8, constant8(0x80, 11025)), {"-R65535", "-S65535"}, false,
+         {}, 65535, 65535, false, ""},
+        {"-R1 -S0", wav(11025, 8, constant8(0x80, 11025)), {"-R1", "-S0"}, false, {}, 0, 1, false,
+         ""},
         {"one second 16-bit at 11025", wav(11025, 16, noise(22050, 5)), {}, false, {}, 0, 1,
          false, ""},
         {"empty data", wav(11025, 8, {}), {}, false, {}, 0, 1, false, ""},
@@ -251,43 +286,69 @@ TEST(WveE2E, BlocksJoinSeamlessly)
     }
 }
 
-/* When the conversion makes more samples than the header declares, the
-   file stops at the declared count: nothing is filled. */
-TEST(WveE2E, NoSampleBeyondTheDeclaredCount)
+/* Where the conversion makes more samples than the 8000/rate share
+   rounded up to 1024 (its step is a hair short of the true ratio), the
+   count grows to the next multiple of 1024 above them: every sample is
+   kept and the rest is filled. The first such length above 60000 bytes
+   at 44100 Hz, and a 16-bit one. */
+TEST(WveE2E, NoSampleIsDropped)
 {
-    /* Where each output sample starts does not depend on the data. */
-    std::vector<size_t> starts;
-    long con = 44100 / 8, z = con / 1000, d = 0;
-    for (size_t p = 0; p < 400000;) {
-        starts.push_back(p);
-        long rest = con - (1000 - d);
-        p += rest / 1000 + 1;
-        d = rest % 1000;
-    }
-    size_t len = 0, made = 0;
-    for (size_t n = 60000; n < 400000 && !len; n++) {
-        while (made < starts.size() && starts[made] + z + 1 < n)
-            made++;
-        if (made > declared((uint32_t)n, 44100, 8))
-            len = n;
-    }
-    ASSERT_NE(len, 0u);
-    Wav w = wav(44100, 8, noise(len, 12));
-    uint32_t samples = declared((uint32_t)len, 44100, 8);
-    Bytes conv = reference(w.data, 44100, 8);
-    ASSERT_GT(conv.size(), samples);
-    conv.resize(samples);
+    for (unsigned bits : {8u, 16u}) {
+        SCOPED_TRACE(bits);
+        const uint64_t con = 44100 / 8, z = con / 1000, rem = con % 1000;
+        size_t len = 0;
+        uint64_t k = 0;
+        for (size_t n = 60000; n < 400000 && !len; n++) {
+            while (k * z + k * rem / 1000 + z + 1 < n)
+                k++;
+            if (k > (uint64_t)n * 8000 / 44100 / 1024 * 1024 + 1024)
+                len = n;
+        }
+        ASSERT_NE(len, 0u);
+        Wav w = wav(44100, bits, noise(len * bits / 8, 12));
+        Bytes conv = reference(w.data, 44100, bits);
+        ASSERT_EQ(conv.size(), made(len, 44100));
+        uint32_t samples = declared((uint32_t)w.data.size(), 44100, bits, conv.size());
+        ASSERT_GT(samples, conv.size());
+        ASSERT_EQ(samples, ((uint64_t)len * 8000 / 44100 / 1024 + 2) * 1024);
 
+        TempDir dir;
+        writeBytes(dir.at("in.wav"), w.bytes());
+        Result r = run(program(), {"in"}, dir.path);
+        Bytes file = header(samples, 0, 1);
+        file.insert(file.end(), conv.begin(), conv.end());
+        file.resize(32 + samples, 0x55);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.err, BANNER + DONE);
+        EXPECT_EQ(r.out, "Converting " + dir.dos() + "IN.WAV to " + dir.dos() + "IN.WVE\r\n" +
+                         summary(samples, 0, samples - (uint32_t)conv.size(), 1, false));
+        EXPECT_EQ(readBytes(dir.at("IN.WVE")), file);
+    }
+}
+
+/* Thirty minutes at 11025 Hz: 14,401,305 samples, 793 more than the
+   count the 8000/rate share gives; all are kept. */
+TEST(WveE2E, HalfAnHourKeepsEverySample)
+{
+    const uint32_t len = 11025 * 60 * 30;
     TempDir dir;
+    Wav w = wav(11025, 8, constant8(0x00, len));
     writeBytes(dir.at("in.wav"), w.bytes());
     Result r = run(program(), {"in"}, dir.path);
-    Bytes file = header(samples, 0, 1);
-    file.insert(file.end(), conv.begin(), conv.end());
+    const uint64_t k = made(len, 11025);
+    ASSERT_EQ(k, 14401305u);
+    const uint32_t samples = declared(len, 11025, 8, k);
+    ASSERT_EQ(samples, 14401536u);
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.err, BANNER + DONE);
     EXPECT_EQ(r.out, "Converting " + dir.dos() + "IN.WAV to " + dir.dos() + "IN.WVE\r\n" +
-                     summary(samples, 0, 0, 1, false));
-    EXPECT_EQ(readBytes(dir.at("IN.WVE")), file);
+                     summary(samples, 0, samples - (uint32_t)k, 1, false));
+    Bytes file = readBytes(dir.at("IN.WVE"));
+    ASSERT_EQ(file.size(), 32u + samples);
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 32), header(samples, 0, 1));
+    Bytes body(file.begin() + 32, file.end());
+    Bytes want(k, 0xA5);
+    want.resize(samples, 0x55);
+    EXPECT_TRUE(body == want) << "the converted samples, then the fill";
 }
 
 /* An input of over 70 minutes: the declared count needs more than 16 bits
@@ -302,7 +363,8 @@ TEST(WveE2E, InputLongerThanSeventyMinutes)
     writeBytes(dir.at("in.wav"), w.bytes());
     ASSERT_EQ(truncate(dir.at("in.wav").c_str(), 44 + len), 0);
     Result r = run(program(), {"-b", "in"}, dir.path);
-    uint32_t samples = declared(len, 11025, 8);
+    const uint64_t k = made(len, 11025);
+    uint32_t samples = declared(len, 11025, 8, k);
     ASSERT_GT(samples, 32767u * 1024);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, BANNER);
@@ -313,20 +375,20 @@ TEST(WveE2E, InputLongerThanSeventyMinutes)
     ASSERT_EQ(file.size(), 32u + samples);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 32), header(samples, 0, 1));
     EXPECT_EQ(file[32], 0xA5);
-    EXPECT_EQ(file[32 + samples - 1], 0xA5);   /* converted up to the count: no fill */
+    EXPECT_EQ(file[32 + k - 1], 0xA5);   /* every sample converted, then the fill */
+    EXPECT_EQ(file[32 + k], 0x55);
 }
 
 namespace {
 
 /* A run that is refused. out and err: what follows the "Converting"
-   line and the banner. made: whether the output file exists afterwards. */
+   line and the banner. No output is left, nor a scratch file. */
 struct Bad {
     const char *what;
     Bytes file;
     bool alt;
     int code;
     std::string err, out;
-    bool made;
 };
 
 std::string failed(const char *step, const char *text)
@@ -379,36 +441,35 @@ TEST(WveE2E, RefusedInputs)
 
     const std::string readFail = failed("Reading .WAV file", "Read past end of file");
     const Bad rows[] = {
-        {"not RIFF", notRiff, false, 1, "Bad file format [1]\r\n", "", false},
-        {"not WAVE", notWave, false, 1, "Bad file format [2]\r\n", "", false},
-        {"fact after fmt", fact.bytes(), false, 1, "Bad file format [3]\r\n", "", false},
-        {"stereo", stereo.bytes(), false, 1, "Unexpected channel: 2\r\n", "", false},
-        {"format tag 3", tag3.bytes(), false, 1, "Unexpected format tag: 3\r\n", "", false},
+        {"not RIFF", notRiff, false, 1, "Bad file format [1]\r\n", ""},
+        {"not WAVE", notWave, false, 1, "Bad file format [2]\r\n", ""},
+        {"fact after fmt", fact.bytes(), false, 1, "Bad file format [3]\r\n", ""},
+        {"stereo", stereo.bytes(), false, 1, "Unexpected channel: 2\r\n", ""},
+        {"format tag 3", tag3.bytes(), false, 1, "Unexpected format tag: 3\r\n", ""},
         {"48000 Hz", wav(48000, 16, {}).bytes(), false, 1, "Unexpected sample rate: 48000\r\n",
-         "", false},
+         ""},
         {"96000 Hz", wav(96000, 16, {}).bytes(), false, 1, "Unexpected sample rate: 30464\r\n",
-         "", false},
+         ""},
         {"22000 Hz in sndpack", wav(22000, 8, {}).bytes(), false, 1,
-         "Unexpected sample rate: 22000\r\n", "", false},
+         "Unexpected sample rate: 22000\r\n", ""},
         {"11000 Hz in sndpack", wav(11000, 8, {}).bytes(), false, 1,
-         "Unexpected sample rate: 11000\r\n", "", false},
+         "Unexpected sample rate: 11000\r\n", ""},
         {"22050 Hz in sndpack-alt", wav(22050, 8, {}).bytes(), true, 1,
-         "Unexpected sample rate: 22050\r\n", "", false},
+         "Unexpected sample rate: 22050\r\n", ""},
         {"11025 Hz in sndpack-alt", wav(11025, 8, {}).bytes(), true, 1,
-         "Unexpected sample rate: 11025\r\n", "", false},
-        {"24-bit", b24.bytes(), false, 1, "Unexpected data size: 24\r\n", "", false},
-        {"32-bit", b32.bytes(), false, 1, "Unexpected data size: 32\r\n", "", false},
-        {"byte rate", strange.bytes(), false, 3, "", failed("Strange sample rates", nullptr),
-         false},
-        {"shorter than its header", truncated(whole, 30), false, 3, "", readFail, false},
-        {"no fmt chunk", noFmt, false, 3, "", readFail, false},
-        {"chunk past the end", beyond.bytes(), false, 3, "", readFail, false},
-        {"chunk of 0xFFFFFFF8", huge.bytes(), false, 3, "", readFail, false},
-        {"chunk of 2^31", huge2.bytes(), false, 3, "", readFail, false},
-        {"fmt of 14", fmt14.bytes(), false, 3, "", readFail, false},
-        {"fmt of 2^31 + 16", fmtHugeBytes, false, 3, "", readFail, false},
-        {"data cut short", truncated(whole, 44 + 10000), false, 3, "", readFail, true},
-        {"empty file", {}, false, 3, "", readFail, false},
+         "Unexpected sample rate: 11025\r\n", ""},
+        {"24-bit", b24.bytes(), false, 1, "Unexpected data size: 24\r\n", ""},
+        {"32-bit", b32.bytes(), false, 1, "Unexpected data size: 32\r\n", ""},
+        {"byte rate", strange.bytes(), false, 3, "", failed("Strange sample rates", nullptr)},
+        {"shorter than its header", truncated(whole, 30), false, 3, "", readFail},
+        {"no fmt chunk", noFmt, false, 3, "", readFail},
+        {"chunk past the end", beyond.bytes(), false, 3, "", readFail},
+        {"chunk of 0xFFFFFFF8", huge.bytes(), false, 3, "", readFail},
+        {"chunk of 2^31", huge2.bytes(), false, 3, "", readFail},
+        {"fmt of 14", fmt14.bytes(), false, 3, "", readFail},
+        {"fmt of 2^31 + 16", fmtHugeBytes, false, 3, "", readFail},
+        {"data cut short", truncated(whole, 44 + 10000), false, 3, "", readFail},
+        {"empty file", {}, false, 3, "", readFail},
     };
     for (const Bad &c : rows) {
         SCOPED_TRACE(c.what);
@@ -419,25 +480,26 @@ TEST(WveE2E, RefusedInputs)
         EXPECT_EQ(r.err, BANNER + c.err);
         EXPECT_EQ(r.out, "Converting " + dir.dos() + "IN.WAV to " + dir.dos() + "IN.WVE\r\n" +
                          c.out);
-        EXPECT_EQ(access(dir.at("IN.WVE").c_str(), F_OK) == 0, c.made);
+        EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.wav"}));   /* nothing left behind */
     }
 }
 
-/* A cut data chunk leaves the output as far as it was written: the
-   header and the first whole block. */
-TEST(WveE2E, FailureLeavesThePartialOutput)
+/* A cut data chunk fails the run after the first block has been
+   written: an earlier output of that name stays as it was, and nothing
+   else is left in the directory. */
+TEST(WveE2E, FailureLeavesTheOutputUntouched)
 {
     TempDir dir;
     Wav w = wav(11025, 8, noise(20000, 13));
     Bytes b = w.bytes();
     b.resize(44 + 10000);
     writeBytes(dir.at("in.wav"), b);
+    const Bytes old = header(1024, 0, 1);
+    writeBytes(dir.at("IN.WVE"), old);
     Result r = run(program(), {"in"}, dir.path);
     EXPECT_EQ(r.code, 3);
-    Bytes first = reference(Bytes(w.data.begin(), w.data.begin() + 8192), 11025, 8);
-    Bytes file = header(declared(20000, 11025, 8), 0, 1);
-    file.insert(file.end(), first.begin(), first.end());
-    EXPECT_EQ(readBytes(dir.at("IN.WVE")), file);
+    EXPECT_EQ(readBytes(dir.at("IN.WVE")), old);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"IN.WVE", "in.wav"}));
 }
 
 TEST(WveE2E, FileNames)
@@ -476,6 +538,28 @@ TEST(WveE2E, FileNames)
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, "Converting " + dir.dos() + "IN.SND to " + out + "\r\n" + tail);
         EXPECT_EQ(readBytes(dir.at("OUT/X.AL")).size(), 32u + 1024);
+    }
+    {
+        SCOPED_TRACE("an output directory without a name: the input's name in it");
+        TempDir dir;
+        ASSERT_EQ(mkdir(dir.at("SUB").c_str(), 0700), 0);
+        writeBytes(dir.at("in.wav"), in);
+        Result r = run(program(), {"-O" + dir.dos() + "SUB\\", "in"}, dir.path);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, "Converting " + dir.dos() + "IN.WAV to " + dir.dos() + "SUB\\IN.WVE\r\n" +
+                         tail);
+        EXPECT_EQ(readBytes(dir.at("SUB/IN.WVE")).size(), 32u + 1024);
+        EXPECT_EQ(listing(dir), (std::vector<std::string>{"SUB", "in.wav"}));
+    }
+    {
+        SCOPED_TRACE("-O with no name");
+        TempDir dir;
+        writeBytes(dir.at("in.wav"), in);
+        Result r = run(program(), {"-O", "in"}, dir.path);
+        EXPECT_EQ(r.code, 3);
+        EXPECT_EQ(r.err, BANNER);
+        EXPECT_EQ(r.out, failed("Parse .WVE file name", "Invalid file name"));
+        EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.wav"}));
     }
     {
         SCOPED_TRACE("a name that is not 8.3");
@@ -544,8 +628,9 @@ TEST(WveE2E, ShippedSample)
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, BANNER + DONE);
     Bytes data(in.begin() + 44, in.end());
-    uint32_t samples = declared((uint32_t)data.size(), 11025, 8);
-    Bytes want = header(samples, 0, 1), conv = reference(data, 11025, 8);
+    Bytes conv = reference(data, 11025, 8);
+    uint32_t samples = declared((uint32_t)data.size(), 11025, 8, conv.size());
+    Bytes want = header(samples, 0, 1);
     want.insert(want.end(), conv.begin(), conv.end());
     want.resize(32 + samples, 0x55);
     EXPECT_EQ(readBytes(dir.at("CHIME.WVE")), want);
@@ -580,7 +665,7 @@ TEST(WveE2E, SoxMadeInput)
         EXPECT_EQ(r.err, BANNER + DONE);
         unsigned bits = c.bits[0] == '8' ? 8 : 16;
         Bytes conv = reference(data, c.rate, bits);
-        uint32_t samples = declared((uint32_t)data.size(), c.rate, bits);
+        uint32_t samples = declared((uint32_t)data.size(), c.rate, bits, conv.size());
         Bytes want = header(samples, 0, 1);
         want.insert(want.end(), conv.begin(), conv.end());
         want.resize(32 + samples, 0x55);

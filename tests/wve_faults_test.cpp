@@ -10,9 +10,14 @@
 #include <signal.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <sched.h>
 #include <string.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,6 +136,7 @@ struct Result {
 class WveFaults : public ::testing::Test {
 protected:
     std::string base, work, bin;
+    bool mounted = false;   // work is a file system of its own
 
     void SetUp() override
     {
@@ -166,6 +172,8 @@ protected:
     {
         if (base.empty())
             return;
+        if (mounted)
+            umount2(work.c_str(), MNT_DETACH);
         chmod(work.c_str(), 0755);
         std::string cmd = "rm -rf '" + base + "'";
         if (system(cmd.c_str()) != 0)
@@ -195,9 +203,37 @@ protected:
     // Runs the program in the directory under test. asOther runs it as an
     // ordinary user (nobody) when the tests run as root, so that
     // permission bits apply to it; stop, when given, is called while the
-    // program is held at the creation of its output IN.WVE.
+    // program is held at the creation of its scratch file.
     Result run(const std::vector<std::string> &args, bool asOther = false,
                std::function<void()> stop = nullptr)
+    {
+        Trap t;
+        if (stop) {
+            t.at = [](pid_t pid, const Call &c) { return c.creates && scratchName(pid, c.name); };
+            t.stop = [stop](pid_t) { stop(); };
+        }
+        return run(args, asOther, t);
+    }
+
+    // A system call of the program at its entry: its number, its first
+    // argument, and the address of the name it creates (creates set).
+    struct Call {
+        long nr;
+        unsigned long long arg0, name;
+        bool creates;
+    };
+
+    // What to do to the program: at the entry of the first system call
+    // for which at returns true, fail it with err (when not 0) without
+    // running it, call stop, and let the program go on untraced.
+    struct Trap {
+        std::function<bool(pid_t, const Call &)> at;
+        std::function<void(pid_t)> stop;
+        int err = 0;
+    };
+
+    Result run(const std::vector<std::string> &args, bool asOther, const Trap &trap,
+               rlim_t fileLimit = RLIM_INFINITY)
     {
         Result r;
         std::string outp = base + "/stdout", errp = base + "/stderr";
@@ -213,8 +249,11 @@ protected:
                 if (setgid(65534) != 0 || setuid(65534) != 0)
                     _exit(121);
             }
+            struct rlimit lim = {fileLimit, fileLimit};
+            if (fileLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &lim) != 0)
+                _exit(123);
 #ifdef HAVE_SYSCALL_STOP
-            if (stop) {
+            if (trap.at) {
                 ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
                 raise(SIGSTOP);
             }
@@ -231,8 +270,8 @@ protected:
         close(e);
         int status = 0;
 #ifdef HAVE_SYSCALL_STOP
-        if (stop)
-            holdAtCreate(pid, stop);
+        if (trap.at)
+            hold(pid, trap);
 #endif
         waitpid(pid, &status, 0);
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -242,29 +281,47 @@ protected:
     }
 
 #ifdef HAVE_SYSCALL_STOP
-    // Whether the name at addr in the program's memory is the output's.
-    static bool createsOutput(pid_t pid, unsigned long long addr)
+    // The string at addr in the program's memory.
+    static std::string peek(pid_t pid, unsigned long long addr)
     {
         char name[4096] = {0};
         std::string mem = "/proc/" + std::to_string(pid) + "/mem";
         int fd = open(mem.c_str(), O_RDONLY);
         if (fd < 0)
-            return true;
+            return "";
         ssize_t n = pread(fd, name, sizeof name - 1, (off_t)addr);
         close(fd);
-        if (n <= 0)
-            return true;
-        std::string s(name);
-        std::string tail = s.substr(s.size() >= 6 ? s.size() - 6 : 0);
-        for (char &c : tail)
-            c = (char)toupper((unsigned char)c);
-        return tail == "IN.WVE";
+        return n > 0 ? std::string(name) : std::string();
     }
 
-    // Follows the program from system call to system call until it is
-    // about to create its output (an open with O_CREAT, or creat), calls stop
-    // there and lets the program go on untraced.
-    static void holdAtCreate(pid_t pid, const std::function<void()> &stop)
+    // Whether the name at addr is one of the program's scratch files.
+    static bool scratchName(pid_t pid, unsigned long long addr)
+    {
+        std::string s = peek(pid, addr);
+        size_t b = s.rfind('/');
+        s = s.substr(b == std::string::npos ? 0 : b + 1);
+        for (char &c : s)
+            c = (char)toupper((unsigned char)c);
+        return s.size() == 12 && s.compare(0, 4, "SNDP") == 0 && s.compare(8, 4, ".$$$") == 0;
+    }
+
+    // Whether descriptor fd of the program is open on a scratch file.
+    static bool onScratch(pid_t pid, unsigned long long fd)
+    {
+        char t[4096];
+        std::string l = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+        ssize_t k = readlink(l.c_str(), t, sizeof t - 1);
+        if (k <= 0)
+            return false;
+        std::string s(t, (size_t)k);
+        return s.size() > 4 && s.compare(s.size() - 4, 4, ".$$$") == 0;
+    }
+
+    // Follows the program from system call to system call until trap.at
+    // picks one at its entry; fails it if asked (the call is turned into
+    // one that does not exist, its result replaced at its exit), calls
+    // trap.stop and lets the program go on untraced.
+    static void hold(pid_t pid, const Trap &trap)
     {
         int status;
         waitpid(pid, &status, 0);  // the SIGSTOP before exec
@@ -281,12 +338,24 @@ protected:
             if (entry) {
                 struct user_regs_struct regs;
                 ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
-                long nr = (long)regs.orig_rax;
-                bool creates = nr == SYS_creat ||
-                               (nr == SYS_open && (regs.rsi & O_CREAT)) ||
-                               (nr == SYS_openat && (regs.rdx & O_CREAT));
-                if (creates && createsOutput(pid, nr == SYS_openat ? regs.rsi : regs.rdi)) {
-                    stop();
+                Call c;
+                c.nr = (long)regs.orig_rax;
+                c.arg0 = regs.rdi;
+                c.creates = c.nr == SYS_creat || (c.nr == SYS_open && (regs.rsi & O_CREAT)) ||
+                            (c.nr == SYS_openat && (regs.rdx & O_CREAT));
+                c.name = c.nr == SYS_openat ? regs.rsi : regs.rdi;
+                if (trap.at(pid, c)) {
+                    if (trap.err) {
+                        regs.orig_rax = (unsigned long long)-1;
+                        ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+                        ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
+                        waitpid(pid, &status, 0);
+                        ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+                        regs.rax = (unsigned long long)-trap.err;
+                        ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+                    }
+                    if (trap.stop)
+                        trap.stop(pid);
                     stopped = true;
                     ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
                     break;
@@ -294,7 +363,7 @@ protected:
             }
             entry = !entry;
         }
-        EXPECT_TRUE(stopped) << "the program never created its output";
+        EXPECT_TRUE(stopped) << "the program never made the call the test waits for";
     }
 #endif
 
@@ -313,6 +382,22 @@ protected:
         EXPECT_EQ(std::string::npos, (r.out + r.err).find("Sanitizer")) << r.err;
     }
 
+    // Runs sndpack IN, which must fail with step's report, exit 3, and
+    // leave every file of the directory as it was (the older IN.WVE the
+    // caller put there, and no scratch file).
+    void expectFailsUntouched(const Trap &t, const std::string &step, const std::string &text,
+                              rlim_t fileLimit = RLIM_INFINITY)
+    {
+        Snapshot before;
+        snapshot(work, "", before);
+        Result r = run({"IN"}, false, t, fileLimit);
+        expectFailure(r, 3);
+        EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed(step, text), r.out);
+        Snapshot after;
+        snapshot(work, "", after);
+        EXPECT_EQ(before, after);
+    }
+
     // The snapshot with one entry left out (the named output).
     static Snapshot without(Snapshot s, const std::string &name)
     {
@@ -323,6 +408,8 @@ protected:
 
 TEST_F(WveFaults, OutputOnAFullDevice)
 {
+    // A device under the output's name is written as it is, never
+    // replaced by a file.
     spit(path("IN.WAV"), wav8(tone(20000)));
     ASSERT_EQ(0, symlink("/dev/full", path("IN.WVE").c_str()));
     Snapshot before;
@@ -334,6 +421,27 @@ TEST_F(WveFaults, OutputOnAFullDevice)
     Snapshot after;
     snapshot(work, "", after);
     EXPECT_EQ(before, after);  // the link still leads to the device
+}
+
+TEST_F(WveFaults, OutputOnAFullFileSystem)
+{
+    // The directory under test becomes a small file system of its own,
+    // in a mount namespace of this process, filled up to 8 KiB short of
+    // what the output needs: the write fails, the older output and the
+    // rest stay as they were.
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no private mount namespace here: " << strerror(errno);
+    ASSERT_EQ(0, mount("tmpfs", work.c_str(), "tmpfs", 0, "size=256k,mode=0755"))
+        << strerror(errno);
+    mounted = true;
+    spit(path("IN.WAV"), wav8(tone(60000)));   // 43,544 bytes of output
+    spit(path("IN.WVE"), "an older output");
+    struct statvfs fs;
+    ASSERT_EQ(0, statvfs(work.c_str(), &fs));
+    const size_t room = (size_t)fs.f_bavail * fs.f_frsize;
+    ASSERT_GT(room, 43544u);
+    spit(path("FILLER"), std::string(room - 36000, 'f'));
+    expectFailsUntouched(Trap{}, "Writing .WVE file", "Write to file failed");
 }
 
 TEST_F(WveFaults, OutputDirectoryWithoutWritePermission)
@@ -393,53 +501,29 @@ TEST_F(WveFaults, InputThatIsADirectory)
 TEST_F(WveFaults, InputTruncatedInsideItsData)
 {
     // The header promises 20000 data bytes; 12000 follow. The first block
-    // of 8192 converts and is written, the second read runs short. The
-    // output keeps the header and the first block's samples: the same bytes
-    // a file holding only that block gives before its fill.
-    std::string data(12000, '\0');  // constant full scale: every sample 0xA5
-    spit(path("IN.WAV"), wav8(data, 20000));
-    spit(path("REF.WAV"), wav8(data.substr(0, 8192)));
-    Result ref = run({"REF"});
-    ASSERT_EQ(0, ref.code) << ref.out << ref.err;
-    std::string refOut = slurp(path("REF.WVE"));
-    ASSERT_GT(refOut.size(), 32u);
-    size_t end = refOut.find_first_not_of('\xA5', 32);
-    size_t converted = (end == std::string::npos ? refOut.size() : end) - 32;
-    ASSERT_GT(converted, 0u);
-    Snapshot before;
-    snapshot(work, "", before);
-
-    Result r = run({"IN"});
-    expectFailure(r, 3);
-    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Reading .WAV file", "Read past end of file"),
-              r.out);
-    std::string out = slurp(path("IN.WVE"));
-    ASSERT_EQ(32 + converted, out.size());
-    EXPECT_EQ(0, memcmp(out.data(), "ALawSoundFile**", 16));
-    uint32_t samples = (uint8_t)out[18] | (uint8_t)out[19] << 8 | (uint8_t)out[20] << 16 |
-                       (uint32_t)(uint8_t)out[21] << 24;
-    EXPECT_EQ(15360u, samples);  // what the header promised: 20000 * 8000 / 11025, rounded up
-    EXPECT_EQ(std::string(converted, '\xA5'), out.substr(32));
-    Snapshot after;
-    snapshot(work, "", after);
-    EXPECT_EQ(before, without(after, "IN.WVE"));
+    // of 8192 converts and is written, the second read runs short: the
+    // older output stays as it was, and no scratch file is left.
+    spit(path("IN.WAV"), wav8(std::string(12000, '\0'), 20000));
+    spit(path("IN.WVE"), std::string(16416, 'o'));
+    expectFailsUntouched(Trap{}, "Reading .WAV file", "Read past end of file");
 }
 
 #ifdef HAVE_SYSCALL_STOP
 TEST_F(WveFaults, InputEmptiedBetweenHeaderCheckAndConversion)
 {
-    // The header has been checked when the program creates its output; at
-    // that moment the input's content goes. The first data read finds
-    // nothing: the read failure, and an output of the header alone.
-    std::string in = wav8(tone(20000));
-    spit(path("IN.WAV"), in);
+    // The header has been checked when the program creates its scratch
+    // file; at that moment the input's content goes. The first data read
+    // finds nothing: the read failure, and the older output untouched.
+    spit(path("IN.WAV"), wav8(tone(20000)));
+    spit(path("IN.WVE"), "an older output");
     std::string p = path("IN.WAV");
     Result r = run({"IN"}, false, [&] { ASSERT_EQ(0, truncate(p.c_str(), 0)); });
     expectFailure(r, 3);
     EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Reading .WAV file", "Read past end of file"),
               r.out);
-    EXPECT_EQ(32u, slurp(path("IN.WVE")).size());
-    EXPECT_EQ("", slurp(p));
+    Snapshot after;
+    snapshot(work, "", after);
+    EXPECT_EQ((Snapshot{{"IN.WAV", "file:"}, {"IN.WVE", "file:an older output"}}), after);
 }
 
 TEST_F(WveFaults, InputRemovedBetweenHeaderCheckAndConversion)
@@ -458,7 +542,133 @@ TEST_F(WveFaults, InputRemovedBetweenHeaderCheckAndConversion)
     struct stat st;
     EXPECT_NE(0, stat(p.c_str(), &st));
 }
+
+TEST_F(WveFaults, InterruptedWhileConverting)
+{
+    // Each signal arrives while the third write of the scratch file is
+    // under way (the header, two blocks): the run ends at the next
+    // block, the scratch file goes, and the process ends by the signal.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        spit(path("IN.WAV"), wav8(tone(60000)));
+        spit(path("IN.WVE"), "an older output");
+        Snapshot before;
+        snapshot(work, "", before);
+        int writes = 0;
+        Trap t;
+        t.at = [&writes](pid_t pid, const Call &c) {
+            return c.nr == SYS_write && onScratch(pid, c.arg0) && ++writes == 3;
+        };
+        t.stop = [sig](pid_t pid) { kill(pid, sig); };
+        Result r = run({"IN"}, false, t);
+        EXPECT_EQ(128 + sig, r.code) << r.out << r.err;
+        EXPECT_EQ(converting("IN.WAV", "IN.WVE"), r.out);
+        Snapshot after;
+        snapshot(work, "", after);
+        EXPECT_EQ(before, after);
+    }
+}
+
+TEST_F(WveFaults, FailedCloseOfTheOutput)
+{
+    // The host's close of the finished scratch file fails with an I/O
+    // error: reported like a failed write, the older output untouched.
+    spit(path("IN.WAV"), wav8(tone(20000)));
+    spit(path("IN.WVE"), "an older output");
+    Trap t;
+    t.at = [](pid_t pid, const Call &c) { return c.nr == SYS_close && onScratch(pid, c.arg0); };
+    t.err = EIO;
+    expectFailsUntouched(t, "Writing .WVE file", "Write to file failed");
+}
+
+TEST_F(WveFaults, FailedAttributeStepOfTheCreate)
+{
+    // The host's create has made the scratch file when recording its
+    // attributes fails: the create fails, its file goes, and the older
+    // output is not even opened for writing.
+    spit(path("IN.WAV"), wav8(tone(20000)));
+    spit(path("IN.WVE"), "an older output");
+    Trap t;
+    t.at = [](pid_t, const Call &c) { return c.nr == SYS_setxattr || c.nr == SYS_removexattr; };
+    t.err = ENOSPC;
+    expectFailsUntouched(t, "Creating .WVE file", "Access to file denied");
+}
 #endif
+
+TEST_F(WveFaults, OutputBeyondTheFileSizeLimit)
+{
+    // Under a file size limit of 16 KiB the write that crosses it comes
+    // back short instead of ending the process: reported, the older
+    // output untouched.
+    spit(path("IN.WAV"), wav8(tone(60000)));
+    spit(path("IN.WVE"), "an older output");
+    expectFailsUntouched(Trap{}, "Writing .WVE file", "Write to file failed", 16384);
+}
+
+TEST_F(WveFaults, TwoRunsOnOneName)
+{
+    // A short and a long run write OUT.WVE at the same time, again and
+    // again: both convert, and OUT.WVE is always one of the two outputs
+    // whole.
+    spit(path("A.WAV"), wav8(tone(30000)));
+    spit(path("B.WAV"), wav8(std::string(400000, '\x20')));
+    ASSERT_EQ(0, run({"A", "-B"}).code);
+    ASSERT_EQ(0, run({"B", "-B"}).code);
+    const std::string a = slurp(path("A.WVE")), b = slurp(path("B.WVE"));
+    ASSERT_NE(a.size(), b.size());
+    for (int i = 0; i < 8; i++) {
+        SCOPED_TRACE(i);
+        unlink(path("OUT.WVE").c_str());
+        pid_t pa = fork();
+        if (pa == 0) {
+            if (chdir(work.c_str()) == 0) {
+                int fd = open((base + "/other").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                dup2(fd, 1);
+                dup2(fd, 2);
+                execl(bin.c_str(), "sndpack", "-oOUT", i % 2 ? "A" : "B", (char *)nullptr);
+            }
+            _exit(122);
+        }
+        Result r = run({"-oOUT", i % 2 ? "B" : "A"});
+        int st = 0;
+        ASSERT_EQ(pa, waitpid(pa, &st, 0));
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st << slurp(base + "/other");
+        EXPECT_EQ(0, r.code) << r.out << r.err;
+        const std::string out = slurp(path("OUT.WVE"));
+        EXPECT_TRUE(out == a || out == b) << out.size() << " bytes";
+        Snapshot after;
+        snapshot(work, "", after);
+        EXPECT_EQ(5u, after.size());   // A, B and their outputs, OUT.WVE
+    }
+}
+
+TEST_F(WveFaults, ReplacedOutputIsANewFile)
+{
+    // The finished file takes the output's name: a hard link to the older
+    // output keeps the old content, a symbolic link under the name is
+    // replaced by the file, and the link's target stays as it was.
+    spit(path("IN.WAV"), wav8(tone(20000)));
+    ASSERT_EQ(0, run({"IN", "-B"}).code);
+    const std::string want = slurp(path("IN.WVE"));
+    ASSERT_EQ(0, rename(path("IN.WVE").c_str(), path("REF.WVE").c_str()));
+
+    spit(path("IN.WVE"), "an older output");
+    ASSERT_EQ(0, link(path("IN.WVE").c_str(), path("OLD.WVE").c_str()));
+    ASSERT_EQ(0, run({"IN", "-B"}).code);
+    EXPECT_EQ(want, slurp(path("IN.WVE")));
+    EXPECT_EQ("an older output", slurp(path("OLD.WVE")));
+
+    ASSERT_EQ(0, unlink(path("IN.WVE").c_str()));
+    ASSERT_EQ(0, symlink("OLD.WVE", path("IN.WVE").c_str()));
+    ASSERT_EQ(0, run({"IN", "-B"}).code);
+    Snapshot after;
+    snapshot(work, "", after);
+    EXPECT_EQ((Snapshot{{"IN.WAV", "file:" + wav8(tone(20000))},
+                        {"IN.WVE", "file:" + want},
+                        {"OLD.WVE", "file:an older output"},
+                        {"REF.WVE", "file:" + want}}),
+              after);
+}
 
 TEST_F(WveFaults, OutputNamingTheInput)
 {

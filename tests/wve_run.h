@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -79,9 +80,10 @@ inline void writeBytes(const std::string &path, const Bytes &b)
     f.write((const char *)b.data(), (std::streamsize)b.size());
 }
 
-/* Runs prog with args in dir; standard input is empty. */
+/* Runs prog with args in dir; standard input is empty. child, when
+   given, runs in the child just before the program starts. */
 inline Result run(const std::string &prog, const std::vector<std::string> &args,
-               const std::string &dir)
+               const std::string &dir, const std::function<void()> &child = nullptr)
 {
     Result r;
     std::string o = dir + "/.stdout", e = dir + "/.stderr";
@@ -100,6 +102,8 @@ inline Result run(const std::string &prog, const std::vector<std::string> &args,
         dup2(in, 0);
         dup2(fo, 1);
         dup2(fe, 2);
+        if (child)
+            child();
         execv(prog.c_str(), argv.data());
         _exit(127);
     }

@@ -33,6 +33,7 @@ static_assert(sizeof(SndFile) == 32, "the header is 32 bytes");
 static TEXT cmdBuf[258];
 static TEXT wavFileName[128];
 static TEXT wveFileName[128];
+static TEXT scratchName[K_NAMELEN];
 static UWORD Repeats;
 static UWORD SilenceInTicks;
 static UWORD Brief;
@@ -72,10 +73,20 @@ static void parseCommandLine(void)
     ret = k_fparse(pInArg, ".WAV", wavFileName, nullptr);
     if (ret < 0)
         upanic("Parse .WAV file name", ret);
-    if (oArg.argc != 0)
-        ret = k_fparse(pOArg, ".WVE", wveFileName, nullptr);
-    else
+    if (oArg.argc == 0)
         ret = k_fparse(".WVE", wavFileName, wveFileName, nullptr);
+    else if (*pOArg == 0)
+        ret = -38;          /* -O with no name at all */
+    else {
+        K_FPARSE pf;
+        ret = k_fparse(pOArg, ".WVE", wveFileName, &pf);
+        if (ret >= 0 && pf.name == 0) {
+            /* A directory alone (SUB\, C:\): the input's name in it. */
+            TEXT dir[K_NAMELEN];
+            k_scpy(dir, wveFileName);
+            ret = k_fparse(dir, wavFileName, wveFileName, nullptr);
+        }
+    }
     if (ret < 0)
         upanic("Parse .WVE file name", ret);
 }
@@ -312,29 +323,153 @@ static UBYTE *convertZ(const UBYTE *&p, const UBYTE *pE, UBYTE *q, SLONG &d, con
     }
 }
 
+/* The samples the conversion makes from n input samples with the step
+   con = 1000 z + r: output sample k (from 0) ends on input sample
+   k z + floor(k r / 1000) + z + 1 = floor(k con / 1000) + z + 1, and is
+   made while that lies before n. So k con < 1000 (n - z - 1). */
+static ULONG samplesMade(ULONG n, ULONG con)
+{
+    const ULONG z = con / 1000;
+
+    if (n <= z + 1)
+        return 0;
+    return (ULONG)(((uint64_t)(n - z - 1) * 1000 + con - 1) / con);
+}
+
+/* The count the header declares: the next multiple of 1024 above the
+   exact 8000/rate share of the data, or, when the conversion makes more
+   samples than that, the next multiple of 1024 above what it makes, so
+   that no sample is dropped. In 32 bits however long the input. *made
+   receives what the conversion makes. */
+static ULONG sampleCount(ULONG dataLen, UWORD rate, UINT bs, ULONG *made)
+{
+    ULONG n = (ULONG)((uint64_t)dataLen * 8000u / rate);
+
+    if (bs == 2)
+        n >>= 1;
+    *made = samplesMade(bs == 2 ? dataLen >> 1 : dataLen, (ULONG)rate >> 3);
+    if (*made > ((n >> 10) + 1) << 10)
+        n = *made;
+    return ((n >> 10) + 1) << 10;
+}
+
+/* One summary line of a playing time, t hundredths of a second, exact
+   for any repeat and silence: the seconds can pass 32 bits only by a
+   digit or two, so they go out as two numbers when they do. */
+static void printTime(const char *label, uint64_t t)
+{
+    const uint64_t s = t / 100;
+    const UINT h = (UINT)(t % 100);
+
+    if (s < 1000000000u)
+        k_printf("%s%ld.%02u seconds", label, (ULONG)s, h);
+    else
+        k_printf("%s%ld%09ld.%02u seconds", label, (ULONG)(s / 1000000000u),
+                 (ULONG)(s % 1000000000u), h);
+}
+
+/* Refuses the output before anything is written, as its create would:
+   a read-only file or a directory under its name, a file open through
+   another handle (the input, by any name or link). Returns 1 when the
+   name leads to a device: that is written as it is, not replaced. */
+static int checkTarget(void)
+{
+    K_INFO info;
+    void *h;
+    SINT ret = k_open(&h, wveFileName, K_OPEN_EXISTING | K_ACC_UPDATE);
+
+    if (ret == 0) {
+        k_close(h);
+        return 0;
+    }
+    if (ret == -33)
+        return 0;
+    /* Refused for writing: a device when it cannot even be read as a
+       file, the input when it can. */
+    if (ret == -39 && k_finfo(wveFileName, &info) == 0 &&
+        (info.attributes & (K_ATTR_DIRECTORY | K_ATTR_WRITABLE)) == K_ATTR_WRITABLE) {
+        if (k_open(&h, wveFileName, K_OPEN_EXISTING) < 0)
+            return 1;
+        k_close(h);
+    }
+    upanic("Creating .WVE file", ret);
+    return 0;
+}
+
+/* Opens what the output is written to: for a file, a scratch file in the
+   output's directory under a name of its own (SNDPnnnn.$$$, the first
+   that does not exist), named for removal should the run end early; a
+   device is opened as it is. From here on an interruption ends the run
+   at the next block. */
+static void createOutput(int device)
+{
+    TEXT base[16];
+    SINT ret = -32;
+
+    k_catch();
+    if (device)
+        ret = k_open(&outFcb, wveFileName, K_OPEN_REPLACE | K_ACC_UPDATE);
+    for (ULONG i = 0; !device && i <= 0xFFFF && ret == -32; i++) {
+        k_atos(base, "SNDP%04x.$$$", (UINT)i);
+        ret = k_fparse(base, wveFileName, scratchName, nullptr);
+        if (ret >= 0)
+            ret = k_open(&outFcb, scratchName, K_OPEN_NEW | K_ACC_UPDATE);
+        if (ret >= 0)
+            ret = k_scratch(scratchName);
+    }
+    if (ret < 0)
+        upanic("Creating .WVE file", ret);
+    if (k_break())
+        k_abort();
+}
+
+/* Closes the finished output and puts a scratch file in place of the
+   output: delete, then rename, again when another run put a file under
+   the name in between (the rename then finds the name taken, or the
+   delete finds it gone). Interruptions are only noted meanwhile, so the
+   pair is never cut in half. */
+static void finishOutput(int device)
+{
+    SINT ret = k_close(outFcb), del = 0;
+    int deleted = 0;
+
+    outFcb = nullptr;
+    if (ret < 0)
+        upanic("Writing .WVE file", ret);
+    for (int i = 0; !device && i < 16; i++) {
+        del = k_delete(wveFileName);
+        deleted |= del == 0;
+        ret = k_rename(scratchName, wveFileName);
+        if (ret == 0)
+            break;
+    }
+    /* Once the old file is gone the scratch file is all there is of
+       the output: it stays. */
+    if (ret == 0 || deleted)
+        k_scratch(nullptr);
+    if (ret < 0)
+        upanic("Writing .WVE file", del < 0 && del != -33 ? del : ret);
+    if (k_break())
+        k_abort();
+}
+
 /* Creates the output, converts the data block by block and prints the
    summary. */
 static void genOut(void)
 {
     SndFile head;
-    ULONG outLen, tTime, fill, n, b, inLen;
+    ULONG outLen, fill, made, inLen;
+    uint64_t tTime;
     SLONG d;
-    SINT ret;
     UINT bs = bytesPerSample;
+    int device;
     Step st;
     UBYTE *pE, *q, *fillPos;
 
-    ret = k_open(&outFcb, wveFileName, 258);
-    if (ret < 0)
-        upanic("Creating .WVE file", ret);
+    device = checkTarget();
+    createOutput(device);
 
-    /* The declared count: the next multiple of 1024 above the exact
-       8000/rate share of the data, in 32 bits however long the input. */
-    n = (ULONG)((uint64_t)inDataLen * 8000u / sampleRate);
-    if (bs == 2)
-        n >>= 1;
-    b = (n >> 10) + 1;
-    outLen = b << 10;
+    outLen = sampleCount(inDataLen, sampleRate, bs, &made);
 
     q = outBuf;
     d = 0;
@@ -360,17 +495,16 @@ static void genOut(void)
     while (inLen != 0) {
         UINT len = inLen <= BLOCK ? (UINT)inLen : BLOCK;
         const UBYTE *p = inBuf;
+        if (k_break())
+            k_abort();
         read(fillPos, (SINT)len);
         inLen -= len;
         /* An odd last byte of 16-bit data is never used. */
         pE = fillPos + (bs == 1 ? len : len & ~1u);
         q = bs == 1 ? convertZ<1>(p, pE, q, d, st) : convertZ<2>(p, pE, q, d, st);
         fillPos = (UBYTE *)k_bcpy(inBuf, p, (UINT)(pE - p));
-        /* No sample goes past the declared count: the header always
-           tells the truth about the file. */
+        /* sampleCount made room for every sample: outLen never runs out. */
         len = (UINT)(q - outBuf);
-        if (len > outLen)
-            len = (UINT)outLen;
         if (len)
             write(outBuf, (SINT)len);
         outLen -= len;
@@ -384,18 +518,18 @@ static void genOut(void)
         write(outBuf, (SINT)len);
         outLen -= len;
     }
+    finishOutput(device);
 
-    tTime = (head.Samples + (ULONG)head.SilenceInTicks * 250) / 80;
+    tTime = ((uint64_t)head.Samples + (ULONG)head.SilenceInTicks * 250) / 80;
     if (!Brief) {
         k_printf("Samples        = %ld(dec),%lx(hex) samples", head.Samples, head.Samples);
         k_printf("Silence        = %u(dec),%x(hex) 1/32ths of a second",
                  head.SilenceInTicks, head.SilenceInTicks);
         k_printf("Silence at end = %ld(dec) samples, %ldms", fill, fill >> 3);
         k_printf("Repeats        = %u(dec)", head.Repeats);
-        k_printf("Single time    = %ld.%02u seconds", tTime / 100, (UINT)(tTime % 100));
+        printTime("Single time    = ", tTime);
     }
-    tTime *= head.Repeats;
-    k_printf("Total time     = %ld.%02u seconds", tTime / 100, (UINT)(tTime % 100));
+    printTime("Total time     = ", tTime * head.Repeats);
 }
 
 int kmain(void)
@@ -413,7 +547,6 @@ int kmain(void)
     checkHeader();
     genOut();
     k_close(inFcb);
-    k_close(outFcb);
     if (!Brief)
         k_eprintf("*** Coverted O.K. ***");
     return 0;

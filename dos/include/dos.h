@@ -37,8 +37,9 @@ typedef uint8_t (*DOS_INT24)(uint16_t ax, uint16_t di);
    as the ordinary host error for the condition. */
 uint8_t dos_host_int24(uint16_t ax, uint16_t di);
 
-/* Program start: lay out the environment block and the command tail from
-   the process's arguments and environment. Returns 0, or -1 after it has
+/* Program start: make sure descriptors 0 to 2 are open (on /dev/null
+   where one is closed), ignore SIGPIPE, and lay out the environment block
+   and the command tail from the process's arguments and environment. Returns 0, or -1 after it has
    reported on standard error a tail that does not fit 127 characters. */
 int dos_start(int argc, char **argv, char **envp);
 

@@ -26,7 +26,12 @@ void dos_test_critical(uint8_t ah, uint8_t code);
 /* The next read (3Fh) or write (40h) transfers at most count bytes. */
 void dos_test_short(uint8_t ah, uint16_t count);
 
-/* Disarm everything and restore version 5. */
+/* The count of directory listings the case-insensitive name lookup has
+   read so far (listings it keeps and uses again are not counted). */
+unsigned long dos_test_listings(void);
+
+/* Disarm everything and restore version 5; the drives are decided again
+   from the working directory at the next call that needs them. */
 void dos_test_reset(void);
 
 #ifdef __cplusplus

@@ -13,6 +13,10 @@
 #define DOS_STDHANDLES 5 /* 0 to 4: the standard devices */
 #define DOS_NAMEMAX 128  /* a DOS name with its closing zero */
 #define DOS_HOSTMAX 264  /* a host path built from one DOS name */
+#define DOS_CWDMAX 64    /* 47h's buffer: a directory without drive and backslash */
+#define DOS_DIRMAX 64    /* a directory part of a name, both backslashes included */
+#define DOS_DRIVE_C 2    /* drive numbers from 0 for A: */
+#define DOS_DRIVE_D 3
 
 /* Host attribute bits. */
 #define DOS_A_RDONLY 0x01
@@ -51,6 +55,25 @@ int dos_handle_busy(dev_t dev, ino_t ino);
 /* The host error number for errno after a failed host call. */
 int dos_errno(int err);
 
+/* The drives (curdir.cpp). D: exists when the working directory as it
+   was at the first call cannot be shown as C:'s current directory; its
+   root is that directory, and the process's working directory then stays
+   there. Drive numbers count from 0 for A:. */
+void dos_drives_start(void);           /* decide now, at program start */
+void dos_drives_forget(void);          /* decide again at the next call */
+int dos_drive_d(void);                 /* whether D: exists */
+unsigned dos_drive_current(void);
+int dos_drive_code(unsigned code);     /* drive of a DL code (0 current, 1 A:), or -1 */
+int dos_drive_select(unsigned drive);  /* 0, or -1 for a drive that does not exist */
+unsigned dos_drive_last(void);         /* the count of drive letters answered for */
+const char *dos_drive_dir(unsigned drive);  /* while D: exists: the current
+   directory of C: or D: in host form, "" for the root; else null (C:'s is
+   the process's working directory) */
+int dos_drive_setdir(unsigned drive, const char *host);  /* 0, or -1 too long */
+int dos_drive_root(void);              /* D:'s root held open, or -1 */
+int dos_drive_isroot(const struct stat *st);  /* the root of C: or of D: */
+int dos_drive_iscurrent(const struct stat *st);  /* a current directory */
+
 /* A DOS name resolved to a host path. */
 struct DosName {
     char host[DOS_HOSTMAX]; /* the host path ("." or "/" for a bare directory) */
@@ -58,6 +81,7 @@ struct DosName {
     int entry;              /* the last component names an existing entry */
     int found;              /* ... and it can be reached (not a dangling link) */
     int wild;               /* the last component holds wildcards */
+    unsigned drive;         /* the drive it names */
     struct stat st;         /* that entry (links followed), when found */
 };
 
@@ -65,17 +89,20 @@ struct DosName {
 #define DOS_NAME_DIR  2  /* the name may end in a separator or be "C:" */
 #define DOS_NAME_NEW  4  /* refused names give error 3, as for a create */
 
-/* Resolve the DOS name at p (bounded to DOS_NAMEMAX bytes): drive C: or
-   none, components matched ignoring case. Every directory on the way
-   must exist; the last component need not. Returns 0 or a host error:
-   15 another drive, 3 a missing directory on the way or a name too long,
-   2 (3 with DOS_NAME_NEW) an invalid last component. */
+/* Resolve the DOS name at p (bounded to DOS_NAMEMAX bytes): drive C:,
+   D: where it exists, or none, components matched ignoring case. Every
+   directory on the way must exist; the last component need not. Returns
+   0 or a host error: 15 another drive, 3 a missing directory on the way,
+   ".." above D:'s root or a name too long, 2 (3 with DOS_NAME_NEW) an
+   invalid last component, 4 or another error when a directory on the
+   way cannot be read. */
 int dos_name(const void *p, DosName *n, int flags);
 
 /* Find the entry of directory dir (a host path, "" for the working
    directory) that the component comp names ignoring case: exact case
    wins, else the first in byte order. Copies the entry's name into out
-   (same length as comp) and returns 1, or returns 0 when none matches. */
+   (same length as comp) and returns 1, or returns 0 when none matches,
+   or minus the host error when the directory cannot be listed. */
 int dos_match(const char *dir, const char *comp, char *out, size_t outsz);
 
 /* Whether the entry st is read-only for DOS: no write permission for

@@ -1,15 +1,13 @@
-/* The one drive, C: (the host's root): 0Dh disk reset, 0Eh select disk,
-   19h current disk, 36h free space, 44h the block-device IOCTLs. */
+/* The drives, C: (the host's root) and D: where the working directory
+   needs one (curdir.cpp): 0Dh disk reset, 0Eh select disk, 19h current
+   disk, 36h free space, 44h the block-device IOCTLs. */
 #include "dos_files.h"
 #include <string.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#define DRIVE_C 2        /* 0 is A: */
-#define LASTDRIVE 3      /* drive letters the host answers for: A: to C: */
-
-/* Whether DL (or BL) names drive C:, 0 being the current drive. */
-static int isC(unsigned code) { return code == 0 || code == DRIVE_C + 1; }
+/* Whether DL (or BL) names a drive, 0 being the current drive. */
+static int known(unsigned code) { return dos_drive_code(code) >= 0; }
 
 int dos_fn_reset(DOS_REGS *)
 {
@@ -23,13 +21,14 @@ int dos_fn_reset(DOS_REGS *)
 
 int dos_fn_seldisk(DOS_REGS *r)
 {
-    r->ax = (uint16_t)((r->ax & 0xFF00) | LASTDRIVE);
+    dos_drive_select(r->dx & 0xFF);
+    r->ax = (uint16_t)((r->ax & 0xFF00) | dos_drive_last());
     return 0;
 }
 
 int dos_fn_curdisk(DOS_REGS *r)
 {
-    r->ax = (uint16_t)((r->ax & 0xFF00) | DRIVE_C);
+    r->ax = (uint16_t)((r->ax & 0xFF00) | dos_drive_current());
     return 0;
 }
 
@@ -51,7 +50,9 @@ void dos_disk_scale(unsigned long long total, unsigned long long avail, DOS_REGS
 int dos_fn_dfree(DOS_REGS *r)
 {
     struct statvfs v;
-    if (!isC(r->dx & 0xFF) || statvfs("/", &v) != 0) {
+    int d = dos_drive_code(r->dx & 0xFF);
+    int e = d < 0 ? -1 : d == DOS_DRIVE_C ? statvfs("/", &v) : fstatvfs(dos_drive_root(), &v);
+    if (e != 0) {
         r->ax = 0xFFFF;         /* invalid drive */
         return 0;
     }
@@ -68,7 +69,7 @@ static int deviceParams(DOS_REGS *r)
 {
     if (r->cx != 0x0860)
         return 1;
-    if (!isC(r->bx & 0xFF))
+    if (!known(r->bx & 0xFF))
         return 15;
     uint8_t *p = (uint8_t *)r->ds;
     if (p == nullptr)
@@ -87,7 +88,7 @@ int dos_fn_ioctl(DOS_REGS *r)
     case 0x0D:
         return deviceParams(r);
     case 0x0E:                  /* logical drive map */
-        if (!isC(r->bx & 0xFF))
+        if (!known(r->bx & 0xFF))
             return 15;
         r->ax &= 0xFF00;        /* AL 0: the drive has no other letter */
         return 0;

@@ -3,6 +3,7 @@
    raising critical errors through vector 24h on the way. */
 #include "dos_impl.h"
 #include "dos_test.h"
+#include "dos_files.h"
 
 static void *vectors[256];
 static uint8_t major = 5;
@@ -33,6 +34,7 @@ extern "C" void dos_test_reset(void)
 {
     failNext.armed = critNext.armed = shortNext.armed = 0;
     major = 5;
+    dos_drives_forget();
 }
 
 int dos_short_limit(uint8_t ah)

@@ -1,9 +1,13 @@
-/* DOS names to host paths. Drive C: is the host's root; a name without
-   a drive or a leading backslash is relative to the working directory.
-   Components are matched ignoring case, one directory at a time. */
+/* DOS names to host paths. Drive C: is the host's root, D: (where it
+   exists) the working directory as it was at start; a name without a
+   leading backslash starts in its drive's current directory. Components
+   are matched ignoring case, one directory at a time. */
 #include "dos_files.h"
 #include <dirent.h>
+#include <errno.h>
+#include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 static int fold(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
@@ -17,10 +21,131 @@ static int sameFolded(const char *a, const char *b)
 
 static int isSep(int c) { return c == '\\' || c == '/'; }
 
-/* Characters a DOS name component may not hold (wildcards apart). */
-static int badChar(int c)
+/* Characters a DOS name component may not hold (wildcards apart): the
+   parse lets every other one through, and the host allows them. */
+static int badChar(int c) { return c < 0x20 || c == 0x7F; }
+
+/* A component of dots only, other than "." and "..": no host entry can
+   be meant by it. */
+static int onlyDots(const char *c, size_t len)
 {
-    return c < 0x20 || strchr("\"+,:;<=>[]|", c) != nullptr;
+    size_t i = 0;
+    while (i < len && c[i] == '.')
+        i++;
+    return i == len && len > 2;
+}
+
+/* Listings of directories, kept across lookups while they stay correct:
+   a listing is kept only when the directory had not changed for longer
+   than its time stamps can resolve, so that any later change shows in
+   them. */
+#define LISTINGS 8
+struct Listing {
+    dev_t dev;
+    ino_t ino;
+    struct timespec mtime, ctime;
+    char *names;        /* the entries' names, each ended by a zero */
+    size_t size;
+    unsigned long used;
+};
+
+static Listing kept[LISTINGS];
+static unsigned long ticks, listed;
+
+extern "C" unsigned long dos_test_listings(void) { return listed; }
+
+static int sameTime(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+static long long nanos(const struct timespec &t)
+{
+    return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+/* Whether a directory last changed at st, listed at now, stays correct:
+   file systems with whole-second stamps get two seconds, others 20 ms. */
+static int settled(const struct stat *st, const struct timespec &now)
+{
+    long long changed = nanos(st->st_mtim) > nanos(st->st_ctim) ? nanos(st->st_mtim)
+                                                                 : nanos(st->st_ctim);
+    long long margin = (st->st_mtim.tv_nsec || st->st_ctim.tv_nsec) ? 20000000LL
+                                                                     : 2000000000LL;
+    return nanos(now) - changed > margin;
+}
+
+/* Read the names of directory where (described by st) into l: 0, or the
+   host error. */
+static int readNames(const char *where, const struct stat *st, Listing *l)
+{
+    DIR *d = opendir(where);
+    if (d == nullptr)
+        return errno == ENOENT || errno == ENOTDIR ? 3 : dos_errno(errno);
+    listed++;
+    size_t cap = 4096, size = 0;
+    char *buf = (char *)malloc(cap);
+    struct dirent *e;
+    while (buf != nullptr && (e = readdir(d)) != nullptr) {
+        size_t n = strlen(e->d_name) + 1;
+        if (size + n > cap) {
+            char *b = (char *)realloc(buf, cap = (size + n) * 2);
+            if (b == nullptr)
+                free(buf);
+            buf = b;
+            if (b == nullptr)
+                break;
+        }
+        memcpy(buf + size, e->d_name, n);
+        size += n;
+    }
+    closedir(d);
+    if (buf == nullptr)
+        return 8;
+    l->dev = st->st_dev;
+    l->ino = st->st_ino;
+    l->mtime = st->st_mtim;
+    l->ctime = st->st_ctim;
+    l->names = buf;
+    l->size = size;
+    return 0;
+}
+
+/* The listing of directory where: a kept one that is still correct, or
+   one read now (kept when it will stay correct; else *fresh holds it for
+   the caller to free). Returns null with *err the host error. */
+static const Listing *listing(const char *where, Listing *fresh, int *err)
+{
+    struct stat st;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (stat(where, &st) != 0) {
+        *err = errno == ENOENT || errno == ENOTDIR ? 3 : dos_errno(errno);
+        return nullptr;
+    }
+    Listing *old = &kept[0];
+    for (Listing &l : kept) {
+        if (l.names && l.dev == st.st_dev && l.ino == st.st_ino) {
+            if (sameTime(l.mtime, st.st_mtim) && sameTime(l.ctime, st.st_ctim)) {
+                l.used = ++ticks;
+                return &l;
+            }
+            free(l.names);
+            l.names = nullptr;
+        }
+        if (l.names == nullptr ? old->names != nullptr : (old->names && l.used < old->used))
+            old = &l;
+    }
+    fresh->names = nullptr;
+    if ((*err = readNames(where, &st, fresh)) != 0)
+        return nullptr;
+    if (!settled(&st, now))
+        return fresh;
+    free(old->names);
+    *old = *fresh;
+    old->used = ++ticks;
+    fresh->names = nullptr;
+    return old;
 }
 
 int dos_match(const char *dir, const char *comp, char *out, size_t outsz)
@@ -36,19 +161,22 @@ int dos_match(const char *dir, const char *comp, char *out, size_t outsz)
         memcpy(out, comp, cl + 1);
         return 1;
     }
-    DIR *d = opendir(dl ? dir : ".");
-    if (d == nullptr)
-        return 0;
+    Listing fresh;
+    int err;
+    const Listing *l = listing(dl ? dir : ".", &fresh, &err);
+    if (l == nullptr)
+        return err == 3 ? 0 : -err;
     int found = 0;
-    struct dirent *e;
-    while ((e = readdir(d)) != nullptr) {
-        if (!sameFolded(e->d_name, comp))
+    for (size_t at = 0; at < l->size; at += strlen(l->names + at) + 1) {
+        const char *name = l->names + at;
+        if (!sameFolded(name, comp))
             continue;
-        if (!found || strcmp(e->d_name, out) < 0)
-            memcpy(out, e->d_name, cl + 1);
+        if (!found || strcmp(name, out) < 0)
+            memcpy(out, name, cl + 1);
         found = 1;
     }
-    closedir(d);
+    if (l == &fresh)
+        free(fresh.names);
     return found;
 }
 
@@ -64,31 +192,54 @@ static int put(DosName *n, size_t *used, const char *text, size_t len)
     return 0;
 }
 
+/* Where a name without a leading backslash starts while D: exists: the
+   drive's current directory. */
+static int startDir(DosName *n, size_t *used, unsigned drive)
+{
+    const char *cd = dos_drive_dir(drive);
+    size_t l = strlen(cd);
+    if (drive == DOS_DRIVE_C && put(n, used, "/", 1) != 0)
+        return -1;
+    if (l && (put(n, used, cd, l) != 0 || put(n, used, "/", 1) != 0))
+        return -1;
+    return 0;
+}
+
 int dos_name(const void *p, DosName *n, int flags)
 {
     const char *s = (const char *)p;
     size_t len = s ? strnlen(s, DOS_NAMEMAX) : DOS_NAMEMAX;
-    size_t used = 0;
+    size_t used = 0, floor = 0;
     int bad = (flags & DOS_NAME_NEW) ? 3 : 2;
 
     n->host[0] = '\0';
     n->leaf = 0;
     n->found = n->entry = n->wild = 0;
+    n->drive = dos_drive_current();
     if (len >= DOS_NAMEMAX)
         return 3;
     if (len == 0)
         return 2;
     if (len >= 2 && s[1] == ':') {
-        if (fold((unsigned char)s[0]) != 'C')
+        int d = dos_drive_code((unsigned)(fold((unsigned char)s[0]) - 'A' + 1));
+        if (d < 0)
             return 15;
+        n->drive = (unsigned)d;
         s += 2;
         len -= 2;
     }
+    /* While D: exists, ".." never climbs above a drive's root, and the
+       path is kept free of ".." on the way. */
+    int fixed = dos_drive_d();
     if (len > 0 && isSep((unsigned char)s[0])) {
-        put(n, &used, "/", 1);
+        if (n->drive == DOS_DRIVE_C)
+            put(n, &used, "/", 1);
         s++;
         len--;
+    } else if (fixed && startDir(n, &used, n->drive) != 0) {
+        return 3;
     }
+    floor = fixed ? (n->drive == DOS_DRIVE_C ? 1 : 0) : 0;
     for (;;) {
         size_t cl = 0;
         while (cl < len && !isSep((unsigned char)s[cl]))
@@ -111,16 +262,33 @@ int dos_name(const void *p, DosName *n, int flags)
         int invalid = wild && !(last && (flags & DOS_NAME_WILD));
         for (size_t i = 0; i < cl; i++)
             invalid |= badChar((unsigned char)comp[i]);
-        if (invalid)
+        if (invalid || onlyDots(comp, cl))
             return last ? bad : 3;
         n->leaf = used;
         int dots = strcmp(comp, ".") == 0 || strcmp(comp, "..") == 0;
+        if (fixed && cl == 2 && dots) {
+            if (used <= floor)
+                return 3;           /* above the drive's root */
+            if (!last) {
+                /* drop the directory before: the path stays plain */
+                size_t at = used - 1;
+                while (at > floor && n->host[at - 1] != '/')
+                    at--;
+                n->host[used = at] = '\0';
+                s += cl + 1;
+                len -= cl + 1;
+                continue;
+            }
+        }
         size_t kept = cl;
         if (!dots && !wild && comp[cl - 1] == '.')
             comp[--kept] = '\0';       /* "NAME." is NAME without an extension */
         if (kept == 0)
             return last ? bad : 3;
-        int hitFound = !wild && (dots || dos_match(n->host, comp, hit, sizeof hit));
+        int m = (wild || dots) ? 0 : dos_match(n->host, comp, hit, sizeof hit);
+        if (m < 0)
+            return -m;
+        int hitFound = !wild && (dots || m);
         if (put(n, &used, hitFound && !dots ? hit : comp, kept) != 0)
             return 3;
         if (last) {

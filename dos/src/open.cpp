@@ -1,6 +1,7 @@
 /* 3Dh: open the existing file named at DS:DX with the access of AL's low
-   bits (0 read, 1 write, 2 both); AX is the new handle. The sharing bits
-   are accepted and have no effect: one program runs at a time. */
+   bits (0 read, 1 write, 2 both); AX is the new handle. Of the sharing
+   bits only deny-none counts: without it a file already open through
+   another handle is not opened for writing. */
 #include "dos_files.h"
 #include <errno.h>
 #include <fcntl.h>
@@ -21,6 +22,10 @@ int dos_fn_open(DOS_REGS *r)
     if (!S_ISREG(n.st.st_mode))
         return 5;               /* a directory or a host device */
     if (access != 0 && dos_readonly(&n.st))
+        return 5;
+    /* Writing a file open through another handle only when sharing is
+       asked for: the way a create never cuts one. */
+    if (access != 0 && (r->ax & 0x70) != 0x40 && dos_handle_busy(n.st.st_dev, n.st.st_ino))
         return 5;
     if (!dos_handle_free())
         return 4;

@@ -18,5 +18,7 @@ int dos_fn_rename(DOS_REGS *r)
         return e;
     if (to.entry)
         return 5;
+    if (to.drive != from.drive)
+        return 17;              /* not the same device */
     return rename(from.host, to.host) == 0 ? 0 : dos_errno(errno);
 }

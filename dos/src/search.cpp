@@ -10,6 +10,7 @@
    that differ only in case. */
 #include "dos_files.h"
 #include <dirent.h>
+#include <errno.h>
 #include <string.h>
 #include <unistd.h>
 #include <string>
@@ -40,10 +41,11 @@ static const char DOTDOT[11] = {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '
 
 static int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
+/* The characters an 8.3 name shows: printable ASCII but the blank (the
+   fields' padding), the dot, the separators and the wildcards. */
 static int nameChar(int c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           (c != 0 && strchr("!#$%&'()-@^_`{}~", c) != nullptr);
+    return c > 0x20 && c < 0x7F && strchr("./\\*?", c) == nullptr;
 }
 
 /* The 8 + 3 fields of a host name; 0 when it is not a valid 8.3 name. */
@@ -132,14 +134,17 @@ static int sameTime(const struct timespec &a, const struct timespec &b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-/* Read the directory into the slot's listing. */
-static void list(Slot &s, int root)
+/* Read the directory into the slot's listing: 0, or the host error when
+   it cannot be read. */
+static int list(Slot &s, int root)
 {
     std::vector<std::string> all;
     std::unordered_map<std::string, size_t> winner;  /* folded name -> index */
-    DIR *d = opendir(s.path.c_str());
+    DIR *d = opendir(s.path.empty() ? "." : s.path.c_str());
     struct dirent *e;
-    while (d != nullptr && (e = readdir(d)) != nullptr) {
+    if (d == nullptr)
+        return errno == ENOENT || errno == ENOTDIR ? 3 : dos_errno(errno);
+    while ((e = readdir(d)) != nullptr) {
         char f[11];
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0 || !fields(e->d_name, f))
             continue;
@@ -156,8 +161,7 @@ static void list(Slot &s, int root)
         }
         all.push_back(name);
     }
-    if (d != nullptr)
-        closedir(d);
+    closedir(d);
     s.names.clear();
     if (!root) {
         s.names.push_back(".");
@@ -170,16 +174,18 @@ static void list(Slot &s, int root)
             s.names.push_back(all[i]);
     }
     s.gen++;
+    return 0;
 }
 
 /* The slot listing directory dir (a host path, "" for the working
-   directory), read afresh when the directory changed: its index, or -1. */
+   directory), read afresh when the directory changed: its index, or
+   minus the host error. */
 static int slotFor(const char *dir)
 {
-    struct stat st, rt;
+    struct stat st;
     const char *where = dir[0] ? dir : ".";
     if (stat(where, &st) != 0 || !S_ISDIR(st.st_mode))
-        return -1;
+        return -3;
     int pick = -1;
     for (int i = 0; i < SLOTS && pick < 0; i++)
         if (slots[i].used && slots[i].dev == st.st_dev && slots[i].ino == st.st_ino)
@@ -192,15 +198,16 @@ static int slotFor(const char *dir)
                 pick = i;
     }
     std::string path;
-    if (dir[0] != '/') {
+    /* while D: exists the working directory stays where it is */
+    if (dir[0] != '/' && !dos_drive_d()) {
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd) == nullptr)
-            return -1;
+            return -3;
         path = cwd;
         path += '/';
     }
     path += dir;
-    if (path.back() != '/')
+    if (!path.empty() && path.back() != '/')
         path += '/';
     Slot &s = slots[pick];
     s.path = path;              /* the way there may have changed */
@@ -212,7 +219,11 @@ static int slotFor(const char *dir)
     if (fresh || !sameTime(s.mtime, st.st_mtim) || !sameTime(s.ctime, st.st_ctim)) {
         s.mtime = st.st_mtim;
         s.ctime = st.st_ctim;
-        list(s, stat("/", &rt) == 0 && rt.st_dev == st.st_dev && rt.st_ino == st.st_ino);
+        int e = list(s, dos_drive_isroot(&st));
+        if (e) {
+            s.used = 0;
+            return -e;
+        }
     }
     s.used = ++ticks;
     return pick;
@@ -322,7 +333,10 @@ int dos_fn_findfirst(DOS_REGS *r)
         /* one name: look it up instead of listing the directory */
         char want[13], hit[13], f[11];
         dosForm((const char *)dta + 1, want);
-        if (!dos_match(n.host, want, hit, sizeof hit) || !fields(hit, f))
+        int m = dos_match(n.host, want, hit, sizeof hit);
+        if (m < 0)
+            return -m;
+        if (!m || !fields(hit, f))
             return 2;
         std::string path = std::string(n.host) + hit;
         struct stat st;
@@ -336,7 +350,7 @@ int dos_fn_findfirst(DOS_REGS *r)
     }
     int slot = slotFor(n.host);
     if (slot < 0)
-        return 3;
+        return -slot;
     dta[13] = (uint8_t)slot;
     put16(dta + 14, slots[slot].stamp);
     dta[19] = slots[slot].gen;

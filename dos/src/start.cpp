@@ -1,9 +1,13 @@
 /* Program start: the environment block and the command tail that the
    host hands a program, laid out from the process's arguments and
    environment. */
-#include "dos_impl.h"
+#include "dos_files.h"
+#include "dos_sig.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -90,6 +94,22 @@ static size_t argLength(int argc, char **argv)
     return len;
 }
 
+/* Descriptors 0 to 2 are the standard devices: one the process was
+   started without is opened on /dev/null, so that no file is ever given
+   it and nothing meant for the console lands in a file. */
+static void standardDescriptors(void)
+{
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        int n = open("/dev/null", O_RDWR | O_NOCTTY);
+        if (n >= 0 && n != fd) {
+            dup2(n, fd);
+            close(n);
+        }
+    }
+}
+
 extern "C" int dos_start(int argc, char **argv, char **envp)
 {
     char path[PATH_MAX + 3];
@@ -98,6 +118,11 @@ extern "C" int dos_start(int argc, char **argv, char **envp)
     char *block;
     char msg[160];
 
+    standardDescriptors();
+    /* A console write to a reader that has gone fails like any other
+       console write; the run goes on to its own end. */
+    signal(SIGPIPE, SIG_IGN);
+    dos_drives_start();
     if (layTail(argc, argv, t) < 0) {
         snprintf(msg, sizeof msg,
                  "%s: command line too long (%lu characters, at most %d)\r\n",
@@ -129,6 +154,7 @@ extern "C" int dos_start(int argc, char **argv, char **envp)
     free(envBlock);
     envBlock = block;
     memcpy(tail, t, sizeof tail);
+    dos_sig_start();
     return 0;
 }
 

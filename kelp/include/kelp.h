@@ -19,6 +19,7 @@
 #include "k_file.h"
 #include "k_intms.h"
 #include "k_loc.h"
+#include "k_break.h"
 #include "u_util.h"
 
 #endif

@@ -96,8 +96,15 @@ static SWORD openExisting(LOC_FILE *f, const TEXT *name, UINT mode)
         return e;
     f->handle = _RESAX;
     r.bx = f->handle;
-    if (loc_call(&r, 0x4202) < 0)
-        k_panic(0x8002);
+    /* A file too long for the host's 32-bit positions cannot be moved to
+       its end: a user's file the library cannot serve, refused with the
+       host's error (its number kept for the report). */
+    if ((e = loc_call(&r, 0x4202)) < 0) {
+        ULONG oserr = K_OSERR;
+        hostClose(f->handle);
+        K_OSERR = oserr;
+        return e;
+    }
     f->size = f->position = (SLONG)(((ULONG)_RESDX << 16) | _RESAX);
     if ((mode & K_OPEN_METHOD) == K_OPEN_EXISTING)
         loc_position(f, 0);

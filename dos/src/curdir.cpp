@@ -1,0 +1,148 @@
+/* The drives and their current directories. C: is the host's root. The
+   working directory is where names without a directory live: when a
+   default path can hold it (its DOS form within 64 characters with both
+   backslashes, printable ASCII, no component ending in a dot or holding
+   a wildcard or a backslash) it is C:'s current directory, and the host
+   follows the process's working directory as it always did. Otherwise
+   it becomes the root of a drive of its own, D:, the current drive: the
+   directory as it was at start, held open. The process's working
+   directory then never moves, so names on D: are host paths relative to
+   it, and the current directories of C: and D: are kept here. */
+#include "dos_files.h"
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+static int decided;
+static int hasD;
+static int rootFd = -1;             /* D:'s root, held open */
+static unsigned current = DOS_DRIVE_C;
+static char curDir[2][DOS_CWDMAX];  /* of C: and D: while D: exists; "" the root */
+
+/* Whether the host path of the working directory can stand as C:'s
+   current directory in a default path. */
+static int representable(const char *p)
+{
+    size_t len = strlen(p);
+    if (p[0] != '/' || (len > 1 && len + 1 > DOS_DIRMAX))
+        return 0;
+    for (size_t i = 1; i < len; i++) {
+        unsigned char c = (unsigned char)p[i];
+        if (c < 0x20 || c > 0x7E || c == '\\' || c == '*' || c == '?')
+            return 0;
+        if (c == '.' && (p[i + 1] == '/' || p[i + 1] == '\0'))
+            return 0;               /* a component ending in a dot */
+    }
+    return 1;
+}
+
+static void decide(void)
+{
+    char path[4096];
+    if (decided)
+        return;
+    decided = 1;
+    if (getcwd(path, sizeof path) != nullptr && representable(path))
+        return;
+    hasD = 1;
+    current = DOS_DRIVE_D;
+    curDir[0][0] = curDir[1][0] = '\0';
+    rootFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        rootFd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+void dos_drives_start(void) { decide(); }
+
+void dos_drives_forget(void)
+{
+    if (rootFd >= 0)
+        close(rootFd);
+    rootFd = -1;
+    decided = hasD = 0;
+    current = DOS_DRIVE_C;
+}
+
+int dos_drive_d(void)
+{
+    decide();
+    return hasD;
+}
+
+unsigned dos_drive_current(void)
+{
+    decide();
+    return current;
+}
+
+int dos_drive_code(unsigned code)
+{
+    decide();
+    if (code == 0)
+        return (int)current;
+    if (code == DOS_DRIVE_C + 1 || (hasD && code == DOS_DRIVE_D + 1))
+        return (int)code - 1;
+    return -1;
+}
+
+int dos_drive_select(unsigned drive)
+{
+    decide();
+    if (drive != DOS_DRIVE_C && !(hasD && drive == DOS_DRIVE_D))
+        return -1;
+    current = drive;
+    return 0;
+}
+
+unsigned dos_drive_last(void)
+{
+    decide();
+    return hasD ? DOS_DRIVE_D + 1 : DOS_DRIVE_C + 1;
+}
+
+const char *dos_drive_dir(unsigned drive)
+{
+    decide();
+    return hasD ? curDir[drive == DOS_DRIVE_D] : nullptr;
+}
+
+int dos_drive_setdir(unsigned drive, const char *host)
+{
+    size_t len = strlen(host);
+    if (!hasD || len >= DOS_CWDMAX)
+        return -1;
+    memcpy(curDir[drive == DOS_DRIVE_D], host, len + 1);
+    return 0;
+}
+
+int dos_drive_root(void)
+{
+    decide();
+    return rootFd;
+}
+
+int dos_drive_isroot(const struct stat *st)
+{
+    struct stat rt;
+    decide();
+    if (stat("/", &rt) == 0 && rt.st_dev == st->st_dev && rt.st_ino == st->st_ino)
+        return 1;
+    return rootFd >= 0 && fstat(rootFd, &rt) == 0 && rt.st_dev == st->st_dev &&
+           rt.st_ino == st->st_ino;
+}
+
+int dos_drive_iscurrent(const struct stat *st)
+{
+    struct stat cd;
+    char path[1 + DOS_CWDMAX + 1];
+    decide();
+    if (stat(".", &cd) == 0 && cd.st_dev == st->st_dev && cd.st_ino == st->st_ino)
+        return 1;
+    for (int d = 0; hasD && d < 2; d++) {
+        snprintf(path, sizeof path, "%s%s", d ? "./" : "/", curDir[d]);
+        if (stat(path, &cd) == 0 && cd.st_dev == st->st_dev && cd.st_ino == st->st_ino)
+            return 1;
+    }
+    return 0;
+}

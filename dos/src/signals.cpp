@@ -1,0 +1,63 @@
+/* Interruptions: SIGINT, SIGTERM and SIGHUP end the process at once, as
+   by default, until the program asks for them to be noted; then the
+   first is kept and the program ends at its next safe point, and by that
+   signal. SIGXFSZ is ignored: a write past the file size limit returns
+   short and is reported like any failed write. */
+#include "dos_sig.h"
+
+#include <signal.h>
+#include <string.h>
+
+static const int watched[] = {SIGINT, SIGTERM, SIGHUP};
+static volatile sig_atomic_t catching, noted;
+
+static void onSignal(int sig)
+{
+    if (!catching) {
+        signal(sig, SIG_DFL);
+        raise(sig);          /* delivered when this handler returns */
+        return;
+    }
+    if (!noted)
+        noted = sig;
+}
+
+extern "C" void dos_sig_start(void)
+{
+    struct sigaction sa, old;
+
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onSignal;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    for (int s : watched)
+        sigaddset(&sa.sa_mask, s);
+    for (int s : watched)
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            sigaction(s, &sa, nullptr);
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+extern "C" void dos_sig_catch(void)
+{
+    catching = 1;
+}
+
+extern "C" int dos_sig_noted(void)
+{
+    return noted;
+}
+
+extern "C" void dos_sig_end(void)
+{
+    int sig = noted;
+    sigset_t s;
+
+    if (!sig)
+        return;
+    signal(sig, SIG_DFL);
+    sigemptyset(&s);
+    sigaddset(&s, sig);
+    sigprocmask(SIG_UNBLOCK, &s, nullptr);
+    raise(sig);
+}

@@ -1,0 +1,48 @@
+/* The scratch file of a run, removed at process end unless given up.
+   The name is kept as the host knows it (the full name behind its
+   filing-system prefix) and removed with the host's delete, so the
+   removal works wherever it runs in the exit list, even after the
+   device shutdown has unregistered LOC::. The host runs its exit list
+   last registered first, so after k_inst this runs before the library's
+   handlers. */
+#include "k_break.h"
+#include "k_buf.h"
+#include "k_name.h"
+#include "dos.h"
+
+static TEXT scratch[K_NAMELEN];   /* empty: none */
+static UWORD hooked;
+
+static void removeScratch(void)
+{
+    DOS_REGS r = {};
+
+    if (!scratch[0])
+        return;
+    r.ax = 0x4100;
+    r.ds = scratch;
+    dos_int21(&r);
+    scratch[0] = 0;
+}
+
+SINT k_scratch(const TEXT *name)
+{
+    TEXT full[K_NAMELEN];
+    K_FPARSE pf;
+    SINT ret;
+
+    if (name == nullptr) {
+        scratch[0] = 0;
+        return 0;
+    }
+    ret = k_fparse(name, nullptr, full, &pf);
+    if (ret < 0)
+        return ret;
+    if (!hooked) {
+        if (dos_atexit(removeScratch) != 0)
+            return -1;
+        hooked = 1;
+    }
+    k_scpy(scratch, full + pf.system);
+    return 0;
+}
