@@ -99,6 +99,9 @@ hit() {
 
 okcode() { case $1 in 0|129|130|143) return 0 ;; esac; return 1; }
 
+# The shell's own notes on jobs ended by a signal are expected here.
+exec 3>&2 2>/dev/null
+
 # One writer.
 start=$SECONDS
 while [ $done_runs -lt "$runs" ] && [ $((SECONDS - start)) -lt "$secs" ]; do
@@ -158,6 +161,7 @@ while [ $done_runs -lt "$runs" ] && [ $((SECONDS - start)) -lt "$secs" ]; do
   find . -maxdepth 1 -type f ! -name '?.WAV' -delete
 done
 
+exec 2>&3 3>&-
 echo "stress: one writer: $single, $singlesent signals sent (conversion ${span} us)"
 echo "stress: two writers: $done_runs runs, $completed complete, $interrupted untouched, $sent signals sent"
 echo "stress: $((singles + done_runs)) runs, $((singlesent + sent)) signals, $failed failures"
