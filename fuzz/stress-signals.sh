@@ -58,7 +58,7 @@ span=$(((t1 - t0) / 1000))
 
 sigs=(INT TERM HUP)
 declare -A code=([INT]=130 [TERM]=143 [HUP]=129)
-sent=0 failed=0 done_runs=0 completed=0 interrupted=0
+sent=0 failed=0 done_runs=0 completed=0 interrupted=0 ended=0
 
 # A random moment within the conversion or just around it: early (the
 # start-up and the create), anywhere, or near the end (the replacement).
@@ -98,6 +98,8 @@ hit() {
 }
 
 okcode() { case $1 in 0|129|130|143) return 0 ;; esac; return 1; }
+# Counts the runs that a signal ended (it reached the running program).
+bysignal() { local c; for c in "$@"; do [ "$c" -ne 0 ] && ended=$((ended + 1)); done; return 0; }
 
 # The shell's own notes on jobs ended by a signal are expected here.
 exec 3>&2 2>/dev/null
@@ -114,6 +116,7 @@ while [ $done_runs -lt "$runs" ] && [ $((SECONDS - start)) -lt "$secs" ]; do
   wait $pid 2>/dev/null
   rc=$?
   if ! okcode $rc; then fail single "exit code $rc"; fi
+  bysignal $rc
   if cmp -s OUT.WVE ref/A; then
     completed=$((completed + 1))
   elif cmp -s OUT.WVE ref/OLD; then
@@ -126,11 +129,11 @@ while [ $done_runs -lt "$runs" ] && [ $((SECONDS - start)) -lt "$secs" ]; do
   rm -f OUT.WVE
   find . -maxdepth 1 -type f ! -name '?.WAV' -delete
 done
-single="$done_runs runs, $completed complete, $interrupted untouched"
-singles=$done_runs singlesent=$sent
+single="$done_runs runs, $completed complete, $interrupted untouched, $ended ended by a signal"
+singles=$done_runs singlesent=$sent singleended=$ended
 
 # Two writers on one name, each hit or not at random moments.
-sent=0 done_runs=0 completed=0 interrupted=0
+sent=0 done_runs=0 completed=0 interrupted=0 ended=0
 start=$SECONDS
 while [ $done_runs -lt "$runs" ] && [ $((SECONDS - start)) -lt "$secs" ]; do
   done_runs=$((done_runs + 1))
@@ -148,6 +151,7 @@ while [ $done_runs -lt "$runs" ] && [ $((SECONDS - start)) -lt "$secs" ]; do
   wait $pb 2>/dev/null; rb=$?
   okcode $ra || fail pair "exit code $ra of the first writer"
   okcode $rb || fail pair "exit code $rb of the second writer"
+  bysignal $ra $rb
   if cmp -s OUT.WVE ref/A || cmp -s OUT.WVE ref/B; then
     completed=$((completed + 1))
   elif cmp -s OUT.WVE ref/OLD; then
@@ -163,6 +167,6 @@ done
 
 exec 2>&3 3>&-
 echo "stress: one writer: $single, $singlesent signals sent (conversion ${span} us)"
-echo "stress: two writers: $done_runs runs, $completed complete, $interrupted untouched, $sent signals sent"
-echo "stress: $((singles + done_runs)) runs, $((singlesent + sent)) signals, $failed failures"
+echo "stress: two writers: $done_runs runs, $completed complete, $interrupted untouched, $ended writers ended by a signal, $sent signals sent"
+echo "stress: $((singles + done_runs)) runs, $((singlesent + sent)) signals sent, $((singleended + ended)) runs ended by one, $failed failures"
 [ $failed -eq 0 ]
