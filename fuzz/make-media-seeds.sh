@@ -20,7 +20,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp"
 
-sox() { command sox -V1 "$@"; }
+sox() { command sox -V1 -R "$@"; }   # -R: the same dither every time
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 
 # put TARGET NAME CTL FILE: the seed is the control byte, then the file.
@@ -55,8 +55,8 @@ ff -f lavfi -i "sine=f=440:r=22050:d=0.2" -ac 1 -c:a pcm_u8 -write_bext 1 ffmpeg
 ff -f lavfi -i "sine=f=440:r=44100:d=0.1" -ac 1 -c:a pcm_s16le -f wav - >ffmpeg-piped-44100.wav
 ff -f lavfi -i "sine=f=440:r=11025:d=0.2" -af aformat=channel_layouts=FL -c:a pcm_s16le ffmpeg-ext-11025.wav
 ff -f lavfi -i "sine=f=440:r=48000:d=0.2" -ac 2 -c:a flac ffmpeg-48000.flac
-ff -f lavfi -i "sine=f=440:r=22050:d=0.5" -ac 1 -c:a libvorbis -q:a 0 ffmpeg-22050.ogg
-ff -f lavfi -i "sine=f=440:r=44100:d=0.5" -ac 1 -c:a libopus -b:a 16k ffmpeg-opus.ogg
+ff -f lavfi -i "sine=f=440:r=22050:d=0.5" -ac 1 -c:a libvorbis -q:a 0 -fflags +bitexact ffmpeg-22050.ogg
+ff -f lavfi -i "sine=f=440:r=44100:d=0.5" -ac 1 -c:a libopus -b:a 16k -fflags +bitexact ffmpeg-opus.ogg
 ff -f lavfi -i "sine=f=440:r=22050:d=0.5" -ac 1 -c:a libmp3lame -b:a 32k ffmpeg-22050.mp3
 ff -f lavfi -i "sine=f=440:r=44100:d=0.2" -ac 2 -c:a libmp3lame -b:a 64k ffmpeg-44100-stereo.mp3
 espeak-ng -w espeak.wav "Ja"
@@ -105,7 +105,10 @@ cases = {
     "samples-huge.wve": hdr(samples=0xFFFFFFFF),
     "repeats-max.wve": hdr(silence=65535, repeats=65535),
     "repeats-zero.wve": hdr(repeats=0),
-    "played-4g.wve": hdr(samples=1024, silence=0, repeats=65535, body=real[32:32 + 1024]),
+    # As played, (1024 + 250 silence) repeats samples: just past and just
+    # within what a WAV file holds.
+    "played-past.wve": hdr(samples=1024, silence=127, repeats=65535, body=real[32:32 + 1024]),
+    "played-within.wve": hdr(samples=1024, silence=126, repeats=65535, body=real[32:32 + 1024]),
     "spare-set.wve": real[:26] + b"\x01\x02\x03\x04\x05\x06" + real[32:],
 }
 for name, data in cases.items():
@@ -114,7 +117,7 @@ EOF
 for f in *.wve; do
   put wveread "$f" 0 "$f"
 done
-for f in plain.wve speech.wve repeats-max.wve played-4g.wve repeats-zero.wve truncated.wve; do
+for f in plain.wve speech.wve repeats-max.wve played-past.wve played-within.wve repeats-zero.wve truncated.wve; do
   put wveread "played-$f" 1 "$f"
 done
 put wveread foreign-wav 0 u8-11025.wav
