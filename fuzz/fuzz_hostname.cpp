@@ -5,7 +5,9 @@
    it may be longer than the 127 characters a DOS name can have, the
    resolver must bound it). Control bits 0-1 pick the use of the name:
    0 the resolver alone (bits 2-4 its flags: wildcards, a directory, a new
-   name), 1 an open for reading (3Dh), 2 a search (4Eh, every attribute),
+   name), 1 an open for reading (3Dh; with bit 7 and a name on D: the
+   creation of a new file, 5Bh, removed again at once: 41h), 2 a search
+   (4Eh, every attribute),
    3 a change of directory (3Bh) followed by the resolution of a plain
    name in the new current directory. Bit 5 picks the working directory:
    WORK (a short path: C:'s current directory) or a directory with a
@@ -28,8 +30,9 @@
    - the components "." and ".." appear in the host path only where the
      name wrote them, in the same order (a name of dots, or a dot removed
      at the end of a component, never becomes one of them);
-   - an opened file lies inside that root too, and a search fills the
-     transfer area's 13 bytes of name with a closed name. */
+   - an opened or created file lies inside that root too, and the name
+     that created a file removes that file; a search fills the transfer
+     area's 13 bytes of name with a closed name. */
 #include "dos.h"
 #include "dos_files.h"
 #include "dos_test.h"
@@ -245,12 +248,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             checkPlace(name, drive, n);
         break;
     case 1: {
-        DOS_REGS r = call(0x3D00, name);
+        /* Bit 7: a new file (5Bh) instead, on D: only (C: is the host's
+           root), removed again at once. */
+        bool create = (ctl & 0x80) && drive == DOS_DRIVE_D && dos_drive_d();
+        DOS_REGS r = call(create ? 0x5B00 : 0x3D00, name);
         if (!r.carry) {
             DosHandle *h = dos_handle(r.ax);
             check(h != nullptr);
-            check(inside(fdPath(h->fd), driveRoot(drive)));
+            std::string where = fdPath(h->fd);
+            check(inside(where, driveRoot(drive)));
             check(!call(0x3E00, nullptr, r.ax).carry);
+            if (create) {
+                check(!call(0x4100, name).carry);
+                check(access(where.c_str(), F_OK) != 0);
+            }
         }
         break;
     }
