@@ -27,6 +27,14 @@ typedef struct DOS_REGS {
 /* Issue INT 21h. */
 void dos_int21(DOS_REGS *r);
 
+/* Read (ah 3Fh) or write (ah 40h) count bytes on a handle, as dos_int21
+   would with BX the handle, CX the count and DS:DX the buffer, but
+   without the register record: the same work, the same test controls,
+   critical errors raised through vector 24h the same way. Returns 0 with
+   *done the count transferred (AX), or the host error number (carry
+   set); any other ah is an invalid function (1). */
+int dos_rw(uint8_t ah, uint16_t handle, void *buf, uint16_t count, uint16_t *done);
+
 /* A critical-error handler as stored at vector 24h: entered with AH the
    error flags, AL the drive, DI's low byte the critical-error code;
    returns the action (0 ignore, 1 retry, 3 fail). */

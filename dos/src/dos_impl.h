@@ -46,6 +46,10 @@ int dos_fn_open(DOS_REGS *r);     /* 3Dh */
 int dos_fn_close(DOS_REGS *r);    /* 3Eh */
 int dos_fn_read(DOS_REGS *r);     /* 3Fh */
 int dos_fn_write(DOS_REGS *r);    /* 40h */
+/* The work of 3Fh and 40h without the register record; *done receives
+   the count transferred. */
+int dos_read(uint16_t handle, void *buf, uint16_t count, uint16_t *done);
+int dos_write(uint16_t handle, const void *buf, uint16_t count, uint16_t *done);
 int dos_fn_unlink(DOS_REGS *r);   /* 41h */
 int dos_fn_lseek(DOS_REGS *r);    /* 42h */
 int dos_fn_attrib(DOS_REGS *r);   /* 43h */

@@ -97,18 +97,49 @@ static int version(DOS_REGS *r)
     return 0;
 }
 
+/* The outcome an armed test control gives function ah in place of its
+   work, or -1 when none is armed for it. */
+static int controlled(uint8_t ah)
+{
+    if (failNext.armed && failNext.ah == ah) {
+        failNext.armed = 0;
+        return failNext.err;
+    }
+    if (critNext.armed && critNext.ah == ah) {
+        critNext.armed = 0;
+        return dos_critical(critNext.code, ah == 0x40);
+    }
+    return -1;
+}
+
+/* A routine's result as the call ends with it: 0 or a host error. */
+static int settle(int e)
+{
+    return (e & DOS_CRIT) ? raiseCritical(e) : e;
+}
+
+extern "C" int dos_rw(uint8_t ah, uint16_t handle, void *buf, uint16_t count, uint16_t *done)
+{
+    int e = controlled(ah);
+
+    *done = 0;
+    if (e < 0) {
+        if (ah == 0x3F)
+            e = dos_read(handle, buf, count, done);
+        else if (ah == 0x40)
+            e = dos_write(handle, buf, count, done);
+        else
+            e = 1;
+    }
+    return settle(e);
+}
+
 extern "C" void dos_int21(DOS_REGS *r)
 {
     uint8_t ah = (uint8_t)(r->ax >> 8);
-    int e;
+    int e = controlled(ah);
 
-    if (failNext.armed && failNext.ah == ah) {
-        failNext.armed = 0;
-        e = failNext.err;
-    } else if (critNext.armed && critNext.ah == ah) {
-        critNext.armed = 0;
-        e = dos_critical(critNext.code, ah == 0x40);
-    } else {
+    if (e < 0) {
         switch (ah) {
         case 0x08: e = dos_fn_keyin(r); break;      /* key without echo */
         case 0x09: e = dos_fn_putstr(r); break;     /* "$" string */
@@ -145,8 +176,7 @@ extern "C" void dos_int21(DOS_REGS *r)
         }
     }
 
-    if (e & DOS_CRIT)
-        e = raiseCritical(e);
+    e = settle(e);
     if (e) {
         r->carry = 1;
         r->ax = (uint16_t)e;

@@ -6,24 +6,24 @@
 
 #define CONSOLE_MAX 256
 
-int dos_fn_read(DOS_REGS *r)
+int dos_read(uint16_t handle, void *buf, uint16_t count, uint16_t *done)
 {
-    DosHandle *h = dos_handle(r->bx);
+    DosHandle *h = dos_handle(handle);
     if (h == nullptr)
         return 6;
     if (h->access == 1)
         return 5;
-    size_t want = r->cx;
+    size_t want = count;
     int limit = dos_short_limit(0x3F);
     if (limit >= 0 && (size_t)limit < want)
         want = (size_t)limit;
     if (h->device && want > CONSOLE_MAX)
         want = CONSOLE_MAX;
-    if (want > 0 && r->ds == nullptr)
+    if (want > 0 && buf == nullptr)
         return 5;
     size_t got = 0;
     if (h->fd >= 0) {
-        char *p = (char *)r->ds;
+        char *p = (char *)buf;
         while (got < want) {
             ssize_t n = read(h->fd, p + got, want - got);
             if (n < 0 && errno == EINTR)
@@ -39,6 +39,11 @@ int dos_fn_read(DOS_REGS *r)
                 break;          /* one line or one chunk of the pipe */
         }
     }
-    r->ax = (uint16_t)got;
+    *done = (uint16_t)got;
     return 0;
+}
+
+int dos_fn_read(DOS_REGS *r)
+{
+    return dos_read(r->bx, r->ds, r->cx, &r->ax);
 }

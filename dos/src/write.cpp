@@ -14,34 +14,34 @@ static int setLength(int fd)
     return 0;
 }
 
-int dos_fn_write(DOS_REGS *r)
+int dos_write(uint16_t handle, const void *buf, uint16_t count, uint16_t *done)
 {
-    DosHandle *h = dos_handle(r->bx);
+    DosHandle *h = dos_handle(handle);
     if (h == nullptr)
         return 6;
     if (h->access == 0)
         return 5;
-    size_t want = r->cx;
+    size_t want = count;
     int limit = dos_short_limit(0x40);
     if (limit >= 0 && (size_t)limit < want)
         want = (size_t)limit;
-    r->ax = 0;
-    if (r->cx == 0 && h->device)
+    *done = 0;
+    if (count == 0 && h->device)
         return 0;
     if (!h->device)
         h->written = 1;
-    if (r->cx == 0)
+    if (count == 0)
         return setLength(h->fd);
     if (h->fd < 0) {
-        r->ax = (uint16_t)want;
+        *done = (uint16_t)want;
         return 0;
     }
-    if (want > 0 && r->ds == nullptr)
+    if (want > 0 && buf == nullptr)
         return 5;
-    const char *p = (const char *)r->ds;
-    size_t done = 0;
-    while (done < want) {
-        ssize_t n = write(h->fd, p + done, want - done);
+    const char *p = (const char *)buf;
+    size_t sent = 0;
+    while (sent < want) {
+        ssize_t n = write(h->fd, p + sent, want - sent);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == ENOSPC || errno == EFBIG))
@@ -50,10 +50,15 @@ int dos_fn_write(DOS_REGS *r)
             return dos_critical(10, 1);
         if (n < 0)
             return h->device ? 5 : dos_errno(errno);
-        done += (size_t)n;
+        sent += (size_t)n;
         if (h->device)
             break;
     }
-    r->ax = (uint16_t)done;
+    *done = (uint16_t)sent;
     return 0;
+}
+
+int dos_fn_write(DOS_REGS *r)
+{
+    return dos_write(r->bx, r->ds, r->cx, &r->ax);
 }

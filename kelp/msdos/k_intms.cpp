@@ -32,10 +32,36 @@ static SWORD criticalPath(void)
     return criticalCode((UWORD)K_OSERR);
 }
 
+/* The outcome of a host call as the library's code: 0, or the code of
+   the host error (carry set) or of the critical error that the handler
+   recorded during the call; K_OSERR is left as the mapping says. */
+static SWORD outcome(UWORD major, UWORD carry, UWORD ax)
+{
+    SWORD result = 0;
+
+    if (!carry) {
+        if (major < 3 && K_OSERR != 0)
+            result = criticalPath();
+    } else if (ax == 6) {
+        k_panic(0x8020);
+    } else if (ax == 83) {
+        result = criticalPath();
+    } else {
+        int i;
+        result = -3;
+        for (i = 0; hostCodes[i].host != 0; i++)
+            if (hostCodes[i].host == ax) {
+                result = hostCodes[i].code;
+                break;
+            }
+        K_OSERR = ax;
+    }
+    return result;
+}
+
 SWORD k_intms(DOS_REGS *r)
 {
     UWORD major = k_osmajor();
-    SWORD result = 0;
 
     K_OSERR = 0;
     dos_int21(r);
@@ -43,23 +69,20 @@ SWORD k_intms(DOS_REGS *r)
     _RESBX = r->bx;
     _RESCX = r->cx;
     _RESDX = r->dx;
+    return outcome(major, r->carry, r->ax);
+}
 
-    if (!r->carry) {
-        if (major < 3 && K_OSERR != 0)
-            result = criticalPath();
-    } else if (r->ax == 6) {
-        k_panic(0x8020);
-    } else if (r->ax == 83) {
-        result = criticalPath();
-    } else {
-        int i;
-        result = -3;
-        for (i = 0; hostCodes[i].host != 0; i++)
-            if (hostCodes[i].host == r->ax) {
-                result = hostCodes[i].code;
-                break;
-            }
-        K_OSERR = r->ax;
-    }
-    return result;
+/* The thin path of binary reads and writes: no register record, the
+   same mapping. _RESAX receives what AX would hold (the count, or the
+   host error); the other result registers are not touched. */
+SWORD k_intrw(UWORD ah, UWORD handle, void *buf, UWORD count)
+{
+    UWORD major = k_osmajor();
+    UWORD done;
+    int e;
+
+    K_OSERR = 0;
+    e = dos_rw((uint8_t)ah, handle, buf, count, &done);
+    _RESAX = e ? (UWORD)e : done;
+    return outcome(major, e != 0, _RESAX);
 }

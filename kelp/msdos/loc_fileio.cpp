@@ -2,13 +2,11 @@
 #include "loc_impl.h"
 #include "k_alloc.h"
 
+/* Reads and writes take the thin path to the host (k_intrw), the rest
+   of the requests the gate. */
 static SWORD hostTransfer(LOC_FILE *f, UWORD ah, void *buf, UWORD count)
 {
-    DOS_REGS r = {};
-    r.bx = f->handle;
-    r.cx = count;
-    r.ds = buf;
-    return loc_call(&r, (UWORD)(ah << 8));
+    return k_intrw(ah, f->handle, buf, count);
 }
 
 static SINT readBytes(LOC_FILE *f, void *buf, UWORD *count)
