@@ -5,14 +5,16 @@
 
 #include <algorithm>
 
-#include "../wve/wve_step.h"
+#include "step.h"
+
+using namespace wvecore;
 
 namespace {
 
 // The steps of the accepted rates (rate >> 3): 44100, 22050, 11025, 22000, 11000 Hz.
-const SLONG kSteps[] = {5512, 2756, 1378, 2750, 1375};
+const int32_t kSteps[] = {5512, 2756, 1378, 2750, 1375};
 
-class StepTest : public ::testing::TestWithParam<SLONG> {};
+class StepTest : public ::testing::TestWithParam<int32_t> {};
 
 // stepWeights against the division it replaces, for every weight d the
 // previous output sample can leave (0..999); the weights of one output
@@ -20,16 +22,16 @@ class StepTest : public ::testing::TestWithParam<SLONG> {};
 // most 128 con for 8-bit and 32768 con for 16-bit samples.
 TEST_P(StepTest, WeightsMatchTheDivisionAndAddUpToTheStep)
 {
-    const SLONG con = GetParam(), z = con / 1000, r = con % 1000;
+    const int32_t con = GetParam(), z = con / 1000, r = con % 1000;
 
-    for (SLONG d0 = 0; d0 < 1000; d0++) {
-        SLONG w0 = 1000 - d0;
-        SLONG want = con - w0;
-        SLONG wantX = want / 1000;
+    for (int32_t d0 = 0; d0 < 1000; d0++) {
+        int32_t w0 = 1000 - d0;
+        int32_t want = con - w0;
+        int32_t wantX = want / 1000;
         want -= 1000 * wantX;
 
-        SLONG d = d0;
-        SLONG x = stepWeights(d, z, r);
+        int32_t d = d0;
+        int32_t x = stepWeights(d, z, r);
         ASSERT_EQ(x, wantX) << "d " << d0;
         ASSERT_EQ(d, want) << "d " << d0;
         ASSERT_TRUE(d >= 0 && d <= 999);
@@ -39,7 +41,7 @@ TEST_P(StepTest, WeightsMatchTheDivisionAndAddUpToTheStep)
 
 // The scale's quotient indexes a table of 4097 entries: the offset 2048
 // keeps it at 0 .. 4096.
-const SLONG kOff = 2048;
+const int32_t kOff = 2048;
 
 // Checks the scale of every n in -lim .. lim against want(n), C's own
 // division truncating toward zero. The n are walked quotient by quotient:
@@ -47,22 +49,22 @@ const SLONG kOff = 2048;
 // want at both ends of a run being q makes it q on the whole run; every n
 // goes through exactDiv.
 template <class Want>
-void checkScale(SLONG dv, SLONG lim, Want want)
+void checkScale(int32_t dv, int32_t lim, Want want)
 {
-    const ExactDiv v = makeDiv((ULONG)dv, (ULONG)lim, (ULONG)kOff);
+    const ExactDiv v = makeDiv((uint32_t)dv, (uint32_t)lim, (uint32_t)kOff);
 
     ASSERT_NE(v.m, 0u);
-    SLONG n = -lim;
-    for (SLONG q = -lim / dv; q <= lim / dv; q++) {
-        SLONG hi = q < 0 ? q * dv : q * dv + dv - 1;
+    int32_t n = -lim;
+    for (int32_t q = -lim / dv; q <= lim / dv; q++) {
+        int32_t hi = q < 0 ? q * dv : q * dv + dv - 1;
         if (q == 0)
             hi = dv - 1;
         hi = std::min(hi, lim);
         ASSERT_EQ(want(n), q) << n;
         ASSERT_EQ(want(hi), q) << hi;
         for (; n <= hi; n++)
-            if ((SLONG)exactDiv(n, v) != q + kOff)
-                FAIL() << n << " / " << dv << ": " << (SLONG)exactDiv(n, v) - kOff;
+            if ((int32_t)exactDiv(n, v) != q + kOff)
+                FAIL() << n << " / " << dv << ": " << (int32_t)exactDiv(n, v) - kOff;
     }
     ASSERT_EQ(n, lim + 1);
     EXPECT_LE(exactDiv(lim, v), 2u * kOff);
@@ -71,16 +73,16 @@ void checkScale(SLONG dv, SLONG lim, Want want)
 // 8-bit input: (sum * 16) / con with |sum * 16| <= 2048 con.
 TEST_P(StepTest, EightBitScaleIsExactOverItsWholeRange)
 {
-    const SLONG con = GetParam();
-    checkScale(con, 2048 * con, [con](SLONG n) { return n / con; });
+    const int32_t con = GetParam();
+    checkScale(con, 2048 * con, [con](int32_t n) { return n / con; });
 }
 
 // 16-bit input: (sum / 16) / con with |sum| <= 32768 con, as one division
 // by 16 con.
 TEST_P(StepTest, SixteenBitScaleIsExactOverItsWholeRange)
 {
-    const SLONG con = GetParam();
-    checkScale(16 * con, 32768 * con, [con](SLONG n) { return (n / 16) / con; });
+    const int32_t con = GetParam();
+    checkScale(16 * con, 32768 * con, [con](int32_t n) { return (n / 16) / con; });
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, StepTest, ::testing::ValuesIn(kSteps));
@@ -92,11 +94,11 @@ TEST(ExactDivTest, TheBoundMatters)
     const ExactDiv v = makeDiv(7, 100, 15);
 
     EXPECT_LE(v.m, 0xFFFFFFFFu);
-    for (SLONG n = -100; n <= 100; n++)
-        ASSERT_EQ((SLONG)exactDiv(n, v) - 15, n / 7) << n;
+    for (int32_t n = -100; n <= 100; n++)
+        ASSERT_EQ((int32_t)exactDiv(n, v) - 15, n / 7) << n;
     bool wrong = false;
-    for (SLONG n = 0; n < 1 << 24 && !wrong; n++)
-        wrong = (SLONG)exactDiv(n, v) - 15 != n / 7;
+    for (int32_t n = 0; n < 1 << 24 && !wrong; n++)
+        wrong = (int32_t)exactDiv(n, v) - 15 != n / 7;
     EXPECT_TRUE(wrong);
 }
 

@@ -2,7 +2,11 @@
    file (".WVE"). Built twice from this source: sndpack accepts 44100, 22050
    and 11025 Hz input, sndpack-alt (SNDPACK_ALT) 44100, 22000 and 11000 Hz. */
 #include "kelp.h"
-#include "wve_step.h"
+
+#include "alaw.h"
+#include "count.h"
+#include "header.h"
+#include "kernel.h"
 
 #ifdef SNDPACK_ALT
 #define RATE_MID 22000
@@ -16,19 +20,6 @@
 #define BLOCK 8192          /* input bytes read per block */
 #define CARRY 12            /* most carried over: 6 16-bit samples at 44100 Hz */
 #define OUTSZ 8202
-
-/* The A-law sound file's header, 32 bytes, little-endian, no padding. */
-#pragma pack(push, 1)
-struct SndFile {
-    TEXT  Signature[16];
-    UWORD Version;
-    ULONG Samples;
-    UWORD SilenceInTicks;
-    UWORD Repeats;
-    UWORD Spare[3];
-};
-#pragma pack(pop)
-static_assert(sizeof(SndFile) == 32, "the header is 32 bytes");
 
 static TEXT cmdBuf[258];
 static TEXT wavFileName[128];
@@ -203,154 +194,12 @@ static void checkHeader(void)
         k_eprintf("Header lengths do not add up");
 }
 
-/* The A-law byte of a linear sample; the low 13 bits count, bit 12 is the
-   sign. */
-static UBYTE acompand(SINT x)
-{
-    unsigned m, s, e, c;
-
-    if (x & 0x1000) {
-        m = (unsigned)(-x) & 0x0FFF;
-        s = 0x00;
-    } else {
-        m = (unsigned)x;
-        s = 0x80;
-    }
-    if (m & 0x0F00)
-        e = (m & 0x0C00) ? ((m & 0x0800) ? 7 : 6) : ((m & 0x0200) ? 5 : 4);
-    else if (m & 0x00C0)
-        e = (m & 0x0080) ? 3 : 2;
-    else
-        e = (m & 0x0020) ? 1 : 0;
-    c = e == 0 ? m >> 1 : (((m >> e) & 0x0F) | (e << 4));
-    return (UBYTE)(((c | s) ^ 0x2A) ^ 0xFF);
-}
-
 static void write(const void *aPtr, SINT aLen)
 {
     SINT ret = k_write(outFcb, (void *)aPtr, (UINT)aLen);
 
     if (ret < 0)
         upanic("Writing .WVE file", ret);
-}
-
-/* acompand of every value the scaled sum can take, -2048 .. 2048, at
-   2048 + its value, filled before the conversion: the lookup takes the
-   place of the segment search, whose branches follow the signal. */
-#define SCALE_OFF 2048
-static UBYTE alawOf[2 * SCALE_OFF + 1];
-
-static void fillAlaw(void)
-{
-    for (SINT i = 0; i <= 2 * SCALE_OFF; i++)
-        alawOf[i] = acompand((SINT)(i - SCALE_OFF));
-}
-
-/* The step of the input's rate (con = rate >> 3 = 1000 z + r thousandths
-   of an input sample) and the division that scales a weighted sum to 12
-   bits. */
-struct Step {
-    SLONG con, z, r;
-    ExactDiv div;
-};
-
-/* Sample k from p: 8-bit samples as their unsigned byte (the conversion
-   takes off 128 for each of them, all at once), 16-bit ones signed,
-   little-endian. */
-template <UINT BS>
-static inline SLONG at(const UBYTE *p, SLONG k)
-{
-    if (BS == 1)
-        return p[k];
-    return (SWORD)(UWORD)(p[2 * k] | p[2 * k + 1] << 8);
-}
-
-/* Makes the output samples of the input from p up to pE, into q, and
-   returns the new end of the output; p is left at the first sample that
-   is carried over, d holds the weight carried to the next output sample.
-   Z is the step's whole samples when known at compile time (0: st.z).
-
-   Each output sample weighs 1000 - d on p[0], 1000 on p[1] .. p[x] and the
-   new d on p[x + 1], x being z - 1 or z (stepWeights). Rather than a loop
-   of x turns, which ends one turn earlier or later from one sample to the
-   next, the sum always takes p[1] .. p[z - 1] and then weighs p[z] and
-   p[z + 1] with 1000 and d, or with d and 0: the same terms in a fixed
-   number of steps. p[z + 1] lies before pE whenever an output sample is
-   made, so reading it is in bounds even when its weight is 0.
-
-   The weights add up to con, so |val| is at most 128 con for 8-bit and
-   32768 con for 16-bit samples; the scale's quotient is then within
-   -2048 .. 2048. */
-template <UINT BS, int Z>
-static UBYTE *convert(const UBYTE *&pp, const UBYTE *pE, UBYTE *q, SLONG &dd, const Step &st)
-{
-    const SLONG z = Z ? Z : st.z, con = st.con, r = st.r;
-    const SLONG bias = BS == 1 ? 2048 * con : 0;   /* 128 con, times 16 */
-    const ExactDiv div = st.div;
-    const UBYTE *p = pp;
-    SLONG d = dd;
-
-    while (pE - p > (z + 1) * (SLONG)BS) {   /* p to p + z + 1 lie before pE */
-        SLONG val = (1000 - d) * at<BS>(p, 0);
-        SLONG x = stepWeights(d, z, r);
-        SLONG whole = 0;
-        for (SLONG k = 1; k < z; k++)
-            whole += at<BS>(p, k);
-        const bool full = x == z;
-        val += 1000 * whole + (full ? 1000 : d) * at<BS>(p, z) + (full ? d : 0) * at<BS>(p, z + 1);
-        p += (x + 1) * (SLONG)BS;
-        /* 8-bit: (val * 16) / con; 16-bit: (val / 16) / con, as one
-           division by 16 con. */
-        *q++ = alawOf[exactDiv(BS == 1 ? val * 16 - bias : val, div)];
-    }
-    pp = p;
-    dd = d;
-    return q;
-}
-
-template <UINT BS>
-static UBYTE *convertZ(const UBYTE *&p, const UBYTE *pE, UBYTE *q, SLONG &d, const Step &st)
-{
-    switch (st.z) {   /* the accepted rates' steps */
-    case 5:
-        return convert<BS, 5>(p, pE, q, d, st);
-    case 2:
-        return convert<BS, 2>(p, pE, q, d, st);
-    case 1:
-        return convert<BS, 1>(p, pE, q, d, st);
-    default:
-        return convert<BS, 0>(p, pE, q, d, st);
-    }
-}
-
-/* The samples the conversion makes from n input samples with the step
-   con = 1000 z + r: output sample k (from 0) ends on input sample
-   k z + floor(k r / 1000) + z + 1 = floor(k con / 1000) + z + 1, and is
-   made while that lies before n. So k con < 1000 (n - z - 1). */
-static ULONG samplesMade(ULONG n, ULONG con)
-{
-    const ULONG z = con / 1000;
-
-    if (n <= z + 1)
-        return 0;
-    return (ULONG)(((uint64_t)(n - z - 1) * 1000 + con - 1) / con);
-}
-
-/* The count the header declares: the next multiple of 1024 above the
-   exact 8000/rate share of the data, or, when the conversion makes more
-   samples than that, the next multiple of 1024 above what it makes, so
-   that no sample is dropped. In 32 bits however long the input. *made
-   receives what the conversion makes. */
-static ULONG sampleCount(ULONG dataLen, UWORD rate, UINT bs, ULONG *made)
-{
-    ULONG n = (ULONG)((uint64_t)dataLen * 8000u / rate);
-
-    if (bs == 2)
-        n >>= 1;
-    *made = samplesMade(bs == 2 ? dataLen >> 1 : dataLen, (ULONG)rate >> 3);
-    if (*made > ((n >> 10) + 1) << 10)
-        n = *made;
-    return ((n >> 10) + 1) << 10;
 }
 
 /* One summary line of a playing time, t hundredths of a second, exact
@@ -457,40 +306,34 @@ static void finishOutput(int device)
    summary. */
 static void genOut(void)
 {
-    SndFile head;
-    ULONG outLen, fill, made, inLen;
+    wvecore::SndFile head;
+    UBYTE headBytes[wvecore::kHeaderSize];
+    ULONG outLen, fill, inLen;
     uint64_t tTime;
     SLONG d;
     UINT bs = bytesPerSample;
     int device;
-    Step st;
+    wvecore::Step st;
+    wvecore::BlockKernel convert;
     UBYTE *pE, *q, *fillPos;
 
     device = checkTarget();
     createOutput(device);
 
-    outLen = sampleCount(inDataLen, sampleRate, bs, &made);
+    /* Room for every sample the conversion makes: outLen never runs out. */
+    outLen = (ULONG)wvecore::declaredCount(inDataLen, sampleRate, bs);
 
     q = outBuf;
     d = 0;
-    st.con = sampleRate >> 3;
-    st.z = st.con / 1000;
-    st.r = st.con - 1000 * st.z;
-    /* What the division sees: at most 16 * 128 con (8-bit) or 32768 con
-       (16-bit) either side of 0 (see convert). */
-    st.div = bs == 1 ? makeDiv((ULONG)st.con, 2048 * (ULONG)st.con, SCALE_OFF)
-                     : makeDiv(16 * (ULONG)st.con, 32768 * (ULONG)st.con, SCALE_OFF);
-    fillAlaw();
+    /* Every accepted rate and size has a step. */
+    wvecore::makeStep(st, sampleRate, bs);
+    convert = wvecore::blockKernel(st);
     inLen = inDataLen;
     fillPos = inBuf;
 
-    k_zfil(&head, 32);
-    k_scpy(head.Signature, "ALawSoundFile**");
-    head.Version = 4111;
-    head.Samples = outLen;
-    head.SilenceInTicks = SilenceInTicks;
-    head.Repeats = Repeats;
-    write(&head, 32);
+    head = wvecore::makeHeader(outLen, SilenceInTicks, Repeats);
+    wvecore::putHeader(head, headBytes);
+    write(headBytes, 32);
 
     while (inLen != 0) {
         UINT len = inLen <= BLOCK ? (UINT)inLen : BLOCK;
@@ -501,9 +344,8 @@ static void genOut(void)
         inLen -= len;
         /* An odd last byte of 16-bit data is never used. */
         pE = fillPos + (bs == 1 ? len : len & ~1u);
-        q = bs == 1 ? convertZ<1>(p, pE, q, d, st) : convertZ<2>(p, pE, q, d, st);
+        q = convert(p, pE, q, d, st);
         fillPos = (UBYTE *)k_bcpy(inBuf, p, (UINT)(pE - p));
-        /* sampleCount made room for every sample: outLen never runs out. */
         len = (UINT)(q - outBuf);
         if (len)
             write(outBuf, (SINT)len);
@@ -514,7 +356,7 @@ static void genOut(void)
     fill = outLen;
     while (outLen != 0) {
         UINT len = outLen <= OUTSZ ? (UINT)outLen : OUTSZ;
-        k_bfil(outBuf, len, 0x55);
+        k_bfil(outBuf, len, wvecore::kSilenceByte);
         write(outBuf, (SINT)len);
         outLen -= len;
     }

@@ -1,13 +1,14 @@
-/* The conversion step of sndpack: how one output sample weighs its input
-   samples, and the exact divisions that scale a weighted sum to 12 bits.
+/* The conversion step: how one output sample weighs its input samples,
+   and the exact divisions that scale a weighted sum to 12 bits.
 
    The step con is the input rate >> 3, in thousandths of an input sample;
-   con = 1000 z + r with z whole samples and 0 <= r < 1000 (every accepted
-   rate has z >= 1). */
-#ifndef WVE_STEP_H
-#define WVE_STEP_H
+   con = 1000 z + r with z whole samples and 0 <= r < 1000. */
+#ifndef WVECORE_STEP_H
+#define WVECORE_STEP_H
 
-#include "k_types.h"
+#include <cstdint>
+
+namespace wvecore {
 
 /* The weights of one output sample. d holds the weight (0..999) that the
    previous output sample left on its last input sample; that sample comes
@@ -17,9 +18,9 @@
    d = d' - 1000 x, with the division worked out: d' lies in
    con - 1000 .. con - 1, so x is z - 1 or z, as d + r carries past 1000
    or not. Returns x. */
-static inline SLONG stepWeights(SLONG &d, SLONG z, SLONG r)
+static inline int32_t stepWeights(int32_t &d, int32_t z, int32_t r)
 {
-    SLONG t = d + r;
+    int32_t t = d + r;
 
     if (t >= 1000) {   /* the same for every input: well predicted */
         d = t - 1000;
@@ -45,11 +46,11 @@ static inline SLONG stepWeights(SLONG &d, SLONG z, SLONG r)
 struct ExactDiv {
     uint64_t m;
     unsigned s;
-    ULONG bias;     /* off dv */
-    ULONG round;    /* dv - 1 */
+    uint32_t bias;    /* off dv */
+    uint32_t round;   /* dv - 1 */
 };
 
-constexpr ExactDiv makeDiv(ULONG dv, ULONG lim, ULONG off)
+constexpr ExactDiv makeDiv(uint32_t dv, uint32_t lim, uint32_t off)
 {
     ExactDiv v{0, 0, off * dv, dv - 1};   /* m 0: none found */
     const uint64_t top = (uint64_t)lim + off * (uint64_t)dv;
@@ -69,11 +70,35 @@ constexpr ExactDiv makeDiv(ULONG dv, ULONG lim, ULONG off)
 /* n / dv truncated toward zero, plus off, for every |n| <= lim. The
    rounding term is chosen without a branch on the sign, which follows
    the signal and would be mispredicted half the time. */
-static inline ULONG exactDiv(SLONG n, const ExactDiv &v)
+static inline uint32_t exactDiv(int32_t n, const ExactDiv &v)
 {
-    const ULONG u = (ULONG)n + v.bias + (v.round & (0u - (ULONG)(n < 0)));
+    const uint32_t u = (uint32_t)n + v.bias + (v.round & (0u - (uint32_t)(n < 0)));
 
-    return (ULONG)(((uint64_t)u * v.m) >> v.s);
+    return (uint32_t)(((uint64_t)u * v.m) >> v.s);
 }
+
+/* The scaled sum's offset: exactDiv's result is the 12-bit value plus
+   this, 0 .. 4096, an index into alawTable. */
+constexpr int32_t kScaleOff = 2048;
+
+/* Most whole samples a step may hold; the carry-over between blocks is
+   at most kMaxZ + 1 samples. */
+constexpr int32_t kMaxZ = 8;
+
+/* The step of one input: its rate's con = rate >> 3 split into z and r,
+   the sample size (1: unsigned 8-bit, 2: signed 16-bit little-endian)
+   and the division that scales a weighted sum. */
+struct Step {
+    int32_t con, z, r;
+    unsigned bytes;
+    ExactDiv div;
+};
+
+/* Sets st for input at rate with samples of bytes bytes; false when the
+   rate's step has no whole sample or more than kMaxZ, or the size is
+   neither 1 nor 2. */
+bool makeStep(Step &st, uint32_t rate, unsigned bytes);
+
+}  // namespace wvecore
 
 #endif

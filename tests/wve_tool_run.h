@@ -1,0 +1,172 @@
+/* Running build/wve in a temporary directory, with standard input from a
+   file, and making the inputs it reads; shared by the tool's tests. */
+#ifndef WVE_TOOL_RUN_H
+#define WVE_TOOL_RUN_H
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include "header.h"
+#include "wve_run.h"
+
+namespace wvetest {
+
+using wve::Bytes;
+using wve::Result;
+using wve::TempDir;
+
+#ifndef WVE_PROGRAM
+#define WVE_PROGRAM ""   /* not built: libsndfile or libsoxr missing */
+#endif
+
+inline std::string wveProgram() { return WVE_PROGRAM; }
+
+/* Where CI asks for every tool test to run (SNDPACK_NEED_SOX, set by
+   .ci/run after .ci/setup has installed the tools), a missing program or
+   tool fails the test instead of skipping it. */
+inline bool toolsRequired() { return getenv("SNDPACK_NEED_SOX") != nullptr; }
+
+/* Without a built wve every test of it is skipped, with a message. */
+struct NeedWve : ::testing::Environment {
+    void SetUp() override
+    {
+        if (!*WVE_PROGRAM && toolsRequired())
+            FAIL() << "wve is not built, and SNDPACK_NEED_SOX asks for its tests to run";
+        if (!*WVE_PROGRAM)
+            GTEST_SKIP() << "wve is not built: libsndfile and libsoxr were not found (.ci/setup installs them)";
+    }
+};
+static ::testing::Environment *const needWve = ::testing::AddGlobalTestEnvironment(new NeedWve);
+
+/* Runs prog with args in dir, standard input from the file in ("" for
+   none), standard output into the file out ("" to collect it). */
+inline Result runIo(const std::string &prog, const std::vector<std::string> &args, const std::string &dir,
+                    const std::string &in = "", const std::string &out = "")
+{
+    return wve::run(prog, args, dir, [&in, &out] {
+        int fi = in.empty() ? 0 : open(in.c_str(), O_RDONLY);
+        int fo = out.empty() ? 1 : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fi < 0 || fo < 0)
+            _exit(127);
+        dup2(fi, 0);
+        dup2(fo, 1);
+    });
+}
+
+inline Result wveRun(const std::vector<std::string> &args, const std::string &dir)
+{
+    return runIo(wveProgram(), args, dir);
+}
+
+/* Runs a shell command line in dir; its exit code. */
+inline int shell(const std::string &cmd, const std::string &dir)
+{
+    return system(("cd '" + dir + "' && (" + cmd + ") >/dev/null 2>&1").c_str()) == 0 ? 0 : 1;
+}
+
+/* Whether the tool is on the PATH; a test that needs it is skipped
+   without it, with a message. */
+inline bool haveTool(const char *name)
+{
+    return system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+#define NEED_TOOL(name)                                                       \
+    do {                                                                      \
+        if (!wvetest::haveTool(name) && wvetest::toolsRequired())             \
+            FAIL() << name << " is not installed, and SNDPACK_NEED_SOX asks for this test to run"; \
+        if (!wvetest::haveTool(name))                                         \
+            GTEST_SKIP() << name << " is not installed (.ci/setup installs it)"; \
+    } while (0)
+
+/* A mono PCM WAV file of data in one of the layouts that the programs
+   meet: canonical (44-byte header), with a LIST chunk between fmt and
+   data, WAVE_FORMAT_EXTENSIBLE with the PCM subformat, or with the
+   placeholder sizes of a file written to a pipe. */
+enum Layout { kCanonical, kList, kExtensible, kStreamed };
+
+inline Bytes wavFile(uint32_t rate, unsigned bits, const Bytes &data, Layout layout = kCanonical,
+                     unsigned channels = 1)
+{
+    using wve::put16;
+    using wve::put32;
+    using wve::putTag;
+    const unsigned block = bits / 8 * channels;
+    Bytes b;
+    putTag(b, "RIFF");
+    put32(b, 0);
+    putTag(b, "WAVE");
+    putTag(b, "fmt ");
+    put32(b, layout == kExtensible ? 40 : 16);
+    put16(b, layout == kExtensible ? 0xFFFE : 1);
+    put16(b, channels);
+    put32(b, rate);
+    put32(b, rate * block);
+    put16(b, block);
+    put16(b, bits);
+    if (layout == kExtensible) {
+        static const uint8_t pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+        put16(b, 22);
+        put16(b, bits);
+        put32(b, channels == 1 ? 4 : 3);
+        b.insert(b.end(), pcm, pcm + 16);
+    }
+    if (layout == kList) {
+        putTag(b, "LIST");
+        put32(b, 26);
+        putTag(b, "INFO");
+        putTag(b, "ISFT");
+        put32(b, 14);
+        const char sw[] = "Lavf59.27.100";
+        b.insert(b.end(), sw, sw + 14);
+    }
+    putTag(b, "data");
+    put32(b, layout == kStreamed ? 0xFFFFFFFF : (uint32_t)data.size());
+    b.insert(b.end(), data.begin(), data.end());
+    if (data.size() % 2 && layout != kStreamed)   /* a stream's end is its data's */
+        b.push_back(0);
+    uint32_t size = layout == kStreamed ? 0xFFFFFFFF : (uint32_t)(b.size() - 8);
+    for (int i = 0; i < 4; i++)
+        b[4 + i] = (uint8_t)(size >> (8 * i));
+    return b;
+}
+
+/* n samples of a sine of freq Hz at rate, peak amp (of 32767), 16-bit. */
+inline Bytes sine16(uint32_t rate, double freq, double amp, uint32_t n)
+{
+    Bytes b;
+    for (uint32_t i = 0; i < n; i++)
+        wve::put16(b, (unsigned)(int)lrint(amp * 32767 * sin(2 * M_PI * freq * i / rate)) & 0xFFFF);
+    return b;
+}
+
+/* The header of a .WVE file's bytes, and whether wve info finds it valid. */
+inline wvecore::SndFile headerOf(const std::string &bytes)
+{
+    uint8_t h[32] = {};
+    for (size_t i = 0; i < 32 && i < bytes.size(); i++)
+        h[i] = (uint8_t)bytes[i];
+    return wvecore::getHeader(h);
+}
+
+/* "" when a and b are equal, else where they part. */
+inline std::string differ(const std::string &a, const std::string &b)
+{
+    if (a == b)
+        return "";
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        i++;
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at byte " +
+           std::to_string(i);
+}
+
+inline bool infoValid(const std::string &file, const std::string &dir)
+{
+    return wveRun({"info", file}, dir).code == 0;
+}
+
+}  // namespace wvetest
+
+#endif

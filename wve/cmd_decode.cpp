@@ -1,0 +1,194 @@
+/* wve decode: a .WVE file's sound as a 16-bit mono 8000 Hz WAV file. */
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "alaw.h"
+#include "header.h"
+#include "tool.h"
+
+using namespace wvecore;
+
+namespace wvetool {
+
+namespace {
+
+const char kDecodeHelp[] =
+    "Usage: wve decode [OPTIONS] IN.WVE...\n"
+    "Writes the sound of a .WVE file as a 16-bit mono 8000 Hz WAV file, with\n"
+    "the right sign and level: the format's full scale, +-2048, becomes 16-bit\n"
+    "full scale. The output is the input's name with \".wav\" unless -o says.\n"
+    "\n"
+    "  -o, --output FILE   the output (one input; \"-\": standard output)\n"
+    "  --as-played         what the equipment plays: the samples and the\n"
+    "                      silence, as many times as the header's repeats\n"
+    "  -n, --no-clobber    leave an existing output alone (not decoded)\n"
+    "  -q, --quiet         no line per file\n"
+    "  --help              this text\n"
+    "\n"
+    "Exit codes: 0 every file decoded, 1 usage error, 2 some file not decoded.\n";
+
+/* Most 16-bit samples a WAV file's data chunk holds. */
+constexpr uint64_t kWavMax = (0xFFFFFFFFull - 36) / 2;
+
+void put32(uint8_t *p, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        p[i] = (uint8_t)(v >> (8 * i));
+}
+
+void wavHeader(uint8_t h[44], uint32_t samples)
+{
+    static const uint8_t fmt[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                  16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0,
+                                  2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+    std::memcpy(h, fmt, 44);
+    put32(h + 4, 36 + 2 * samples);
+    put32(h + 40, 2 * samples);
+}
+
+/* Decodes count sample bytes from offset 32 of fd into out. */
+bool decodeRun(int fd, uint32_t count, Output &out, std::string &err)
+{
+    uint8_t in[8192];
+    int16_t pcm[8192];
+    uint8_t le[2 * 8192];
+    uint64_t at = kHeaderSize;
+
+    while (count) {
+        size_t n = count < sizeof in ? count : sizeof in;
+        ssize_t r = pread(fd, in, n, (off_t)at);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            err = r < 0 ? std::string("cannot read: ") + std::strerror(errno) : "ends early";
+            return false;
+        }
+        for (ssize_t i = 0; i < r; i++) {
+            pcm[i] = alawDecode(in[i]);
+            le[2 * i] = (uint8_t)pcm[i];
+            le[2 * i + 1] = (uint8_t)((uint16_t)pcm[i] >> 8);
+        }
+        if (!out.write(le, 2 * (size_t)r, err))
+            return false;
+        at += (uint64_t)r;
+        count -= (uint32_t)r;
+    }
+    return true;
+}
+
+bool writeSilence(uint64_t n, Output &out, std::string &err)
+{
+    static const uint8_t zero[16384] = {};
+    while (n) {
+        size_t k = n < sizeof zero / 2 ? (size_t)n : sizeof zero / 2;
+        if (!out.write(zero, 2 * k, err))
+            return false;
+        n -= k;
+    }
+    return true;
+}
+
+bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed, bool noClobber,
+               uint64_t &made, std::string &err)
+{
+    int fd = open(in.c_str(), O_RDONLY);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        err = std::string("cannot be read: ") + std::strerror(errno);
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    uint8_t b[kHeaderSize];
+    SndFile h{};
+    if (!S_ISREG(st.st_mode) || st.st_size < (off_t)kHeaderSize ||
+        pread(fd, b, kHeaderSize, 0) != (ssize_t)kHeaderSize) {
+        err = "not a .WVE file (shorter than the 32-byte header)";
+        return false;
+    }
+    h = getHeader(b);
+    unsigned bad = checkHeader(h, (uint64_t)st.st_size);
+    if (bad & (kBadSignature | kBadVersion)) {
+        err = "not a .WVE file (the signature or the version is wrong; see wve info)";
+        return false;
+    }
+    if (bad & kTruncated) {
+        err = "truncated: " + std::to_string((uint64_t)st.st_size - kHeaderSize) + " of the " +
+              std::to_string(h.Samples) + " declared samples are there (see wve info)";
+        return false;
+    }
+    made = asPlayed ? totalSamples(h) : h.Samples;
+    if (made > kWavMax) {
+        err = std::to_string(made) + " samples " + (asPlayed ? "as played " : "") +
+              "are more than a WAV file holds (" + std::to_string(kWavMax) + ")";
+        return false;
+    }
+    if (sameFile(in, outName)) {
+        err = "the output " + outName + " is the input";
+        return false;
+    }
+    Output out;
+    if (!out.open(outName, noClobber, err))
+        return false;
+    uint8_t wh[44];
+    wavHeader(wh, (uint32_t)made);
+    if (!out.write(wh, sizeof wh, err))
+        return false;
+    const unsigned times = asPlayed ? h.Repeats : 1;
+    for (unsigned t = 0; t < times; t++) {
+        if (!decodeRun(fd, h.Samples, out, err))
+            return false;
+        if (asPlayed && !writeSilence(250 * (uint64_t)h.SilenceInTicks, out, err))
+            return false;
+    }
+    return out.finish(err);
+}
+
+}  // namespace
+
+int cmdDecode(int argc, char **argv)
+{
+    Args a;
+    int rc = beginCommand("decode",
+                          {{'o', "output", true}, {0, "as-played", false}, {'n', "no-clobber", false},
+                           {'q', "quiet", false}},
+                          kDecodeHelp, argc, argv, a);
+    if (rc >= 0)
+        return rc;
+    const std::string *o = a.last("output");
+    if (o && a.names.size() > 1)
+        return usageError("decode", "-o takes one input");
+    if (o && o->empty())
+        return usageError("decode", "-o needs a file name");
+    catchSignals();
+    rc = kOk;
+    for (auto &in : a.names) {
+        const std::string outName = o ? *o : replaceExtension(in, ".wav");
+        std::string err;
+        uint64_t made = 0;
+        if (in == "-") {
+            report(in, "decode reads a named .WVE file, not standard input");
+            rc = kFailed;
+            continue;
+        }
+        if (!decodeOne(in, outName, a.has("as-played"), a.has("no-clobber"), made, err)) {
+            report(in, err);
+            rc = kFailed;
+            continue;
+        }
+        if (!a.has("quiet"))
+            std::fprintf(outName == "-" ? stderr : stdout, "%s -> %s: %llu samples, %s seconds\n",
+                         in.c_str(), outName.c_str(), (unsigned long long)made, seconds(made).c_str());
+    }
+    return rc;
+}
+
+}  // namespace wvetool

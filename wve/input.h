@@ -1,0 +1,35 @@
+/* A sound file read through libsndfile, from a path or standard input. */
+#ifndef WVE_INPUT_H
+#define WVE_INPUT_H
+
+#include <sndfile.h>
+
+#include <string>
+
+namespace wvetool {
+
+class Input {
+public:
+    Input() = default;
+    Input(const Input &) = delete;
+    Input &operator=(const Input &) = delete;
+    ~Input();
+
+    /* Opens path ("-": standard input, read into an unnamed scratch file
+       first unless it is a file already, since not every format can be
+       read from a pipe). */
+    bool open(const std::string &path, std::string &err);
+
+    SNDFILE *sf = nullptr;
+    SF_INFO info{};
+
+    /* What the file holds, in words: "WAV, 16-bit PCM, 2 channels, 48000 Hz". */
+    std::string describe() const;
+
+private:
+    int spool = -1;
+};
+
+}  // namespace wvetool
+
+#endif
