@@ -36,6 +36,7 @@
 #include "dos.h"
 #include "dos_files.h"
 #include "dos_test.h"
+#include "harness.h"
 
 #include <fcntl.h>
 #include <stdint.h>
@@ -54,15 +55,6 @@ std::string top;     /* the tree */
 std::string work[2]; /* the two working directories, C:'s and D:'s */
 std::string droot;   /* the real path of D:'s root while it exists */
 
-/* A broken invariant: named on standard error (shown when an input is
-   run again), then the abort the fuzzer catches. */
-[[noreturn]] void broken(const char *what, int line)
-{
-    fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, line, what);
-    abort();
-}
-#define check(c) ((c) ? (void)0 : broken(#c, __LINE__))
-
 void mkfile(const std::string &p)
 {
     int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -73,11 +65,7 @@ void mkfile(const std::string &p)
 
 void build()
 {
-    const char *base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    char t[64];
-    snprintf(t, sizeof t, "%s/HN%06ld", base, (long)getpid() % 1000000);
-    top = t;
-    mkdir(top.c_str(), 0755);
+    top = fuzzWorkDir("HN");
     mkfile(top + "/IN.WAV");
     work[0] = top + "/WORK";
     work[1] = top + "/W\xc3\xb6rk";

@@ -32,6 +32,7 @@
 #include "count.h"
 #include "header.h"
 #include "input.h"
+#include "harness.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -52,15 +53,6 @@ namespace {
 std::string dir, outPath;
 
 constexpr uint64_t kMadeCap = 1u << 21;
-
-/* A broken invariant: named on standard error (shown when an input is
-   run again), then the abort the fuzzer catches. */
-[[noreturn]] void broken(const char *what, int line)
-{
-    fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, line, what);
-    abort();
-}
-#define check(c) ((c) ? (void)0 : broken(#c, __LINE__))
 
 void cleanup()
 {
@@ -149,18 +141,6 @@ bool exactKind(const SF_INFO &i)
            (sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_16) && i.channels == 1 && rate;
 }
 
-std::vector<std::string> entries()
-{
-    std::vector<std::string> names;
-    DIR *d = opendir(dir.c_str());
-    check(d != nullptr);
-    while (struct dirent *e = readdir(d))
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, ".."))
-            names.push_back(e->d_name);
-    closedir(d);
-    return names;
-}
-
 void checkOutput(const wvetool::ConvertOptions &o, const wvetool::Converted &c)
 {
     int fd = open(outPath.c_str(), O_RDONLY);
@@ -183,11 +163,7 @@ void checkOutput(const wvetool::ConvertOptions &o, const wvetool::Converted &c)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    const char *base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    char t[64];
-    snprintf(t, sizeof t, "%s/WC%06ld", base, (long)getpid() % 1000000);
-    dir = t;
-    mkdir(dir.c_str(), 0700);
+    dir = fuzzWorkDir("WC");
     outPath = dir + "/OUT.WVE";
     atexit(cleanup);
     return 0;
@@ -238,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             check(c.made + 2 >= want && c.made <= want + 2);
         }
     }
-    for (const std::string &e : entries())
+    for (const std::string &e : fuzzEntries(dir))
         check(e == "OUT.WVE");
     unlink(outPath.c_str());
     return 0;

@@ -25,6 +25,7 @@
 #include "alaw.h"
 #include "header.h"
 #include "tool.h"
+#include "harness.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -47,15 +48,6 @@ int capture = -1;   /* standard output of the tool while it runs */
 
 constexpr uint64_t kWavSamples = (0xFFFFFFFFull - 36) / 2;
 constexpr uint64_t kDecodeCap = 1u << 21;
-
-/* A broken invariant: named on standard error (shown when an input is
-   run again), then the abort the fuzzer catches. */
-[[noreturn]] void broken(const char *what, int line)
-{
-    fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, line, what);
-    abort();
-}
-#define check(c) ((c) ? (void)0 : broken(#c, __LINE__))
 
 void cleanup()
 {
@@ -83,18 +75,6 @@ int run(int (*cmd)(int, char **), std::vector<std::string> args, std::string &ou
     out.assign((size_t)n, '\0');
     check(pread(capture, &out[0], (size_t)n, 0) == n);
     return rc;
-}
-
-std::vector<std::string> entries()
-{
-    std::vector<std::string> names;
-    DIR *d = opendir(dir.c_str());
-    check(d != nullptr);
-    while (struct dirent *e = readdir(d))
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, ".."))
-            names.push_back(e->d_name);
-    closedir(d);
-    return names;
 }
 
 uint32_t le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
@@ -129,11 +109,7 @@ void checkWav(const uint8_t *in, const SndFile &h, bool asPlayed, uint64_t made)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    const char *base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    char t[64];
-    snprintf(t, sizeof t, "%s/WR%06ld", base, (long)getpid() % 1000000);
-    dir = t;
-    mkdir(dir.c_str(), 0700);
+    dir = fuzzWorkDir("WR");
     inPath = dir + "/IN.WVE";
     outPath = dir + "/OUT.WAV";
     atexit(cleanup);
@@ -206,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (decodable)
             checkWav(in, h, asPlayed, made);
     }
-    for (const std::string &e : entries())
+    for (const std::string &e : fuzzEntries(dir))
         check(e == "IN.WVE" || e == "OUT.WAV");
     unlink(outPath.c_str());
     return 0;

@@ -23,6 +23,7 @@
 #include "kernel.h"
 #include "step.h"
 #include "stream.h"
+#include "harness.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -33,15 +34,6 @@
 using namespace wvecore;
 
 namespace {
-
-/* A broken invariant: named on standard error (shown when an input is
-   run again), then the abort the fuzzer catches. */
-[[noreturn]] void broken(const char *what, int line)
-{
-    fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, line, what);
-    abort();
-}
-#define check(c) ((c) ? (void)0 : broken(#c, __LINE__))
 
 /* The output samples the count rule allows for n input samples. */
 uint64_t ruleCount(uint64_t n, int32_t z, int32_t r)

@@ -104,6 +104,32 @@ bysignal() { local c; for c in "$@"; do [ "$c" -ne 0 ] && ended=$((ended + 1)); 
 # The shell's own notes on jobs ended by a signal are expected here.
 exec 3>&2 2>/dev/null
 
+# After a run with the exit codes codes: OUT.WVE must be the earlier file
+# or one of the complete outputs given, the earlier file only when no run
+# exited 0, and nothing else may be left. Clears the directory for the
+# next run.
+judge() {
+  local kind=$1 codes=$2 c zero=0 r found=0
+  shift 2
+  for c in $codes; do
+    okcode "$c" || fail "$kind" "exit code $c"
+    [ "$c" -eq 0 ] && zero=1
+  done
+  bysignal $codes
+  for r in "$@"; do cmp -s OUT.WVE "$r" && found=1; done
+  if [ $found -eq 1 ]; then
+    completed=$((completed + 1))
+  elif cmp -s OUT.WVE ref/OLD; then
+    interrupted=$((interrupted + 1))
+    [ $zero -eq 1 ] && fail "$kind" "a run exited 0 but the earlier file is still there"
+  else
+    fail "$kind" "OUT.WVE is neither the earlier file nor one complete new one (exits $codes)"
+  fi
+  [ -n "$(leftovers)" ] && fail "$kind" "left behind: $(leftovers | tr '\n' ' ')"
+  rm -f OUT.WVE
+  find . -maxdepth 1 -type f ! -name '?.WAV' -delete
+}
+
 # One writer.
 start=$SECONDS
 while [ $done_runs -lt "$runs" ] && [ $((SECONDS - start)) -lt "$secs" ]; do
@@ -115,19 +141,7 @@ while [ $done_runs -lt "$runs" ] && [ $((SECONDS - start)) -lt "$secs" ]; do
   hit $pid
   wait $pid 2>/dev/null
   rc=$?
-  if ! okcode $rc; then fail single "exit code $rc"; fi
-  bysignal $rc
-  if cmp -s OUT.WVE ref/A; then
-    completed=$((completed + 1))
-  elif cmp -s OUT.WVE ref/OLD; then
-    interrupted=$((interrupted + 1))
-    [ $rc -eq 0 ] && fail single "exit 0 but the earlier file is still there"
-  else
-    fail single "OUT.WVE is neither the earlier file nor the complete new one (exit $rc)"
-  fi
-  [ -n "$(leftovers)" ] && fail single "left behind: $(leftovers | tr '\n' ' ')"
-  rm -f OUT.WVE
-  find . -maxdepth 1 -type f ! -name '?.WAV' -delete
+  judge single "$rc" ref/A
 done
 single="$done_runs runs, $completed complete, $interrupted untouched, $ended ended by a signal"
 singles=$done_runs singlesent=$sent singleended=$ended
@@ -149,20 +163,7 @@ while [ $done_runs -lt "$runs" ] && [ $((SECONDS - start)) -lt "$secs" ]; do
   [ $mode -eq 0 ] && hit $pa
   wait $pa 2>/dev/null; ra=$?
   wait $pb 2>/dev/null; rb=$?
-  okcode $ra || fail pair "exit code $ra of the first writer"
-  okcode $rb || fail pair "exit code $rb of the second writer"
-  bysignal $ra $rb
-  if cmp -s OUT.WVE ref/A || cmp -s OUT.WVE ref/B; then
-    completed=$((completed + 1))
-  elif cmp -s OUT.WVE ref/OLD; then
-    interrupted=$((interrupted + 1))
-    { [ $ra -eq 0 ] || [ $rb -eq 0 ]; } && fail pair "a writer exited 0 but the earlier file is still there"
-  else
-    fail pair "OUT.WVE is not one complete file (exits $ra, $rb)"
-  fi
-  [ -n "$(leftovers)" ] && fail pair "left behind: $(leftovers | tr '\n' ' ')"
-  rm -f OUT.WVE
-  find . -maxdepth 1 -type f ! -name '?.WAV' -delete
+  judge pair "$ra $rb" ref/A ref/B
 done
 
 exec 2>&3 3>&-
