@@ -5,7 +5,9 @@
    Input: one control byte, then the file's bytes. Bit 0 asks for
    --exact; bits 1-2 for a gain (none, +6, -20, +40 dB: the last clips
    almost everything); bit 3 makes every read of the tool's input fail
-   from a point on, bits 4-7 choose the point (sixteenths of the file).
+   from a point on, bits 4-7 choose the point (sixteenths of the file);
+   bits 4-7 also give the repeats (1 + their value) and the whole byte
+   the silence (257 times it) the header must carry.
 
    The bytes are first read here, through the same library, to learn what
    it makes of them: whether it opens them, the channels, the rate, the
@@ -60,7 +62,9 @@ void cleanup()
     rmdir(dir.c_str());
 }
 
-/* Bytes in memory as a file for libsndfile; reads fail from failAt on. */
+/* Bytes in memory as a file for libsndfile; reads fail from failAt on:
+   they give nothing, as a failed read of a file gives the library (its
+   length stays what it was: the file cut short while it is read). */
 struct Mem {
     const uint8_t *p;
     sf_count_t size, pos;
@@ -83,7 +87,7 @@ sf_count_t memRead(void *buf, sf_count_t n, void *u)
 {
     Mem *m = (Mem *)u;
     if (m->pos >= m->failAt || n > m->failAt - m->pos)
-        return -1;
+        return 0;   /* a read error reaches the library as a short read */
     sf_count_t k = m->pos >= m->size ? 0 : n < m->size - m->pos ? n : m->size - m->pos;
     if (k > 0)
         memcpy(buf, m->p + m->pos, (size_t)k);
