@@ -23,10 +23,12 @@
      open the tool refuses;
    - a conversion that succeeds leaves OUT.WVE of 32 + Samples bytes with a
      valid header (the repeats and silence asked for), Samples a multiple
-     of 1024 above the samples made, the rest the silence byte; the samples
-     made are, for --exact, the count rule's for the data's whole samples
-     and the header's Samples the declared count of that data length, and
-     otherwise within two of the frames at 8000 / rate;
+     of 1024 not below the samples made, the rest the silence byte; for
+     --exact the samples made are the count rule's for the data's whole
+     samples and Samples the declared count of that data length (which
+     equals the samples made when they just reach it); otherwise the
+     samples made are within two of the frames at 8000 / rate and Samples
+     the next multiple of 1024 above them;
    - a conversion that fails leaves no OUT.WVE and says why;
    - nothing else is ever left in the directory (no scratch file). */
 #include "alaw.h"
@@ -157,7 +159,7 @@ void checkOutput(const wvetool::ConvertOptions &o, const wvetool::Converted &c)
     check(w.size() >= kHeaderSize);
     SndFile h = getHeader(w.data());
     check(checkHeader(h, w.size()) == 0);
-    check(h.Samples == c.declared && h.Samples % 1024 == 0 && c.made < h.Samples);
+    check(h.Samples == c.declared && h.Samples % 1024 == 0 && c.made <= h.Samples);
     check(h.Repeats == o.repeats && h.SilenceInTicks == o.silence);
     for (size_t i = kHeaderSize + (size_t)c.made; i < w.size(); i++)
         check(w[i] == kSilenceByte);
@@ -216,6 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } else if (!failing) {
             uint64_t want = s.frames * 8000 / (uint64_t)s.info.samplerate;
             check(c.made + 2 >= want && c.made <= want + 2);
+            check(c.declared == roundedCount(c.made));
         }
     }
     for (const std::string &e : fuzzEntries(dir))
