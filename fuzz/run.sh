@@ -14,10 +14,10 @@ seeds=$src/fuzz/corpus/$target
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:symbolize=1:detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1}
-# Leaks inside the sound libraries, not in the code under test.
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$src/fuzz/lsan-libraries.supp:print_suppressions=0}
 
 if [ "$target" != converter ]; then
+  # Leaks inside the sound libraries, not in the code under test.
+  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$src/fuzz/lsan-libraries.supp:print_suppressions=0}
   bin=${FUZZ_BINDIR:-$src/build-fuzz/fuzz}/fuzz_$target
   [ -x "$bin" ] || { echo "fuzz $target: FAILED (no program $bin)"; exit 1; }
   mkdir -p "$work/corpus" "$work/artifacts"
