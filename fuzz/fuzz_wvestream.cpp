@@ -14,7 +14,8 @@
    piece gives at most the bound the converter states, written into a heap
    block of exactly that size; the pieces' output put together is byte for
    byte the scalar kernel's output for the whole data in one block, and so
-   is the output of the kernel this machine picks, in one block; the
+   is the output of each vector kernel the processor offers for the step
+   (SSE2, AVX2) and of the one the converter picks, in one block; the
    number of output samples is the one the count rule gives for the
    number of whole input samples (output k + 1 exists while
    k z + floor(k r / 1000) + z + 1 < n), counted here one output at a time,
@@ -111,9 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     uint64_t n = size / bytes;
     check(ref.size() == ruleCount(n, st.z, st.r));
     check(outputCount(n, (uint32_t)st.con) == ref.size());
-    BlockKernel fast = blockKernel(st);
-    if (fast != scalarKernel(st))
-        check(oneBlock(fast, st, in, size) == ref);
+    for (BlockKernel fast : {sse2Kernel(st), avx2Kernel(st), blockKernel(st)})
+        if (fast && fast != scalarKernel(st))
+            check(oneBlock(fast, st, in, size) == ref);
 
     std::vector<uint8_t> got;
     uint32_t seed = (uint32_t)(ctl >> 4) * 2654435761u + (uint32_t)size;
