@@ -5,7 +5,8 @@
    Input: one control byte, then the file's bytes. Bit 0 asks for
    --exact; bits 1-2 for a gain (none, +6, -20, +40 dB: the last clips
    almost everything); bit 3 makes every read of the tool's input fail
-   from a point on, bits 4-7 choose the point (sixteenths of the file);
+   from a point on once it is open, bits 4-7 choose the point (sixteenths
+   of the file);
    bits 4-7 also give the repeats (1 + their value) and the whole byte
    the silence (257 times it) the header must carry.
 
@@ -194,10 +195,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (s.tooLong)
         return 0;
 
-    Mem m{p, (sf_count_t)n, 0, failing ? (sf_count_t)(n * (ctl >> 4) / 16) : INT64_MAX};
+    /* The reads fail only once the input is open: a read that fails
+       while libsndfile opens a file is the library's to handle. */
+    Mem m{p, (sf_count_t)n, 0, INT64_MAX};
     wvetool::Input in;
     std::string err;
     bool ok = in.openVirtual(&memIo, &m, err);
+    if (failing)
+        m.failAt = (sf_count_t)(n * (ctl >> 4) / 16);
     wvetool::Converted c;
     if (ok)
         ok = wvetool::convertInput(in, outPath, o, c, err);
