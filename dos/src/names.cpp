@@ -279,7 +279,10 @@ int dos_name(const void *p, DosName *n, int flags)
     if (len == 0)
         return DOS_E_NOFILE;
     if (len >= 2 && s[1] == ':') {
-        int d = dos_drive_code((unsigned)(dos_upper((unsigned char)s[0]) - 'A' + 1));
+        /* A drive is a letter: "@:" is no drive, though '@' would give
+           code 0, the current drive of a DL code. */
+        int c = dos_upper((unsigned char)s[0]);
+        int d = c >= 'A' && c <= 'Z' ? dos_drive_code((unsigned)(c - 'A' + 1)) : -1;
         if (d < 0)
             return DOS_E_DRIVE;
         n->drive = (unsigned)d;
