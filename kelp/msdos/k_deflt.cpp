@@ -2,17 +2,18 @@
 #include "k_name.h"
 #include "k_intms.h"
 #include "k_buf.h"
+#include "k_err.h"
 
 SINT k_defdir(TEXT *buf, SINT op)
 {
     DOS_REGS r = {};
-    SINT res = -2;
+    SINT res = K_ERR_ARGS;
     int i, last = -1;
 
     switch (op) {
     case K_DEF_SET:
         if (k_sloc(buf, ':') >= 0) {
-            res = -42;
+            res = K_ERR_NODIR;
             break;
         }
         for (i = 0; buf[i]; i++)
@@ -51,7 +52,7 @@ static UWORD currentDrive(void)
 SINT k_defdev(TEXT *buf, SINT op)
 {
     DOS_REGS r = {};
-    SINT res = -2;
+    SINT res = K_ERR_ARGS;
     UWORD d;
 
     switch (op) {
@@ -62,7 +63,7 @@ SINT k_defdev(TEXT *buf, SINT op)
         r.ax = 0x0E00;
         r.dx = d;
         dos_int21(&r);
-        res = currentDrive() == d ? 0 : -41;
+        res = currentDrive() == d ? 0 : K_ERR_NODEV;
         break;
     case K_DEF_GET:
         buf[0] = (TEXT)('A' + currentDrive());

@@ -7,22 +7,22 @@ UWORD _RESAX, _RESBX, _RESCX, _RESDX;
 
 /* Host error number (carry set) to library code; 0 ends the table. */
 static const struct { UWORD host; SWORD code; } hostCodes[] = {
-    { 2, -33 }, { 3, -42 }, { 4, -10 }, { 5, -39 }, { 8, -10 },
-    { 15, -41 }, { 18, -33 }, { 19, -65 }, { 21, -62 }, { 26, -47 },
-    { 29, -34 }, { 30, -35 }, { 31, -40 }, { 80, -32 }, { 0, 0 }
+    { 2, K_ERR_NOFILE }, { 3, K_ERR_NODIR }, { 4, K_ERR_NOMEM }, { 5, K_ERR_DENIED }, { 8, K_ERR_NOMEM },
+    { 15, K_ERR_NODEV }, { 18, K_ERR_NOFILE }, { 19, K_ERR_WPROT }, { 21, K_ERR_NOTREADY }, { 26, K_ERR_CORRUPT },
+    { 29, K_ERR_WRITE }, { 30, K_ERR_READ }, { 31, K_ERR_LOCKED }, { 80, K_ERR_EXISTS }, { 0, 0 }
 };
 
 /* Critical-error code (INT 24h) to library code. */
 static SWORD criticalCode(UWORD c)
 {
     switch (c) {
-    case 0:  return -39;
-    case 1:  return -47;
-    case 2:  return -41;
-    case 3:  return -45;
-    case 10: return -34;
-    case 11: return -35;
-    default: return -3;
+    case 0:  return K_ERR_DENIED;
+    case 1:  return K_ERR_CORRUPT;
+    case 2:  return K_ERR_NODEV;
+    case 3:  return K_ERR_BADIO;
+    case 10: return K_ERR_WRITE;
+    case 11: return K_ERR_READ;
+    default: return K_ERR_OS;
     }
 }
 
@@ -48,7 +48,7 @@ static SWORD outcome(UWORD major, UWORD carry, UWORD ax)
         result = criticalPath();
     } else {
         int i;
-        result = -3;
+        result = K_ERR_OS;
         for (i = 0; hostCodes[i].host != 0; i++)
             if (hostCodes[i].host == ax) {
                 result = hostCodes[i].code;

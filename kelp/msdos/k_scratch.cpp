@@ -6,6 +6,7 @@
    last registered first, so after k_inst this runs before the library's
    handlers. */
 #include "k_break.h"
+#include "k_err.h"
 #include "k_buf.h"
 #include "k_name.h"
 #include "dos.h"
@@ -40,7 +41,7 @@ SINT k_scratch(const TEXT *name)
         return ret;
     if (!hooked) {
         if (dos_atexit(removeScratch) != 0)
-            return -1;
+            return K_ERR_GENERAL;
         hooked = 1;
     }
     k_scpy(scratch, full + pf.system);

@@ -40,7 +40,7 @@ SWORD loc_dinfo(TEXT *path, K_DINFO *info)
     loc_call(&r, 0x3600);
     if ((_RESAX & 0xFF) == 0xFF)
         return e;
-    info->extStatus = -4;
+    info->extStatus = K_ERR_NOTSUP;
     cluster = (ULONG)_RESAX * _RESCX;
     info->size = (ULONG)_RESDX * cluster;
     info->free = (ULONG)_RESBX * cluster;

@@ -42,5 +42,5 @@ SINT loc_drvio(void *obj, K_IRQ *irq)
             return loc_done(irq, 0);
         }
     }
-    return loc_done(irq, -36);
+    return loc_done(irq, K_ERR_EOF);
 }

@@ -13,7 +13,7 @@ SWORD loc_fdate(TEXT *path, ULONG time)
     k_sttods(&time, &ds);
     /* The host's date word holds the years 1980 to 2107 only. */
     if (k_dstodt(&ds, &dt) < 0 || dt.year < 80 || dt.year > 207)
-        return -2;
+        return K_ERR_ARGS;
     r.ds = path;
     if ((e = loc_call(&r, 0x3D00)) < 0)
         return e;

@@ -13,9 +13,9 @@ static SINT readBytes(LOC_FILE *f, void *buf, UWORD *count)
 {
     SWORD e;
     if (*count > 16384)
-        return -2;
+        return K_ERR_ARGS;
     if (f->position >= f->size)
-        return -36;
+        return K_ERR_EOF;
     if (*count == 0)
         return 0;
     if ((e = hostTransfer(f, 0x3F, buf, *count)) < 0)
@@ -29,7 +29,7 @@ static SINT writeBytes(LOC_FILE *f, void *buf, UWORD count)
 {
     SWORD e;
     if (!(f->mode & K_ACC_UPDATE))
-        return -44;
+        return K_ERR_RDONLY;
     /* A host write of nothing would cut the file here. */
     if (count == 0)
         return 0;
@@ -38,7 +38,7 @@ static SINT writeBytes(LOC_FILE *f, void *buf, UWORD count)
     if (_RESAX < count) {
         /* The position stays where the record began: bring the host's
            pointer back to it, past whatever part did reach the file. */
-        e = _RESAX == 0 ? -37 : -34;
+        e = _RESAX == 0 ? K_ERR_DISKFULL : K_ERR_WRITE;
         loc_position(f, f->position);
         return e;
     }
@@ -52,12 +52,12 @@ static SINT seekTo(LOC_FILE *f, SWORD mode, SLONG *offset)
 {
     long long target;
     if (f->mode & K_OPEN_FORMAT)
-        return -45;
+        return K_ERR_BADIO;
     switch (mode) {
     case K_SEEK_START:   target = *offset; break;
     case K_SEEK_END:     target = (long long)f->size + *offset; break;
     case K_SEEK_CURRENT: target = (long long)f->position + *offset; break;
-    default:             return -45;
+    default:             return K_ERR_BADIO;
     }
     if (target > f->size)
         target = f->size;
@@ -73,9 +73,9 @@ static SINT setSize(LOC_FILE *f, SLONG size)
     SLONG kept = f->position;
     SWORD e;
     if (!(f->mode & K_ACC_UPDATE))
-        return -44;
+        return K_ERR_RDONLY;
     if (size < 0)
-        return -2;
+        return K_ERR_ARGS;
     loc_position(f, size);
     if ((e = hostTransfer(f, 0x40, f, 0)) < 0)
         return e;
@@ -104,7 +104,7 @@ SINT loc_fileio(void *obj, K_IRQ *irq)
         k_free(obj);
         break;
     case K_REQ_FLUSH:
-        result = (f->mode & K_ACC_UPDATE) ? loc_call(&r, 0x0D00) : -44;
+        result = (f->mode & K_ACC_UPDATE) ? loc_call(&r, 0x0D00) : K_ERR_RDONLY;
         break;
     case K_REQ_SEEK:
         result = seekTo(f, *(SWORD *)irq->first, (SLONG *)irq->second);

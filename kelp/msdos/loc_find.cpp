@@ -56,7 +56,7 @@ SWORD loc_dofinfo(const DTA *dta, K_INFO *info)
        counts as the start of 1970. */
     info->modified = 0;
     if (k_dttods(&dt, &ds) < 0)
-        return -2;
+        return K_ERR_ARGS;
     SWORD e = k_dstost(&ds, &info->modified);
     if (e < 0)
         info->modified = 0;

@@ -25,7 +25,7 @@ static inline SWORD loc_work(TEXT *work, const TEXT *s)
 {
     UINT n = loc_boundlen(s, LOC_WORK - 1);
     if (n > LOC_WORK - 1)
-        return -38;
+        return K_ERR_NAME;
     k_bcpy(work, s, n);
     work[n] = 0;
     return 0;

@@ -7,7 +7,7 @@
 static SWORD unmapped(UWORD e)
 {
     K_OSERR = e;
-    return -3;
+    return K_ERR_OS;
 }
 
 SWORD loc_rename(TEXT *path, const TEXT *newname)
@@ -23,8 +23,8 @@ SWORD loc_rename(TEXT *path, const TEXT *newname)
         return e;
     if ((e = loc_getinfo(path, &info)) < 0)
         return e;
-    if (loc_getinfo(to, &info) != -33)
-        return -32;
+    if (loc_getinfo(to, &info) != K_ERR_NOFILE)
+        return K_ERR_EXISTS;
     r.ax = 0x5600;
     r.ds = path;
     r.es = to;
@@ -32,9 +32,9 @@ SWORD loc_rename(TEXT *path, const TEXT *newname)
     if (!r.carry)
         return 0;
     switch (r.ax) {
-    case 2:  return -42;
-    case 5:  return -38;
-    case 17: return -41;
+    case 2:  return K_ERR_NODIR;
+    case 5:  return K_ERR_NAME;
+    case 17: return K_ERR_NODEV;
     default: return unmapped(r.ax);
     }
 }
@@ -55,8 +55,8 @@ SWORD loc_delete(TEXT *path)
     if (!r.carry)
         return 0;
     switch (r.ax) {
-    case 3:  return dir ? -42 : -38;
-    case 5:  return dir ? -32 : -39;
+    case 3:  return dir ? K_ERR_NODIR : K_ERR_NAME;
+    case 5:  return dir ? K_ERR_EXISTS : K_ERR_DENIED;
     default: return unmapped(r.ax);
     }
 }
@@ -75,7 +75,7 @@ SWORD loc_finfo(TEXT *path, K_INFO *info)
     n = loc_boundlen(work, LOC_WORK - 1);
     if (p.name == 0 && p.ext == 0) {
         if (n + 1 > LOC_WORK - 1)
-            return -38;
+            return K_ERR_NAME;
         work[n] = '*';
         work[n + 1] = 0;
     }
@@ -89,7 +89,7 @@ SWORD loc_sfstat(TEXT *path, UINT set, UINT mask)
     SWORD e;
 
     if (mask & K_ATTR_VOLUME)
-        return -4;
+        return K_ERR_NOTSUP;
     r.ds = path;
     if ((e = loc_call(&r, 0x4300)) == 0) {
         a = _RESCX;
@@ -101,5 +101,5 @@ SWORD loc_sfstat(TEXT *path, UINT set, UINT mask)
         r.cx = a;
         e = loc_call(&r, 0x4301);
     }
-    return e == -42 ? -33 : e;
+    return e == K_ERR_NODIR ? K_ERR_NOFILE : e;
 }

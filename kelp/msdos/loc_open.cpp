@@ -36,9 +36,9 @@ static SWORD createNew(const TEXT *name)
     e = hostOpen(name, 2);
     if (e == 0) {
         hostClose(_RESAX);
-        return -32;
+        return K_ERR_EXISTS;
     }
-    return e == -33 ? hostCreate(name, 0x3C) : e;
+    return e == K_ERR_NOFILE ? hostCreate(name, 0x3C) : e;
 }
 
 /* A fresh file TEMP.$$A to TEMP.$$Z in the directory of name, whose name
@@ -50,7 +50,7 @@ static SWORD createUnique(TEXT *name)
 
     /* Only a merged name is described by _PF. */
     if (!loc_merged(name))
-        return -38;
+        return K_ERR_NAME;
     last = k_scpy(name + _PF.device + _PF.path, "TEMP.$$A") - 1;
     for (int k = 0; k < 26; k++) {
         *last = (TEXT)('A' + k);
@@ -64,12 +64,12 @@ static SWORD createUnique(TEXT *name)
             hostClose(_RESAX);
             continue;
         }
-        if (e != -33)
+        if (e != K_ERR_NOFILE)
             return e;
         if (hostCreate(name, 0x3C) == 0)
             return 0;
     }
-    return -1;
+    return K_ERR_GENERAL;
 }
 
 /* Move the host's file pointer of an object to target from the start. */
@@ -137,7 +137,7 @@ static SWORD binaryOpen(void **handle, TEXT *name, UINT mode)
         e = createUnique(name);
         break;
     default:
-        e = -45;
+        e = K_ERR_BADIO;
         break;
     }
     if (e < 0) {
@@ -158,7 +158,7 @@ SWORD loc_open(void **handle, TEXT *name, UINT mode)
 
     switch (mode & K_OPEN_FORMAT) {
     case 0x40:
-        return -4;
+        return K_ERR_NOTSUP;
     case K_FMT_DIRECTORY:
         return loc_diropen(handle, name, mode);
     case K_FMT_DRIVES:

@@ -20,13 +20,13 @@ SWORD findFilingSystem(const TEXT *name, KFSYS **out)
                 *out = fs;
             return 0;
         }
-    return -19;
+    return K_ERR_NOFSYS;
 }
 
 SWORD kfsysadd(KFSYS *fs)
 {
     if (findFilingSystem(fs->name, nullptr) == 0)
-        return -32;
+        return K_ERR_EXISTS;
     fs->next = fsysList;
     fsysList = fs;
     if (fs->install)
@@ -44,10 +44,10 @@ SWORD kfsysrem(const TEXT *name)
     for (n = 0; n < 4 && name[n]; n++)
         ;
     if (n > 3)
-        return -33;
+        return K_ERR_NOFILE;
     k_scpy(k_scpy(full, name), "::");
     if (findFilingSystem(full, &fs) != 0)
-        return -33;
+        return K_ERR_NOFILE;
     if (fs->remove && (r = fs->remove()) < 0)
         return r;
     for (link = &fsysList; *link != fs; link = &(*link)->next)

@@ -25,7 +25,7 @@ SINT resolveName(const TEXT *name, const TEXT *related, KFSYS **fs)
         if (rr == 0)
             sys = rsys;
         else if ((r = findFilingSystem(_DEFPATH, &sys)) != 0)
-            return r < 0 ? r : -19;
+            return r < 0 ? r : K_ERR_NOFSYS;
     }
     if (rr == 0)
         related += 5;

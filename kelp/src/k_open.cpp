@@ -28,7 +28,7 @@ SINT dispatchOpen(void **handle, TEXT *name, UINT mode)
     SINT r;
 
     if (mode >= 0x8000)
-        return -41;
+        return K_ERR_NODEV;
     if ((mode & K_OPEN_FORMAT) == K_FMT_FSYSLIST)
         return openFsysList(handle);
     if ((r = resolveName(name, nullptr, &fs)) < 0)
