@@ -385,7 +385,7 @@ int kmain(void)
     k_sconf(cmdBuf);
     parseCommandLine();
 
-    k_printf("Converting %s to %s", wavFileName + 5, wveFileName + 5);
+    k_printf("Converting %s to %s", wavFileName + K_PREFIXLEN, wveFileName + K_PREFIXLEN);
     checkHeader();
     genOut();
     k_close(inFcb);

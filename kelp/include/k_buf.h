@@ -18,6 +18,8 @@ extern const UBYTE _XUPPER[256];  /* upper case, accents kept */
 #define K_XCNTRL  0x20   /* control character */
 #define K_XHEX    0x40   /* hexadecimal digit */
 #define K_XBLANK  0x80   /* blank */
+#define K_XALPHA  (K_XUPPER | K_XLOWER)                           /* letter */
+#define K_XPRINT  (K_XALPHA | K_XDIGIT | K_XPUNCT | K_XBLANK)     /* shown as itself */
 
 /* Counted buffers: a zero byte has no special meaning. Each writer
    returns the address just past the last byte written. */

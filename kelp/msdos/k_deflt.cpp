@@ -57,7 +57,7 @@ SINT k_defdev(TEXT *buf, SINT op)
 
     switch (op) {
     case K_DEF_SET:
-        if (!(_XTYPE[k_uch(buf[0])] & 0x03) || buf[1] != ':' || buf[2] != 0)
+        if (!(_XTYPE[k_uch(buf[0])] & K_XALPHA) || buf[1] != ':' || buf[2] != 0)
             break;
         d = (UWORD)(k_uch(_XFOLD[k_uch(buf[0])]) - 'A');
         r.ax = 0x0E00;

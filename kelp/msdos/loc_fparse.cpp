@@ -8,7 +8,7 @@
 static int passes(const TEXT *s, UINT n)
 {
     for (UINT i = 0; i < n; i++)
-        if (!(_XTYPE[k_uch(s[i])] & 0x97))
+        if (!(_XTYPE[k_uch(s[i])] & K_XPRINT))
             return 0;
     return 1;
 }

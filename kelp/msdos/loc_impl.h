@@ -42,7 +42,7 @@ static inline SWORD loc_call(DOS_REGS *r, UWORD ax)
    last resolution left, so that _PF describes it. */
 static inline int loc_merged(const TEXT *path)
 {
-    return path == nameScratch + 5;
+    return path == nameScratch + K_PREFIXLEN;
 }
 
 /* The part lengths of a path: those the last resolution left when the

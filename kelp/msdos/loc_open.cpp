@@ -157,7 +157,7 @@ SWORD loc_open(void **handle, TEXT *name, UINT mode)
     SWORD e;
 
     switch (mode & K_OPEN_FORMAT) {
-    case 0x40:
+    case K_FMT_REFUSED:
         return K_ERR_NOTSUP;
     case K_FMT_DIRECTORY:
         return loc_diropen(handle, name, mode);

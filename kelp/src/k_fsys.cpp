@@ -15,7 +15,7 @@ SWORD findFilingSystem(const TEXT *name, KFSYS **out)
     if (n < 5 || name[3] != ':' || name[4] != ':')
         return 1;
     for (fs = fsysList; fs; fs = fs->next)
-        if (k_bcmpi(fs->name, 5, name, 5) == 0) {
+        if (k_bcmpi(fs->name, K_PREFIXLEN, name, K_PREFIXLEN) == 0) {
             if (out)
                 *out = fs;
             return 0;
@@ -36,7 +36,7 @@ SWORD kfsysadd(KFSYS *fs)
 
 SWORD kfsysrem(const TEXT *name)
 {
-    TEXT full[6];
+    TEXT full[K_PREFIXLEN + 1];
     KFSYS *fs, **link;
     SINT r;
     int n;

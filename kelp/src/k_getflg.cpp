@@ -11,7 +11,7 @@ struct Scan {
     TEXT *store;         /* next free byte of the caller's text */
 };
 
-static int isWhite(TEXT c) { return (_XTYPE[k_uch(c)] & 0x08) != 0; }
+static int isWhite(TEXT c) { return (_XTYPE[k_uch(c)] & K_XSPACE) != 0; }
 
 /* Whether t and its zero fit the working copy; looks at no more of t. */
 static int fitsWork(const TEXT *t)
@@ -141,7 +141,7 @@ SINT k_getflg(TEXT *cmd, const TEXT *fmt, ...)
     s.store = cmd;
     va_start(ap, fmt);
     while ((c = k_uch(*fmt)) != 0) {
-        if (!(_XTYPE[c] & 0x03)) {
+        if (!(_XTYPE[c] & K_XALPHA)) {
             r = K_ERR_GENERAL;
             break;
         }

@@ -18,7 +18,7 @@ SINT resolveName(const TEXT *name, const TEXT *related, KFSYS **fs)
     if ((r = findFilingSystem(name, &sys)) < 0)
         return r;
     if (r == 0)
-        name += 5;
+        name += K_PREFIXLEN;
     if (related && (rr = findFilingSystem(related, &rsys)) < 0)
         return rr;
     if (r != 0) {
@@ -28,14 +28,14 @@ SINT resolveName(const TEXT *name, const TEXT *related, KFSYS **fs)
             return r < 0 ? r : K_ERR_NOFSYS;
     }
     if (rr == 0)
-        related += 5;
+        related += K_PREFIXLEN;
     if (findFilingSystem(_DEFPATH, &dsys) == 0 && dsys == sys)
-        defpath = _DEFPATH + 5;
+        defpath = _DEFPATH + K_PREFIXLEN;
 
     *fs = sys;
     k_scpy(nameScratch, sys->name);
-    _PF.system = 5;
-    return sys->ops.parse(name, related, defpath, nameScratch + 5, &_PF);
+    _PF.system = K_PREFIXLEN;
+    return sys->ops.parse(name, related, defpath, nameScratch + K_PREFIXLEN, &_PF);
 }
 
 SINT k_fparse(const TEXT *name, const TEXT *related, TEXT *out, K_FPARSE *pf)
