@@ -1,12 +1,12 @@
 /* The host's current directory and drive. */
 #include "k_name.h"
-#include "k_intms.h"
+#include "k_host.h"
 #include "k_buf.h"
 #include "k_err.h"
 
 SINT k_defdir(TEXT *buf, SINT op)
 {
-    DOS_REGS r = {};
+    K_REGS r = {};
     SINT res = K_ERR_ARGS;
     int i, last = -1;
 
@@ -42,16 +42,16 @@ SINT k_defdir(TEXT *buf, SINT op)
 /* Selecting and reading the drive bypass the gate: K_OSERR is kept. */
 static UWORD currentDrive(void)
 {
-    DOS_REGS r = {};
+    K_REGS r = {};
 
     r.ax = 0x1900;
-    dos_int21(&r);
+    k_intraw(&r);
     return r.ax & 0xFF;
 }
 
 SINT k_defdev(TEXT *buf, SINT op)
 {
-    DOS_REGS r = {};
+    K_REGS r = {};
     SINT res = K_ERR_ARGS;
     UWORD d;
 
@@ -62,7 +62,7 @@ SINT k_defdev(TEXT *buf, SINT op)
         d = (UWORD)(k_uch(_XFOLD[k_uch(buf[0])]) - 'A');
         r.ax = 0x0E00;
         r.dx = d;
-        dos_int21(&r);
+        k_intraw(&r);
         res = currentDrive() == d ? 0 : K_ERR_NODEV;
         break;
     case K_DEF_GET:

@@ -1,7 +1,8 @@
 /* The host call gate: one INT 21h call, its result registers kept, its
    outcome mapped onto the library's error codes. */
-#include "k_intms.h"
+#include "k_host.h"
 #include "k_err.h"
+#include "dos.h"
 
 UWORD _RESAX, _RESBX, _RESCX, _RESDX;
 
@@ -59,12 +60,43 @@ static SWORD outcome(UWORD major, UWORD carry, UWORD ax)
     return result;
 }
 
-SWORD k_intms(DOS_REGS *r)
+/* The host layer's record has the same registers; each is copied. */
+static void hostCall(K_REGS *r)
+{
+    DOS_REGS h;
+
+    h.ax = r->ax;
+    h.bx = r->bx;
+    h.cx = r->cx;
+    h.dx = r->dx;
+    h.si = r->si;
+    h.di = r->di;
+    h.ds = r->ds;
+    h.es = r->es;
+    h.carry = r->carry;
+    dos_int21(&h);
+    r->ax = h.ax;
+    r->bx = h.bx;
+    r->cx = h.cx;
+    r->dx = h.dx;
+    r->si = h.si;
+    r->di = h.di;
+    r->ds = h.ds;
+    r->es = h.es;
+    r->carry = h.carry;
+}
+
+void k_intraw(K_REGS *r)
+{
+    hostCall(r);
+}
+
+SWORD k_intms(K_REGS *r)
 {
     UWORD major = k_osmajor();
 
     K_OSERR = 0;
-    dos_int21(r);
+    hostCall(r);
     _RESAX = r->ax;
     _RESBX = r->bx;
     _RESCX = r->cx;

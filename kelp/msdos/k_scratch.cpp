@@ -9,6 +9,7 @@
 #include "k_err.h"
 #include "k_buf.h"
 #include "k_name.h"
+#include "k_host.h"
 #include "dos.h"
 
 static TEXT scratch[K_NAMELEN];   /* empty: none */
@@ -16,13 +17,13 @@ static UWORD hooked;
 
 static void removeScratch(void)
 {
-    DOS_REGS r = {};
+    K_REGS r = {};
 
     if (!scratch[0])
         return;
     r.ax = 0x4100;
     r.ds = scratch;
-    dos_int21(&r);
+    k_intraw(&r);
     scratch[0] = 0;
 }
 

@@ -16,7 +16,7 @@ SWORD loc_dinfo(TEXT *path, K_DINFO *info)
     K_FPARSE pf;
     DTA dta;
     DEVPARAMS dp = {};
-    DOS_REGS r = {};
+    K_REGS r = {};
     UBYTE drive;
     ULONG cluster;
     SWORD e;
@@ -47,7 +47,7 @@ SWORD loc_dinfo(TEXT *path, K_DINFO *info)
     info->media = 0x8000;
     info->removable = 1;
 
-    r = DOS_REGS{};
+    r = K_REGS{};
     r.bx = drive;
     r.cx = 0x0860;
     r.ds = &dp;

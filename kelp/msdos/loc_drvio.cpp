@@ -17,10 +17,10 @@ SWORD loc_drvopen(void **handle, TEXT *, UINT)
    name one physical drive, under the letter currently in use. */
 static int accepted(UWORD d)
 {
-    DOS_REGS r = {};
+    K_REGS r = {};
     r.ax = 0x440E;
     r.bx = d;
-    dos_int21(&r);
+    k_intraw(&r);
     if (r.carry)
         return r.ax == 1;
     return (r.ax & 0xFF) == 0 || (r.ax & 0xFF) == d;

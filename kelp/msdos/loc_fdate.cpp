@@ -6,7 +6,7 @@ SWORD loc_fdate(TEXT *path, ULONG time)
 {
     K_DAYSEC ds;
     K_DATE dt;
-    DOS_REGS r = {};
+    K_REGS r = {};
     UWORD h;
     SWORD e;
 
@@ -18,12 +18,12 @@ SWORD loc_fdate(TEXT *path, ULONG time)
     if ((e = loc_call(&r, 0x3D00)) < 0)
         return e;
     h = _RESAX;
-    r = DOS_REGS{};
+    r = K_REGS{};
     r.bx = h;
     r.cx = (UWORD)(dt.second / 2 + dt.minute * 32 + dt.hour * 2048);
     r.dx = (UWORD)((dt.year - 80) * 512 + (dt.month + 1) * 32 + dt.day + 1);
     e = loc_call(&r, 0x5701);
-    r = DOS_REGS{};
+    r = K_REGS{};
     r.bx = h;
     loc_call(&r, 0x3E00);
     return e;

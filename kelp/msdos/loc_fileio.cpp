@@ -87,7 +87,7 @@ static SINT setSize(LOC_FILE *f, SLONG size)
 SINT loc_fileio(void *obj, K_IRQ *irq)
 {
     LOC_FILE *f = (LOC_FILE *)obj;
-    DOS_REGS r = {};
+    K_REGS r = {};
     SINT result;
 
     switch (irq->type) {

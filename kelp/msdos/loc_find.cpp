@@ -5,21 +5,21 @@
 
 SWORD loc_find(const TEXT *pattern, DTA *dta, SWORD flag)
 {
-    DOS_REGS r = {};
+    K_REGS r = {};
     void *saved;
     SWORD e;
 
     /* The search runs in the caller's record; the host's own DTA is put
        back afterwards so that searches in other records go on undisturbed. */
     r.ax = 0x2F00;
-    dos_int21(&r);
+    k_intraw(&r);
     saved = r.es;
-    r = DOS_REGS{};
+    r = K_REGS{};
     r.ax = 0x1A00;
     r.ds = dta;
-    dos_int21(&r);
+    k_intraw(&r);
 
-    r = DOS_REGS{};
+    r = K_REGS{};
     if (pattern) {
         r.cx = flag ? 0x08 : 0x1E;
         r.ds = (void *)pattern;
@@ -28,10 +28,10 @@ SWORD loc_find(const TEXT *pattern, DTA *dta, SWORD flag)
         e = loc_call(&r, 0x4F00);
     }
 
-    r = DOS_REGS{};
+    r = K_REGS{};
     r.ax = 0x1A00;
     r.ds = saved;
-    dos_int21(&r);
+    k_intraw(&r);
     return e;
 }
 

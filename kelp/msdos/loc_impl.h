@@ -3,9 +3,8 @@
 #define LOC_IMPL_H
 
 #include "k_loc.h"
-#include "k_intms.h"
+#include "k_host.h"
 #include "k_buf.h"
-#include "dos.h"
 
 /* Every work area for a name holds 128 bytes: at most 127 characters. */
 #define LOC_WORK 128
@@ -32,7 +31,7 @@ static inline SWORD loc_work(TEXT *work, const TEXT *s)
 }
 
 /* One host call through the gate with the function in ah. */
-static inline SWORD loc_call(DOS_REGS *r, UWORD ax)
+static inline SWORD loc_call(K_REGS *r, UWORD ax)
 {
     r->ax = ax;
     return k_intms(r);

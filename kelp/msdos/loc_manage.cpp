@@ -14,7 +14,7 @@ SWORD loc_rename(TEXT *path, const TEXT *newname)
 {
     TEXT to[LOC_WORK];
     K_INFO info;
-    DOS_REGS r = {};
+    K_REGS r = {};
     SWORD e;
 
     /* The new name is completed against the host's current directory,
@@ -28,7 +28,7 @@ SWORD loc_rename(TEXT *path, const TEXT *newname)
     r.ax = 0x5600;
     r.ds = path;
     r.es = to;
-    dos_int21(&r);
+    k_intraw(&r);
     if (!r.carry)
         return 0;
     switch (r.ax) {
@@ -42,7 +42,7 @@ SWORD loc_rename(TEXT *path, const TEXT *newname)
 SWORD loc_delete(TEXT *path)
 {
     K_INFO info;
-    DOS_REGS r = {};
+    K_REGS r = {};
     SWORD e;
     int dir;
 
@@ -51,7 +51,7 @@ SWORD loc_delete(TEXT *path)
     dir = (info.attributes & K_ATTR_DIRECTORY) != 0;
     r.ax = dir ? 0x3A00 : 0x4100;
     r.ds = path;
-    dos_int21(&r);
+    k_intraw(&r);
     if (!r.carry)
         return 0;
     switch (r.ax) {
@@ -84,7 +84,7 @@ SWORD loc_finfo(TEXT *path, K_INFO *info)
 
 SWORD loc_sfstat(TEXT *path, UINT set, UINT mask)
 {
-    DOS_REGS r = {};
+    K_REGS r = {};
     UWORD a;
     SWORD e;
 
@@ -96,7 +96,7 @@ SWORD loc_sfstat(TEXT *path, UINT set, UINT mask)
         if (mask & K_ATTR_WRITABLE)
             a = (set & K_ATTR_WRITABLE) ? (UWORD)(a & ~0x01) : (UWORD)(a | 0x01);
         a = (UWORD)((a & ~(mask & 0x26)) | (set & mask & 0x26));
-        r = DOS_REGS{};
+        r = K_REGS{};
         r.ds = path;
         r.cx = a;
         e = loc_call(&r, 0x4301);

@@ -6,7 +6,7 @@
 static SWORD makeLevel(TEXT *path, int wanted)
 {
     K_INFO info;
-    DOS_REGS r = {};
+    K_REGS r = {};
     SWORD e = loc_getinfo(path, &info);
 
     if (e == K_ERR_NOFILE) {

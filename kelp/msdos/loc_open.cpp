@@ -6,14 +6,14 @@
 
 static SWORD hostOpen(const TEXT *name, UWORD al)
 {
-    DOS_REGS r = {};
+    K_REGS r = {};
     r.ds = (void *)name;
     return loc_call(&r, (UWORD)(0x3D00 | al));
 }
 
 static SWORD hostCreate(const TEXT *name, UWORD ah)
 {
-    DOS_REGS r = {};
+    K_REGS r = {};
     r.ds = (void *)name;
     r.cx = 0;
     return loc_call(&r, (UWORD)(ah << 8));
@@ -21,7 +21,7 @@ static SWORD hostCreate(const TEXT *name, UWORD ah)
 
 static void hostClose(UWORD h)
 {
-    DOS_REGS r = {};
+    K_REGS r = {};
     r.bx = h;
     loc_call(&r, 0x3E00);
 }
@@ -75,7 +75,7 @@ static SWORD createUnique(TEXT *name)
 /* Move the host's file pointer of an object to target from the start. */
 void loc_position(LOC_FILE *f, SLONG target)
 {
-    DOS_REGS r = {};
+    K_REGS r = {};
     f->position = target;
     r.bx = f->handle;
     r.cx = (UWORD)((ULONG)target >> 16);
@@ -86,7 +86,7 @@ void loc_position(LOC_FILE *f, SLONG target)
 
 static SWORD openExisting(LOC_FILE *f, const TEXT *name, UINT mode)
 {
-    DOS_REGS r = {};
+    K_REGS r = {};
     UWORD al = (mode & K_ACC_UPDATE) ? 2 : 0;
     SWORD e;
 
