@@ -48,13 +48,10 @@ void countryFill(K_CONFIG *cfg, const UBYTE *info)
 void countryInit(void)
 {
     UBYTE info[64];   /* larger than the block, in case a host writes more */
-    K_REGS r;
+    K_REGS r = k_regs(0x3800, 0, 0, 0, info);   /* current country */
     K_CONFIG cfg;
 
-    memset(&r, 0, sizeof r);
     k_zfil(info, sizeof info);
-    r.ax = 0x3800;    /* current country */
-    r.ds = info;
     k_intraw(&r);
     if (r.carry)
         return;

@@ -6,7 +6,7 @@
 
 SINT k_defdir(TEXT *buf, SINT op)
 {
-    K_REGS r = {};
+    K_REGS r;
     SINT res = K_ERR_ARGS;
     int i, last = -1;
 
@@ -21,16 +21,13 @@ SINT k_defdir(TEXT *buf, SINT op)
                 last = i;
         if (last > 0 && buf[last] == '\\')
             buf[last] = 0;
-        r.ax = 0x3B00;
-        r.ds = buf;
+        r = k_regs(0x3B00, 0, 0, 0, buf);
         res = k_intms(&r);
         break;
     case K_DEF_GET:
         buf[0] = '\\';
         buf[1] = 0;
-        r.ax = 0x4700;
-        r.dx = 0;
-        r.ds = buf + 1;
+        r = k_regs(0x4700, 0, 0, 0, buf + 1);
         res = k_intms(&r);
         if (res == 0 && buf[1])
             k_scat(buf, "\\");
@@ -42,16 +39,15 @@ SINT k_defdir(TEXT *buf, SINT op)
 /* Selecting and reading the drive bypass the gate: K_OSERR is kept. */
 static UWORD currentDrive(void)
 {
-    K_REGS r = {};
+    K_REGS r = k_regs(0x1900);
 
-    r.ax = 0x1900;
     k_intraw(&r);
     return r.ax & 0xFF;
 }
 
 SINT k_defdev(TEXT *buf, SINT op)
 {
-    K_REGS r = {};
+    K_REGS r;
     SINT res = K_ERR_ARGS;
     UWORD d;
 
@@ -60,8 +56,7 @@ SINT k_defdev(TEXT *buf, SINT op)
         if (!(_XTYPE[k_uch(buf[0])] & K_XALPHA) || buf[1] != ':' || buf[2] != 0)
             break;
         d = (UWORD)(k_uch(_XFOLD[k_uch(buf[0])]) - 'A');
-        r.ax = 0x0E00;
-        r.dx = d;
+        r = k_regs(0x0E00, 0, 0, d);
         k_intraw(&r);
         res = currentDrive() == d ? 0 : K_ERR_NODEV;
         break;

@@ -5,8 +5,8 @@
 
 SINT k_getch(void)
 {
-    K_REGS r = {};
-    r.ax = 0x0800;
+    K_REGS r = k_regs(0x0800);
+
     k_intraw(&r);
     if (r.carry)
         return K_KEYEND;

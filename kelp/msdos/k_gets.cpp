@@ -8,14 +8,10 @@
 
 SINT k_gets(TEXT *buf)
 {
-    K_REGS r = {};
+    K_REGS r = k_regs(0x3F00, K_STDIN, GETS_MAX, 0, buf);
     UINT n;
 
     buf[0] = 0;
-    r.ax = 0x3F00;
-    r.bx = K_STDIN;
-    r.cx = GETS_MAX;
-    r.ds = buf;
     k_intraw(&r);
     if (r.carry)
         k_panic(0x8005);

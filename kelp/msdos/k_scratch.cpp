@@ -17,12 +17,10 @@ static UWORD hooked;
 
 static void removeScratch(void)
 {
-    K_REGS r = {};
+    K_REGS r = k_regs(0x4100, 0, 0, 0, scratch);
 
     if (!scratch[0])
         return;
-    r.ax = 0x4100;
-    r.ds = scratch;
     k_intraw(&r);
     scratch[0] = 0;
 }

@@ -5,11 +5,8 @@
 
 static SINT hostWrite(UINT handle, const TEXT *p, UINT n)
 {
-    K_REGS r = {};
-    r.ax = 0x4000;
-    r.bx = handle;
-    r.cx = n;
-    r.ds = (void *)p;
+    K_REGS r = k_regs(0x4000, (UWORD)handle, (UWORD)n, 0, (void *)p);
+
     k_intraw(&r);
     return (SINT)r.ax;      /* the count written, or the host's error */
 }

@@ -16,7 +16,7 @@ SWORD loc_dinfo(TEXT *path, K_DINFO *info)
     K_FPARSE pf;
     DTA dta;
     DEVPARAMS dp = {};
-    K_REGS r = {};
+    K_REGS r;
     UBYTE drive;
     ULONG cluster;
     SWORD e;
@@ -36,8 +36,8 @@ SWORD loc_dinfo(TEXT *path, K_DINFO *info)
     }
 
     drive = pf.device == 2 ? (UBYTE)(k_uch(path[0]) - 0x40) : 0;
-    r.dx = drive;
-    loc_call(&r, 0x3600);
+    r = k_regs(0x3600, 0, 0, drive);
+    k_intms(&r);
     if ((_RESAX & 0xFF) == 0xFF)
         return e;
     info->extStatus = K_ERR_NOTSUP;
@@ -47,11 +47,8 @@ SWORD loc_dinfo(TEXT *path, K_DINFO *info)
     info->media = 0x8000;
     info->removable = 1;
 
-    r = K_REGS{};
-    r.bx = drive;
-    r.cx = 0x0860;
-    r.ds = &dp;
-    if (loc_call(&r, 0x440D) == 0) {
+    r = k_regs(0x440D, drive, 0x0860, 0, &dp);
+    if (k_intms(&r) == 0) {
         if (dp.attrLow & 0x01)
             info->removable = 0;
         info->media = dp.type == 5 ? 0x8002 : dp.type < 5 ? 0x8001 : 0x8000;

@@ -17,9 +17,8 @@ SWORD loc_drvopen(void **handle, TEXT *, UINT)
    name one physical drive, under the letter currently in use. */
 static int accepted(UWORD d)
 {
-    K_REGS r = {};
-    r.ax = 0x440E;
-    r.bx = d;
+    K_REGS r = k_regs(0x440E, d);
+
     k_intraw(&r);
     if (r.carry)
         return r.ax == 1;

@@ -87,7 +87,7 @@ static SINT setSize(LOC_FILE *f, SLONG size)
 SINT loc_fileio(void *obj, K_IRQ *irq)
 {
     LOC_FILE *f = (LOC_FILE *)obj;
-    K_REGS r = {};
+    K_REGS r;
     SINT result;
 
     switch (irq->type) {
@@ -98,13 +98,13 @@ SINT loc_fileio(void *obj, K_IRQ *irq)
         result = writeBytes(f, irq->first, *(UWORD *)irq->second);
         break;
     case K_REQ_CLOSE:
-        r.bx = f->handle;
-        result = loc_call(&r, 0x3E00);
+        result = k_hostclose(f->handle);
         f->hdr.handler = k_closed;
         k_free(obj);
         break;
     case K_REQ_FLUSH:
-        result = (f->mode & K_ACC_UPDATE) ? loc_call(&r, 0x0D00) : K_ERR_RDONLY;
+        r = k_regs(0x0D00);
+        result = (f->mode & K_ACC_UPDATE) ? k_intms(&r) : K_ERR_RDONLY;
         break;
     case K_REQ_SEEK:
         result = seekTo(f, *(SWORD *)irq->first, (SLONG *)irq->second);

@@ -5,32 +5,24 @@
 
 SWORD loc_find(const TEXT *pattern, DTA *dta, SWORD flag)
 {
-    K_REGS r = {};
+    K_REGS r = k_regs(0x2F00);
     void *saved;
     SWORD e;
 
     /* The search runs in the caller's record; the host's own DTA is put
        back afterwards so that searches in other records go on undisturbed. */
-    r.ax = 0x2F00;
     k_intraw(&r);
     saved = r.es;
-    r = K_REGS{};
-    r.ax = 0x1A00;
-    r.ds = dta;
+    r = k_regs(0x1A00, 0, 0, 0, dta);
     k_intraw(&r);
 
-    r = K_REGS{};
-    if (pattern) {
-        r.cx = flag ? 0x08 : 0x1E;
-        r.ds = (void *)pattern;
-        e = loc_call(&r, 0x4E00);
-    } else {
-        e = loc_call(&r, 0x4F00);
-    }
+    if (pattern)
+        r = k_regs(0x4E00, 0, flag ? 0x08 : 0x1E, 0, (void *)pattern);
+    else
+        r = k_regs(0x4F00);
+    e = k_intms(&r);
 
-    r = K_REGS{};
-    r.ax = 0x1A00;
-    r.ds = saved;
+    r = k_regs(0x1A00, 0, 0, 0, saved);
     k_intraw(&r);
     return e;
 }

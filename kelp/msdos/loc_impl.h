@@ -30,13 +30,6 @@ static inline SWORD loc_work(TEXT *work, const TEXT *s)
     return 0;
 }
 
-/* One host call through the gate with the function in ah. */
-static inline SWORD loc_call(K_REGS *r, UWORD ax)
-{
-    r->ax = ax;
-    return k_intms(r);
-}
-
 /* True when the path handed to an operation is the merged name that the
    last resolution left, so that _PF describes it. */
 static inline int loc_merged(const TEXT *path)

@@ -3,7 +3,10 @@
 #include "loc_impl.h"
 #include "k_err.h"
 
-/* A host error of a direct call that the caller has no code for. */
+/* Rename and delete take the raw call (k_intraw): the host's numbers mean
+   other things for them than the gate's table says (2 a missing
+   directory, 5 a bad name or a directory in the way), so they are given
+   their codes here. A host error of such a call that has no code here. */
 static SWORD unmapped(UWORD e)
 {
     K_OSERR = e;
@@ -14,7 +17,7 @@ SWORD loc_rename(TEXT *path, const TEXT *newname)
 {
     TEXT to[LOC_WORK];
     K_INFO info;
-    K_REGS r = {};
+    K_REGS r;
     SWORD e;
 
     /* The new name is completed against the host's current directory,
@@ -25,8 +28,7 @@ SWORD loc_rename(TEXT *path, const TEXT *newname)
         return e;
     if (loc_getinfo(to, &info) != K_ERR_NOFILE)
         return K_ERR_EXISTS;
-    r.ax = 0x5600;
-    r.ds = path;
+    r = k_regs(0x5600, 0, 0, 0, path);
     r.es = to;
     k_intraw(&r);
     if (!r.carry)
@@ -42,15 +44,14 @@ SWORD loc_rename(TEXT *path, const TEXT *newname)
 SWORD loc_delete(TEXT *path)
 {
     K_INFO info;
-    K_REGS r = {};
+    K_REGS r;
     SWORD e;
     int dir;
 
     if ((e = loc_getinfo(path, &info)) < 0)
         return e;
     dir = (info.attributes & K_ATTR_DIRECTORY) != 0;
-    r.ax = dir ? 0x3A00 : 0x4100;
-    r.ds = path;
+    r = k_regs(dir ? 0x3A00 : 0x4100, 0, 0, 0, path);
     k_intraw(&r);
     if (!r.carry)
         return 0;
@@ -84,22 +85,19 @@ SWORD loc_finfo(TEXT *path, K_INFO *info)
 
 SWORD loc_sfstat(TEXT *path, UINT set, UINT mask)
 {
-    K_REGS r = {};
+    K_REGS r = k_regs(0x4300, 0, 0, 0, path);
     UWORD a;
     SWORD e;
 
     if (mask & K_ATTR_VOLUME)
         return K_ERR_NOTSUP;
-    r.ds = path;
-    if ((e = loc_call(&r, 0x4300)) == 0) {
+    if ((e = k_intms(&r)) == 0) {
         a = _RESCX;
         if (mask & K_ATTR_WRITABLE)
             a = (set & K_ATTR_WRITABLE) ? (UWORD)(a & ~0x01) : (UWORD)(a | 0x01);
         a = (UWORD)((a & ~(mask & 0x26)) | (set & mask & 0x26));
-        r = K_REGS{};
-        r.ds = path;
-        r.cx = a;
-        e = loc_call(&r, 0x4301);
+        r = k_regs(0x4301, 0, a, 0, path);
+        e = k_intms(&r);
     }
     return e == K_ERR_NODIR ? K_ERR_NOFILE : e;
 }

@@ -6,12 +6,11 @@
 static SWORD makeLevel(TEXT *path, int wanted)
 {
     K_INFO info;
-    K_REGS r = {};
     SWORD e = loc_getinfo(path, &info);
 
     if (e == K_ERR_NOFILE) {
-        r.ds = path;
-        e = loc_call(&r, 0x3900);
+        K_REGS r = k_regs(0x3900, 0, 0, 0, path);
+        e = k_intms(&r);
         return e == K_ERR_DENIED ? K_ERR_DISKFULL : e;
     }
     if (e == 0 && wanted && !(info.attributes & K_ATTR_DIRECTORY))
