@@ -4,10 +4,6 @@
 
 /* Reads and writes take the thin path to the host (k_intrw), the rest
    of the requests the gate. */
-static SWORD hostTransfer(LOC_FILE *f, UWORD ah, void *buf, UWORD count)
-{
-    return k_intrw(ah, f->handle, buf, count);
-}
 
 static SINT readBytes(LOC_FILE *f, void *buf, UWORD *count)
 {
@@ -18,7 +14,7 @@ static SINT readBytes(LOC_FILE *f, void *buf, UWORD *count)
         return K_ERR_EOF;
     if (*count == 0)
         return 0;
-    if ((e = hostTransfer(f, 0x3F, buf, *count)) < 0)
+    if ((e = k_intrw(0x3F, f->handle, buf, *count)) < 0)
         return e;
     *count = _RESAX;
     f->position += _RESAX;
@@ -33,7 +29,7 @@ static SINT writeBytes(LOC_FILE *f, void *buf, UWORD count)
     /* A host write of nothing would cut the file here. */
     if (count == 0)
         return 0;
-    if ((e = hostTransfer(f, 0x40, buf, count)) < 0)
+    if ((e = k_intrw(0x40, f->handle, buf, count)) < 0)
         return e;
     if (_RESAX < count) {
         /* The position stays where the record began: bring the host's
@@ -77,7 +73,7 @@ static SINT setSize(LOC_FILE *f, SLONG size)
     if (size < 0)
         return K_ERR_ARGS;
     loc_position(f, size);
-    if ((e = hostTransfer(f, 0x40, f, 0)) < 0)
+    if ((e = k_intrw(0x40, f->handle, f, 0)) < 0)
         return e;
     f->size = size;
     loc_position(f, kept > size ? size : kept);
