@@ -52,6 +52,14 @@ UWORD k_osmajor(void);
 #define K_HOST_CREATE    0x3C   /* create or truncate */
 #define K_HOST_CREATENEW 0x5B   /* create a name that must not exist */
 
+/* The host's attribute bits (43h, the find record). */
+#define K_HOST_ARDONLY   0x01
+#define K_HOST_AHIDDEN   0x02
+#define K_HOST_ASYSTEM   0x04
+#define K_HOST_AVOLUME   0x08
+#define K_HOST_ADIR      0x10
+#define K_HOST_AARCHIVE  0x20
+
 /* Open (3Dh), create (3Ch or 5Bh) and close (3Eh) through the gate; the
    handle of an open or create is left in _RESAX. */
 SWORD k_hostopen(const TEXT *name, UWORD access);

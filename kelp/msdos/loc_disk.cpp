@@ -29,7 +29,7 @@ SWORD loc_dinfo(TEXT *path, K_DINFO *info)
     k_scpy(work + pf.device, "\\*.*");
     e = loc_find(work, &dta, 1);
     info->volume[0] = 0;
-    if (e == 0 && (dta.attrib & 0x08)) {
+    if (e == 0 && (dta.attrib & K_HOST_AVOLUME)) {
         UINT n = loc_boundlen(dta.name, sizeof dta.name - 1);
         k_bcpy(info->volume, dta.name, n);
         info->volume[n] = 0;

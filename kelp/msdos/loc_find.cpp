@@ -3,6 +3,10 @@
 #include "loc_impl.h"
 #include "k_time.h"
 
+/* A plain search finds hidden and system files, the volume label and
+   directories beside plain files. */
+#define SEARCH_ALL (K_HOST_AHIDDEN | K_HOST_ASYSTEM | K_HOST_AVOLUME | K_HOST_ADIR)
+
 SWORD loc_find(const TEXT *pattern, DTA *dta, SWORD flag)
 {
     K_REGS r = k_regs(0x2F00);
@@ -17,7 +21,7 @@ SWORD loc_find(const TEXT *pattern, DTA *dta, SWORD flag)
     k_intraw(&r);
 
     if (pattern)
-        r = k_regs(0x4E00, 0, flag ? 0x08 : 0x1E, 0, (void *)pattern);
+        r = k_regs(0x4E00, 0, flag ? K_HOST_AVOLUME : SEARCH_ALL, 0, (void *)pattern);
     else
         r = k_regs(0x4F00);
     e = k_intms(&r);
@@ -35,7 +39,7 @@ SWORD loc_dofinfo(const DTA *dta, K_INFO *info)
 
     info->version = 2;
     info->attributes = (UWORD)((dta->attrib & 0x3E) | 0x0500);
-    if (!(dta->attrib & 0x01))
+    if (!(dta->attrib & K_HOST_ARDONLY))
         info->attributes |= K_ATTR_WRITABLE;
     info->size = dta->size;
     dt.year = (UBYTE)((d >> 9) + 80);

@@ -83,6 +83,10 @@ SWORD loc_finfo(TEXT *path, K_INFO *info)
     return loc_getinfo(work, info);
 }
 
+/* The attribute bits the library and the host keep at the same places. */
+#define SAME_BITS (K_ATTR_HIDDEN | K_ATTR_SYSTEM | K_ATTR_MODIFIED)
+static_assert(SAME_BITS == (K_HOST_AHIDDEN | K_HOST_ASYSTEM | K_HOST_AARCHIVE), "attribute bits");
+
 SWORD loc_sfstat(TEXT *path, UINT set, UINT mask)
 {
     K_REGS r = k_regs(0x4300, 0, 0, 0, path);
@@ -94,8 +98,8 @@ SWORD loc_sfstat(TEXT *path, UINT set, UINT mask)
     if ((e = k_intms(&r)) == 0) {
         a = _RESCX;
         if (mask & K_ATTR_WRITABLE)
-            a = (set & K_ATTR_WRITABLE) ? (UWORD)(a & ~0x01) : (UWORD)(a | 0x01);
-        a = (UWORD)((a & ~(mask & 0x26)) | (set & mask & 0x26));
+            a = (set & K_ATTR_WRITABLE) ? (UWORD)(a & ~K_HOST_ARDONLY) : (UWORD)(a | K_HOST_ARDONLY);
+        a = (UWORD)((a & ~(mask & SAME_BITS)) | (set & mask & SAME_BITS));
         r = k_regs(0x4301, 0, a, 0, path);
         e = k_intms(&r);
     }
