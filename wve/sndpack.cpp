@@ -22,8 +22,8 @@
 #define OUTSZ 8202
 
 static TEXT cmdBuf[258];
-static TEXT wavFileName[128];
-static TEXT wveFileName[128];
+static TEXT wavFileName[K_NAMELEN];
+static TEXT wveFileName[K_NAMELEN];
 static TEXT scratchName[K_NAMELEN];
 static UWORD Repeats;
 static UWORD SilenceInTicks;
