@@ -3,7 +3,7 @@
 #include "k_alloc.h"
 #include "k_svec.h"
 
-static K_QUE svecQueue = { &svecQueue, &svecQueue };
+static K_QUE svecQueue = K_QUEINIT(svecQueue);
 static K_SVEC *running;     /* the vector whose fn is being called */
 
 K_SVEC *k_svecadd(SINT (*fn)(void *), void *arg)
