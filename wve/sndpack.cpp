@@ -247,19 +247,22 @@ static int checkTarget(void)
 
 /* Opens what the output is written to: for a file, a scratch file in the
    output's directory under a name of its own (SNDPnnnn.$$$, the first
-   that does not exist), named for removal should the run end early; a
-   device is opened as it is. From here on an interruption ends the run
-   at the next block. */
+   that does not exist from a number of this process's own on, so that
+   parallel runs do not step past each other's; digits only, which leaves
+   a name few other cases to be looked for in), named for removal should
+   the run end early; a device is opened as it is. From here on an
+   interruption ends the run at the next block. */
 static void createOutput(int device)
 {
     TEXT base[16];
     SINT ret = K_ERR_EXISTS;
+    const UINT first = (UINT)(((ULONG)k_psp() * 7919u) % 10000u);
 
     k_catch();
     if (device)
         ret = k_open(&outFcb, wveFileName, K_OPEN_REPLACE | K_ACC_UPDATE);
-    for (ULONG i = 0; !device && i <= 0xFFFF && ret == K_ERR_EXISTS; i++) {
-        k_atos(base, "SNDP%04x.$$$", (UINT)i);
+    for (UINT i = 0; !device && i < 10000 && ret == K_ERR_EXISTS; i++) {
+        k_atos(base, "SNDP%04u.$$$", (first + i) % 10000u);
         ret = k_fparse(base, wveFileName, scratchName, nullptr);
         if (ret >= 0)
             ret = k_open(&outFcb, scratchName, K_OPEN_NEW | K_ACC_UPDATE);

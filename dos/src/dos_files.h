@@ -105,6 +105,9 @@ int dos_name(const void *p, DosName *n, int flags);
    or minus the host error when the directory cannot be listed. */
 int dos_match(const char *dir, const char *comp, char *out, size_t outsz);
 
+/* Whether a and b are one name but for the case of their letters. */
+int dos_samename(const char *a, const char *b);
+
 /* Whether the entry st is read-only for DOS: no write permission for
    its owner. */
 int dos_readonly(const struct stat *st);

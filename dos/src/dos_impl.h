@@ -26,6 +26,7 @@ int dos_fn_keyin(DOS_REGS *r);    /* 08h: key without echo */
 int dos_fn_putstr(DOS_REGS *r);   /* 09h: "$"-terminated string to stdout */
 int dos_fn_country(DOS_REGS *r);  /* 38h: country information */
 int dos_fn_exit(DOS_REGS *r);     /* 4Ch: terminate with AL */
+int dos_fn_getpsp(DOS_REGS *r);   /* 62h: BX = the process's prefix segment */
 
 /* Drives and directories */
 int dos_fn_reset(DOS_REGS *r);    /* 0Dh: disk reset */

@@ -172,6 +172,7 @@ extern "C" void dos_int21(DOS_REGS *r)
         case 0x56: e = dos_fn_rename(r); break;     /* rename */
         case 0x57: e = dos_fn_filetime(r); break;   /* file date and time */
         case 0x5B: e = dos_fn_createnew(r); break;  /* create new */
+        case 0x62: e = dos_fn_getpsp(r); break;     /* program segment prefix */
         default:   e = 1; break;                    /* invalid function */
         }
     }

@@ -1,17 +1,21 @@
 /* DOS names to host paths. Drive C: is the host's root, D: (where it
    exists) the working directory as it was at start; a name without a
    leading backslash starts in its drive's current directory. Components
-   are matched ignoring case, one directory at a time. */
+   are matched ignoring case, one directory at a time: a name as given
+   first, then in a kept listing of its directory, else in its other
+   cases one by one where that costs less than a listing, else in a
+   listing read now. */
 #include "dos_files.h"
 #include <dirent.h>
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 static int fold(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
-static int sameFolded(const char *a, const char *b)
+int dos_samename(const char *a, const char *b)
 {
     for (; *a && *b; a++, b++)
         if (fold((unsigned char)*a) != fold((unsigned char)*b))
@@ -111,25 +115,31 @@ static int readNames(const char *where, const struct stat *st, Listing *l)
     return 0;
 }
 
-/* The listing of directory where: a kept one that is still correct, or
-   one read now (kept when it will stay correct; else *fresh holds it for
-   the caller to free). Returns null with *err the host error. */
-static const Listing *listing(const char *where, Listing *fresh, int *err)
+/* The listing of directory where (described by st): a kept one that is
+   still correct, or null. */
+static const Listing *keptListing(const struct stat *st)
 {
-    struct stat st;
+    for (Listing &l : kept)
+        if (l.names && l.dev == st->st_dev && l.ino == st->st_ino &&
+            sameTime(l.mtime, st->st_mtim) && sameTime(l.ctime, st->st_ctim)) {
+            l.used = ++ticks;
+            return &l;
+        }
+    return nullptr;
+}
+
+/* The listing of directory where (described by st), read now: kept when
+   it will stay correct (replacing an older one of the directory, or the
+   least recently used), else *fresh holds it for the caller to free.
+   Returns null with *err the host error. */
+static const Listing *readListing(const char *where, const struct stat *st, Listing *fresh,
+                                  int *err)
+{
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    if (stat(where, &st) != 0) {
-        *err = errno == ENOENT || errno == ENOTDIR ? 3 : dos_errno(errno);
-        return nullptr;
-    }
     Listing *old = &kept[0];
     for (Listing &l : kept) {
-        if (l.names && l.dev == st.st_dev && l.ino == st.st_ino) {
-            if (sameTime(l.mtime, st.st_mtim) && sameTime(l.ctime, st.st_ctim)) {
-                l.used = ++ticks;
-                return &l;
-            }
+        if (l.names && l.dev == st->st_dev && l.ino == st->st_ino) {
             free(l.names);
             l.names = nullptr;
         }
@@ -137,9 +147,9 @@ static const Listing *listing(const char *where, Listing *fresh, int *err)
             old = &l;
     }
     fresh->names = nullptr;
-    if ((*err = readNames(where, &st, fresh)) != 0)
+    if ((*err = readNames(where, st, fresh)) != 0)
         return nullptr;
-    if (!settled(&st, now))
+    if (!settled(st, now))
         return fresh;
     free(old->names);
     *old = *fresh;
@@ -148,9 +158,54 @@ static const Listing *listing(const char *where, Listing *fresh, int *err)
     return old;
 }
 
+/* A missing name is looked for in its other cases one lstat each instead
+   of a listing when that costs less: a failed lstat costs about as much
+   as listing PROBE_BYTES of a directory's size. A directory of one block
+   is read in one go and kept, so it is always listed. */
+#define PROBE_BYTES 64
+#define PROBE_MOST 8            /* letters: 256 names */
+
+static int isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+/* The count of comp's letters (past PROBE_MOST only as PROBE_MOST + 1),
+   the places of the first PROBE_MOST in at. */
+static unsigned letters(const char *comp, size_t at[PROBE_MOST])
+{
+    unsigned k = 0;
+    for (size_t i = 0; comp[i] && k <= PROBE_MOST; i++)
+        if (isLetter((unsigned char)comp[i])) {
+            if (k < PROBE_MOST)
+                at[k] = i;
+            k++;
+        }
+    return k;
+}
+
+/* Look for comp in its other cases by name: path holds dir and comp
+   (comp at offset dl). Tried upper case first, from the first letter on,
+   the order of the bytes: the first that exists is the one a listing
+   would pick. */
+static int probeCases(char *path, size_t dl, const char *comp, const size_t *at, unsigned k,
+                      char *out)
+{
+    struct stat st;
+    size_t cl = strlen(comp);
+    for (unsigned m = 0; m < 1u << k; m++) {
+        for (unsigned b = 0; b < k; b++) {
+            char c = (char)fold((unsigned char)comp[at[b]]);
+            path[dl + at[b]] = (m >> (k - 1 - b)) & 1 ? (char)(c + 32) : c;
+        }
+        if (memcmp(path + dl, comp, cl) != 0 && lstat(path, &st) == 0) {
+            memcpy(out, path + dl, cl + 1);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int dos_match(const char *dir, const char *comp, char *out, size_t outsz)
 {
-    size_t dl = strlen(dir), cl = strlen(comp);
+    size_t dl = strlen(dir), cl = strlen(comp), places[PROBE_MOST];
     char path[DOS_HOSTMAX];
     struct stat st;
     if (cl + 1 > outsz || dl + cl + 1 > sizeof path)
@@ -161,15 +216,25 @@ int dos_match(const char *dir, const char *comp, char *out, size_t outsz)
         memcpy(out, comp, cl + 1);
         return 1;
     }
+    const char *where = dl ? dir : ".";
+    if (stat(where, &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? 0 : -dos_errno(errno);
     Listing fresh;
-    int err;
-    const Listing *l = listing(dl ? dir : ".", &fresh, &err);
-    if (l == nullptr)
-        return err == 3 ? 0 : -err;
+    const Listing *l = keptListing(&st);
+    if (l == nullptr) {
+        unsigned k = letters(comp, places);
+        /* (a directory that cannot be listed fails as it always did) */
+        if (st.st_size > 4096 && k <= PROBE_MOST && ((off_t)PROBE_BYTES << k) < st.st_size &&
+            access(where, R_OK) == 0)
+            return probeCases(path, dl, comp, places, k, out);
+        int err;
+        if ((l = readListing(where, &st, &fresh, &err)) == nullptr)
+            return err == 3 ? 0 : -err;
+    }
     int found = 0;
     for (size_t at = 0; at < l->size; at += strlen(l->names + at) + 1) {
         const char *name = l->names + at;
-        if (!sameFolded(name, comp))
+        if (!dos_samename(name, comp))
             continue;
         if (!found || strcmp(name, out) < 0)
             memcpy(out, name, cl + 1);

@@ -11,6 +11,7 @@
 #include "dos_files.h"
 #include <dirent.h>
 #include <errno.h>
+#include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 #include <string>
@@ -319,9 +320,10 @@ int dos_fn_findfirst(DOS_REGS *r)
     size_t len = strnlen(name, DOS_NAMEMAX), cut = len;
     while (cut > 0 && name[cut - 1] != '\\' && name[cut - 1] != '/' && name[cut - 1] != ':')
         cut--;
-    char comp[DOS_NAMEMAX];
+    char comp[DOS_NAMEMAX], leaf[DOS_NAMEMAX];
     memcpy(comp, name + cut, len - cut);
     comp[len - cut] = '\0';
+    snprintf(leaf, sizeof leaf, "%s", n.host + n.leaf);
     n.host[n.leaf] = '\0';      /* the directory searched */
 
     memset(dta, 0, 21);
@@ -333,9 +335,13 @@ int dos_fn_findfirst(DOS_REGS *r)
         /* one name: look it up instead of listing the directory */
         char want[13], hit[13], f[11];
         dosForm((const char *)dta + 1, want);
-        int m = dos_match(n.host, want, hit, sizeof hit);
+        /* the resolution looked the name up already, unless the fields
+           cut it short */
+        int m = dos_samename(leaf, want) ? n.entry : dos_match(n.host, want, hit, sizeof hit);
         if (m < 0)
             return -m;
+        if (m && dos_samename(leaf, want))
+            memcpy(hit, leaf, strlen(want) + 1);
         if (!m || !fields(hit, f))
             return 2;
         std::string path = std::string(n.host) + hit;

@@ -20,4 +20,9 @@ SINT k_break(void);
    the name's parse error. */
 SINT k_scratch(const TEXT *name);
 
+/* The host's mark of this process (on MS-DOS the segment of its program
+   segment prefix): processes that run at the same time have different
+   ones, so it sets apart the scratch names of parallel runs. */
+UWORD k_psp(void);
+
 #endif

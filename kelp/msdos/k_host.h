@@ -24,12 +24,12 @@ static inline K_REGS k_regs(UWORD ax, UWORD bx = 0, UWORD cx = 0, UWORD dx = 0,
 /* INT 21h with nothing of the gate: K_OSERR is neither cleared nor set,
    no error is mapped and an invalid handle does not panic; the caller
    reads the carry and the registers in *r itself. For the calls that
-   must not go through the gate: the version query the gate itself makes,
-   the console writes and the panic report (which must leave K_OSERR as
-   the failure being reported left it and must not panic again), the
-   interrupt vectors and the find record's address (calls that cannot
-   fail), and the calls whose host error numbers the caller gives codes
-   of its own. */
+   must not go through the gate: the version query the gate itself makes;
+   the console writes and the panic report, which must leave K_OSERR as
+   the failure being reported left it and must not panic again; calls
+   that cannot fail (the interrupt vectors, the find record's address,
+   the process's mark); and the calls whose host error numbers the caller
+   gives codes of its own. */
 void k_intraw(K_REGS *r);
 
 /* A binary read (ah 3Fh) or write (ah 40h) of count bytes on a host

@@ -6,7 +6,11 @@ namespace wvecore {
 
 BlockKernel blockKernel(const Step &st)
 {
-    return scalarKernel(st);
+    BlockKernel k = avx2Kernel(st);
+
+    if (!k)
+        k = sse2Kernel(st);
+    return k ? k : scalarKernel(st);
 }
 
 }  // namespace wvecore

@@ -24,7 +24,13 @@ typedef uint8_t *(*BlockKernel)(const uint8_t *&p, const uint8_t *pE, uint8_t *q
 /* The scalar kernel for st's sample size and step. */
 BlockKernel scalarKernel(const Step &st);
 
-/* The kernel to use for st on this machine. */
+/* The vector kernels for st: the phase rows' kernels, four (SSE2) or
+   eight (AVX2) output samples at a time, for the accepted rates' steps;
+   nullptr for another step or where the processor lacks them. */
+BlockKernel sse2Kernel(const Step &st);
+BlockKernel avx2Kernel(const Step &st);
+
+/* The kernel to use for st on this machine: the widest there is. */
 BlockKernel blockKernel(const Step &st);
 
 }  // namespace wvecore
