@@ -172,6 +172,41 @@ TEST(DriveGone, HoldsNothing)
     dos_test_reset();
 }
 
+/* A working directory whose capitals name another directory first
+   (abc beside ABC) is shown as D:, so its names stay its own. */
+TEST(DriveCapitals, NameAnotherDirectory)
+{
+    HostDir top;
+    top.dir("abc");
+    top.dir("ABC");
+    top.put("abc/IN.WAV", "mine");
+    top.put("ABC/IN.WAV", "other");
+    ASSERT_EQ(chdir((top.path() + "/abc").c_str()), 0);
+    dos_test_reset();
+    k_inst(&K_FILE, nullptr);
+    TEXT path[128], got[8] = {0};
+    k_getpth(path);
+    EXPECT_STREQ((const char *)path, "LOC::D:\\");
+    void *h = nullptr;
+    ASSERT_EQ(k_open(&h, (TEXT *)"IN.WAV", 0), 0);
+    EXPECT_EQ(k_read(h, got, 4), 4);
+    k_close(h);
+    EXPECT_STREQ((const char *)got, "mine");
+    dos_test_reset();
+}
+
+/* The capitals' own directory stays C:'s current directory. */
+TEST(DriveCapitals, NameTheirOwnDirectory)
+{
+    HostDir top;
+    top.dir("abc");
+    top.dir("ABC");
+    ASSERT_EQ(chdir((top.path() + "/ABC").c_str()), 0);
+    dos_test_reset();
+    EXPECT_EQ(dos_call(0x1900).ax & 0xFF, 2);
+    dos_test_reset();
+}
+
 /* A component of dots only names nothing the host has; "." and ".."
    keep their meaning, and a closing dot never makes one of them. */
 TEST(Names, ComponentsOfDotsOnly)
@@ -270,6 +305,7 @@ TEST(Names, DirectoriesListedOnce)
     d.put("sub/in.wav", "x");
     usleep(100000);             /* let the directories' time stamps settle */
     dos_test_reset();
+    dos_call(0x1900);           /* the drives decided, as at start */
     unsigned long before = dos_test_listings();
     DOS_REGS r = dos_call(0x3D00, "SUB\\..\\SUB\\IN.WAV");
     ASSERT_EQ(err(r), 0);

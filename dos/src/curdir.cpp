@@ -2,7 +2,8 @@
    working directory is where names without a directory live: when a
    default path can hold it (its DOS form within 64 characters with both
    backslashes, printable ASCII, no component ending in a dot or holding
-   a wildcard or a backslash) it is C:'s current directory, and the host
+   a wildcard or a backslash, and its DOS form finding no other directory
+   first) it is C:'s current directory, and the host
    follows the process's working directory as it always did. Otherwise
    it becomes the root of a drive of its own, D:, the current drive: the
    directory as it was at start, held open. The process's working
@@ -37,13 +38,42 @@ static int representable(const char *p)
     return 1;
 }
 
+/* Whether the DOS form of the working directory, its components in
+   capitals, leads back to it: beside /srv/abc a /srv/ABC would take its
+   names, exact case winning. */
+static int findsItself(const char *p)
+{
+    char dir[DOS_HOSTMAX] = "/", comp[DOS_HOSTMAX], hit[DOS_HOSTMAX];
+    size_t used = 1;
+    while (*p == '/')
+        p++;
+    while (*p != '\0') {
+        size_t len = strcspn(p, "/");
+        if (len + 1 > sizeof comp || used + len + 2 > sizeof dir)
+            return 0;
+        for (size_t i = 0; i < len; i++)
+            comp[i] = (char)(p[i] >= 'a' && p[i] <= 'z' ? p[i] - 32 : p[i]);
+        comp[len] = '\0';
+        if (dos_match(dir, comp, hit, sizeof hit) != 1 || strncmp(hit, p, len) != 0 || hit[len] != '\0')
+            return 0;
+        memcpy(dir + used, p, len);
+        used += len;
+        dir[used++] = '/';
+        dir[used] = '\0';
+        p += len;
+        while (*p == '/')
+            p++;
+    }
+    return 1;
+}
+
 static void decide(void)
 {
     char path[4096];
     if (decided)
         return;
     decided = 1;
-    if (getcwd(path, sizeof path) != nullptr && representable(path))
+    if (getcwd(path, sizeof path) != nullptr && representable(path) && findsItself(path))
         return;
     hasD = 1;
     current = DOS_DRIVE_D;
