@@ -28,6 +28,7 @@ void *k_bfil(void *dst, UINT n, SINT byte);
 void *k_zfil(void *dst, UINT n);
 SINT k_bcmp(const void *l, SINT ln, const void *r, SINT rn);
 SINT k_bcmpi(const TEXT *l, SINT ln, const TEXT *r, SINT rn);
+
 /* The index k_bloc, k_sloc and k_slocr return when the byte is not there. */
 #define K_NOTFOUND (-1)
 

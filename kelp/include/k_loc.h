@@ -5,6 +5,7 @@
 #ifndef K_LOC_H
 #define K_LOC_H
 
+#include <stddef.h>
 #include "k_types.h"
 #include "k_io.h"
 #include "k_dev.h"
@@ -27,6 +28,9 @@ typedef struct DTA {
     TEXT name[13];      /* 30: 8.3 name, NUL-terminated */
 } DTA;
 #pragma pack(pop)
+static_assert(sizeof(DTA) == 43 && offsetof(DTA, attrib) == 21 && offsetof(DTA, time) == 22
+              && offsetof(DTA, date) == 24 && offsetof(DTA, size) == 26 && offsetof(DTA, name) == 30,
+              "the host's find record");
 
 /* Frame. */
 SWORD loc_install(void);
