@@ -1,24 +1,16 @@
 #include <gtest/gtest.h>
-#include "dos.h"
+#include "dos_call.h"
 #include "dos_test.h"
-
-static DOS_REGS call(uint16_t ax)
-{
-    DOS_REGS r{};
-    r.ax = ax;
-    dos_int21(&r);
-    return r;
-}
 
 TEST(Dispatch, VersionAndUnknownFunction)
 {
-    DOS_REGS r = call(0x3000);
+    DOS_REGS r = dos_call(0x3000);
     EXPECT_EQ(r.carry, 0);
     EXPECT_EQ(r.ax & 0xFF, 5);
     dos_test_version(2);
-    EXPECT_EQ(call(0x3000).ax & 0xFF, 2);
+    EXPECT_EQ(dos_call(0x3000).ax & 0xFF, 2);
     dos_test_reset();
-    r = call(0xFF00);
+    r = dos_call(0xFF00);
     EXPECT_EQ(r.carry, 1);
     EXPECT_EQ(r.ax, 1);
 }
@@ -26,10 +18,10 @@ TEST(Dispatch, VersionAndUnknownFunction)
 TEST(Dispatch, FailNextAppliesOnceToItsFunction)
 {
     dos_test_fail(0x30, 32);
-    DOS_REGS r = call(0x3000);
+    DOS_REGS r = dos_call(0x3000);
     EXPECT_EQ(r.carry, 1);
     EXPECT_EQ(r.ax, 32);
-    EXPECT_EQ(call(0x3000).carry, 0);
+    EXPECT_EQ(dos_call(0x3000).carry, 0);
 }
 
 static uint16_t seenAx, seenDi;
@@ -45,7 +37,7 @@ TEST(Dispatch, CriticalErrorsGoThroughVector24)
 
     /* the host's own handler: the ordinary error for the condition */
     dos_test_critical(0x30, 2);
-    EXPECT_EQ(call(0x3000).ax, 21);
+    EXPECT_EQ(dos_call(0x3000).ax, 21);
 
     r = DOS_REGS{};
     r.ax = 0x2524;
@@ -54,7 +46,7 @@ TEST(Dispatch, CriticalErrorsGoThroughVector24)
 
     answer = 3;
     dos_test_critical(0x30, 11);
-    r = call(0x3000);
+    r = dos_call(0x3000);
     EXPECT_EQ(r.carry, 1);
     EXPECT_EQ(r.ax, 83);
     EXPECT_EQ(seenDi & 0xFF, 11);
@@ -62,10 +54,10 @@ TEST(Dispatch, CriticalErrorsGoThroughVector24)
 
     answer = 0;                          /* ignore: the call reports success */
     dos_test_critical(0x30, 0);
-    EXPECT_EQ(call(0x3000).carry, 0);
+    EXPECT_EQ(dos_call(0x3000).carry, 0);
 
     answer = 3;                          /* below version 3 fail is not offered */
     dos_test_version(2);
     dos_test_critical(0x30, 0);
-    EXPECT_EQ(call(0x3000).carry, 0);
+    EXPECT_EQ(dos_call(0x3000).carry, 0);
 }

@@ -13,7 +13,8 @@
 #include "dos.h"
 #include "dos_test.h"
 #include "childrun.h"
-#include "host_dir.h"
+#include "dos_call.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -22,13 +23,13 @@ int err(const DOS_REGS &r) { return r.carry ? r.ax : 0; }
 /* A working directory of 100 characters: the host shows it as D:. */
 class DriveD : public ::testing::Test {
 protected:
-    HostDir top;
+    TempDir top{"hostdir.", TempDir::kEnter};
     std::string deep;
 
     void SetUp() override
     {
-        deep = top.path() + "/" + std::string(40, 'd');
-        top.dir(deep.substr(top.path().size() + 1));
+        deep = top.path + "/" + std::string(40, 'd');
+        top.mkdir(deep.substr(top.path.size() + 1));
         deep += "/" + std::string(99 - deep.size(), 'e');
         ASSERT_EQ(mkdir(deep.c_str(), 0777), 0);
         ASSERT_EQ(chdir(deep.c_str()), 0);
@@ -39,7 +40,7 @@ protected:
 
     void put(const std::string &rel, const std::string &bytes = "x") const
     {
-        top.put(deep.substr(top.path().size() + 1) + "/" + rel, bytes);
+        top.put(deep.substr(top.path.size() + 1) + "/" + rel, bytes);
     }
     void dir(const std::string &rel) const
     {
@@ -152,9 +153,9 @@ TEST_F(DriveD, IsTheCurrentDriveRootedInTheWorkingDirectory)
    nothing is made there or anywhere else. */
 TEST(DriveGone, HoldsNothing)
 {
-    HostDir top;
-    std::string gone = top.path() + "/gone";
-    top.dir("gone");
+    TempDir top{"hostdir.", TempDir::kEnter};
+    std::string gone = top.path + "/gone";
+    top.mkdir("gone");
     ASSERT_EQ(chdir(gone.c_str()), 0);
     ASSERT_EQ(rmdir(gone.c_str()), 0);
     top.put("IN.WAV", "top");
@@ -176,12 +177,12 @@ TEST(DriveGone, HoldsNothing)
    (abc beside ABC) is shown as D:, so its names stay its own. */
 TEST(DriveCapitals, NameAnotherDirectory)
 {
-    HostDir top;
-    top.dir("abc");
-    top.dir("ABC");
+    TempDir top("hostdir.", TempDir::kEnter);
+    top.mkdir("abc");
+    top.mkdir("ABC");
     top.put("abc/IN.WAV", "mine");
     top.put("ABC/IN.WAV", "other");
-    ASSERT_EQ(chdir((top.path() + "/abc").c_str()), 0);
+    ASSERT_EQ(chdir((top.path + "/abc").c_str()), 0);
     dos_test_reset();
     k_inst(&K_FILE, nullptr);
     TEXT path[128], got[8] = {0};
@@ -198,10 +199,10 @@ TEST(DriveCapitals, NameAnotherDirectory)
 /* The capitals' own directory stays C:'s current directory. */
 TEST(DriveCapitals, NameTheirOwnDirectory)
 {
-    HostDir top;
-    top.dir("abc");
-    top.dir("ABC");
-    ASSERT_EQ(chdir((top.path() + "/ABC").c_str()), 0);
+    TempDir top("hostdir.", TempDir::kEnter);
+    top.mkdir("abc");
+    top.mkdir("ABC");
+    ASSERT_EQ(chdir((top.path + "/ABC").c_str()), 0);
     dos_test_reset();
     EXPECT_EQ(dos_call(0x1900).ax & 0xFF, 2);
     dos_test_reset();
@@ -211,8 +212,8 @@ TEST(DriveCapitals, NameTheirOwnDirectory)
    keep their meaning, and a closing dot never makes one of them. */
 TEST(Names, ComponentsOfDotsOnly)
 {
-    HostDir d;
-    d.dir("sub");
+    TempDir d("hostdir.", TempDir::kEnter);
+    d.mkdir("sub");
     d.put("sub/in.dat", "x");
     d.put("in.dat", "y");
     dos_test_reset();
@@ -242,7 +243,7 @@ TEST(Names, ComponentsOfDotsOnly)
    listed, searched and created as they are; wildcards stay refused. */
 TEST(Names, Punctuation)
 {
-    HostDir d;
+    TempDir d("hostdir.", TempDir::kEnter);
     for (const char *n : {"a+b.wav", "x,y;z", "[1]=2.txt", "ok.wav"})
         d.put(n, n);
     dos_test_reset();
@@ -270,8 +271,8 @@ TEST(Names, Punctuation)
    many open files (4), not a missing path; a missing one stays 3. */
 TEST(Names, ListingsThatFail)
 {
-    HostDir d;
-    d.dir("sub");
+    TempDir d("hostdir.", TempDir::kEnter);
+    d.mkdir("sub");
     d.put("sub/in.dat");
     ChildRun c = runChild([] {
         dos_test_reset();
@@ -300,8 +301,8 @@ TEST(Names, ListingsThatFail)
    and the output of one run, a path through "..", a missing output. */
 TEST(Names, DirectoriesListedOnce)
 {
-    HostDir d;
-    d.dir("sub");
+    TempDir d("hostdir.", TempDir::kEnter);
+    d.mkdir("sub");
     d.put("sub/in.wav", "x");
     usleep(100000);             /* let the directories' time stamps settle */
     dos_test_reset();

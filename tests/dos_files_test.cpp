@@ -10,7 +10,8 @@
 #include <vector>
 #include "dos.h"
 #include "dos_test.h"
-#include "host_dir.h"
+#include "dos_call.h"
+#include "temp_dir.h"
 #include "../dos/src/dos_files.h"  /* the free-space scaling */
 
 namespace {
@@ -56,17 +57,17 @@ long seek(uint16_t h, uint8_t mode, int32_t off)
 
 int closeH(uint16_t h) { return err(dos_call(0x3E00, nullptr, h)); }
 
-off_t hostSize(const HostDir &d, const char *name)
+off_t hostSize(const TempDir &d, const char *name)
 {
     struct stat st;
-    return stat((d.path() + "/" + name).c_str(), &st) == 0 ? st.st_size : -1;
+    return stat((d.path + "/" + name).c_str(), &st) == 0 ? st.st_size : -1;
 }
 
 }  // namespace
 
 TEST(Files, CreateWriteSeekReadClose)
 {
-    HostDir d;
+    TempDir d("hostdir.", TempDir::kEnter);
     uint16_t h = createOk("DATA.BIN");
     EXPECT_GE(h, 5);
     EXPECT_EQ(writeAll(h, "0123456789"), 10);
@@ -100,7 +101,7 @@ TEST(Files, CreateWriteSeekReadClose)
 
 TEST(Files, CreateTruncatesAndZeroWriteSetsLength)
 {
-    HostDir d;
+    TempDir d("hostdir.", TempDir::kEnter);
     d.put("OLD.TXT", "old content");
     uint16_t h = createOk("OLD.TXT");
     EXPECT_EQ(hostSize(d, "OLD.TXT"), 0);
@@ -117,7 +118,7 @@ TEST(Files, CreateTruncatesAndZeroWriteSetsLength)
 
 TEST(Files, ShortTransfersFromTheTestControl)
 {
-    HostDir d;
+    TempDir d("hostdir.", TempDir::kEnter);
     d.put("S.BIN", "abcdef");
     uint16_t h = openOk("S.BIN", 2);
     dos_test_short(0x3F, 2);
@@ -130,10 +131,10 @@ TEST(Files, ShortTransfersFromTheTestControl)
 
 TEST(Files, CreateNewAndNameErrors)
 {
-    HostDir d;
+    TempDir d("hostdir.", TempDir::kEnter);
     d.put("there.txt", "keep");
     d.put("PLAIN.TXT", "x");
-    d.dir("SUB");
+    d.mkdir("SUB");
     EXPECT_EQ(err(dos_call(0x5B00, "THERE.TXT")), 80);
     EXPECT_EQ(err(dos_call(0x5B00, "PLAIN.TXT")), 80);
     EXPECT_EQ(d.get("there.txt"), "keep");
@@ -170,8 +171,8 @@ TEST(Files, CreateNewAndNameErrors)
 
 TEST(Files, NamesMatchIgnoringCase)
 {
-    HostDir d;
-    d.dir("Sub");
+    TempDir d("hostdir.", TempDir::kEnter);
+    d.mkdir("Sub");
     d.put("Sub/lower.txt", "low");
     d.put("MIX.TXT", "upper");
     d.put("mix.txt", "lower");
@@ -207,14 +208,14 @@ TEST(Files, NamesMatchIgnoringCase)
 
 TEST(Files, DirectoriesAndCurrentDirectory)
 {
-    HostDir d;
+    TempDir d("hostdir.", TempDir::kEnter);
     char cwd[64];
     DOS_REGS r{};
     r.ax = 0x4700;
     r.ds = cwd;
     dos_int21(&r);
     ASSERT_EQ(err(r), 0);
-    std::string want = d.path().substr(1);
+    std::string want = d.path.substr(1);
     for (char &c : want)
         c = c == '/' ? '\\' : (char)toupper((unsigned char)c);
     EXPECT_EQ(std::string(cwd), want);
@@ -254,10 +255,10 @@ TEST(Files, DirectoriesAndCurrentDirectory)
 
 TEST(Files, Rename)
 {
-    HostDir d;
+    TempDir d("hostdir.", TempDir::kEnter);
     d.put("a.txt", "A");
     d.put("TAKEN.TXT", "T");
-    d.dir("SUB");
+    d.mkdir("SUB");
     struct { const char *from, *to; int want; } cases[] = {
         {"A.TXT", "TAKEN.TXT", 5},
         {"A.TXT", "taken.txt", 5},
@@ -281,14 +282,14 @@ TEST(Files, Rename)
 
 TEST(Files, ReadOnlyAttributeIsEnforced)
 {
-    HostDir d;
+    TempDir d("hostdir.", TempDir::kEnter);
     d.put("RO.TXT", "keep");
-    d.dir("SUB");
+    d.mkdir("SUB");
     EXPECT_EQ(dos_call(0x4300, "RO.TXT").cx, 0x20);       /* archive */
     EXPECT_EQ(dos_call(0x4300, "SUB").cx & 0x10, 0x10);
     EXPECT_EQ(err(dos_call(0x4301, "RO.TXT", 0, 0x21)), 0);
     struct stat st;
-    ASSERT_EQ(stat((d.path() + "/RO.TXT").c_str(), &st), 0);
+    ASSERT_EQ(stat((d.path + "/RO.TXT").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0222, 0u);
     EXPECT_EQ(dos_call(0x4300, "ro.txt").cx, 0x21);
 
@@ -302,7 +303,7 @@ TEST(Files, ReadOnlyAttributeIsEnforced)
     closeH(h);
 
     EXPECT_EQ(err(dos_call(0x4301, "RO.TXT", 0, 0x20)), 0);
-    ASSERT_EQ(stat((d.path() + "/RO.TXT").c_str(), &st), 0);
+    ASSERT_EQ(stat((d.path + "/RO.TXT").c_str(), &st), 0);
     EXPECT_NE(st.st_mode & S_IWUSR, 0u);
     EXPECT_EQ(err(dos_call(0x4100, "RO.TXT")), 0);
 
@@ -320,12 +321,12 @@ TEST(Files, ReadOnlyAttributeIsEnforced)
 
 TEST(Files, HiddenSystemArchiveKeptOrRefused)
 {
-    HostDir d;
+    TempDir d("hostdir.", TempDir::kEnter);
     d.put("H.TXT", "h");
     uint8_t probe = 0;
-    bool kept = setxattr((d.path() + "/H.TXT").c_str(), "user.dos.probe", &probe, 1, 0) == 0;
+    bool kept = setxattr((d.path + "/H.TXT").c_str(), "user.dos.probe", &probe, 1, 0) == 0;
     if (kept)
-        removexattr((d.path() + "/H.TXT").c_str(), "user.dos.probe");
+        removexattr((d.path + "/H.TXT").c_str(), "user.dos.probe");
 
     int e = err(dos_call(0x4301, "H.TXT", 0, 0x06));
     if (!kept) {
@@ -355,7 +356,7 @@ TEST(Files, HiddenSystemArchiveKeptOrRefused)
 
 TEST(Files, DatesRoundTripAndClamp)
 {
-    HostDir d;
+    TempDir d("hostdir.", TempDir::kEnter);
     d.put("T.TXT", "t");
     uint16_t h = openOk("T.TXT", 0);
     const uint16_t date = (20 << 9) | (1 << 5) | 1, time = 12 << 11;  /* 2000-01-01 12:00 */
@@ -366,7 +367,7 @@ TEST(Files, DatesRoundTripAndClamp)
     EXPECT_EQ(r.cx, time);
     closeH(h);
     struct stat st;
-    ASSERT_EQ(stat((d.path() + "/T.TXT").c_str(), &st), 0);
+    ASSERT_EQ(stat((d.path + "/T.TXT").c_str(), &st), 0);
     struct tm l;
     localtime_r(&st.st_mtime, &l);
     EXPECT_EQ(l.tm_year, 100);
@@ -398,10 +399,10 @@ TEST(Files, DatesRoundTripAndClamp)
 
 TEST(Files, CreateRefusedOnAnOpenFile)
 {
-    HostDir d;
+    TempDir d("hostdir.", TempDir::kEnter);
     d.put("IN.WAV", "sound");
-    ASSERT_EQ(link((d.path() + "/IN.WAV").c_str(), (d.path() + "/HARD.WAV").c_str()), 0);
-    ASSERT_EQ(symlink("IN.WAV", (d.path() + "/SOFT.WAV").c_str()), 0);
+    ASSERT_EQ(link((d.path + "/IN.WAV").c_str(), (d.path + "/HARD.WAV").c_str()), 0);
+    ASSERT_EQ(symlink("IN.WAV", (d.path + "/SOFT.WAV").c_str()), 0);
     uint16_t h = openOk("in.wav", 0);
     for (const char *name : {"IN.WAV", "HARD.WAV", "SOFT.WAV"})
         EXPECT_EQ(err(dos_call(0x3C00, name)), 5) << name;
@@ -413,7 +414,7 @@ TEST(Files, CreateRefusedOnAnOpenFile)
 
     /* standard input read from a file */
     d.put("STDIN.TXT", "input");
-    int fd = open((d.path() + "/STDIN.TXT").c_str(), O_RDONLY);
+    int fd = open((d.path + "/STDIN.TXT").c_str(), O_RDONLY);
     ASSERT_EQ(dup2(fd, 0), 0);
     close(fd);
     EXPECT_EQ(err(dos_call(0x3C00, "STDIN.TXT")), 5);
@@ -422,7 +423,7 @@ TEST(Files, CreateRefusedOnAnOpenFile)
 
 TEST(Files, HandleTableLimits)
 {
-    HostDir d;
+    TempDir d("hostdir.", TempDir::kEnter);
     d.put("F.TXT", "f");
     std::vector<uint16_t> got;
     DOS_REGS r;

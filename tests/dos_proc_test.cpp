@@ -3,7 +3,8 @@
 // environment block and command tail.
 #include <gtest/gtest.h>
 
-#include "dos.h"
+#include "childrun.h"
+#include "dos_call.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,22 +12,12 @@
 #include <locale.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 namespace {
-
-DOS_REGS call(uint16_t ax, void *ds = nullptr)
-{
-    DOS_REGS r{};
-    r.ax = ax;
-    r.ds = ds;
-    dos_int21(&r);
-    return r;
-}
 
 // Runs fn with descriptor fd sent into a pipe; returns what arrived.
 template <class F> std::string capture(int fd, F fn)
@@ -74,13 +65,13 @@ TEST(DosConsole, StringWriteStopsAtDollar)
 {
     char text[] = "\r\nab$cd";
     DOS_REGS r{};
-    std::string out = capture(1, [&] { r = call(0x0900, text); });
+    std::string out = capture(1, [&] { r = dos_call(0x0900, text); });
     EXPECT_EQ(out, "\r\nab");
     EXPECT_EQ(r.carry, 0);
     EXPECT_EQ(r.ax & 0xFF, '$');
 
     char empty[] = "$";
-    EXPECT_EQ(capture(1, [&] { call(0x0900, empty); }), "");
+    EXPECT_EQ(capture(1, [&] { dos_call(0x0900, empty); }), "");
 }
 
 TEST(DosConsole, StringWriteIsOneWrite)
@@ -93,7 +84,7 @@ TEST(DosConsole, StringWriteIsOneWrite)
     ASSERT_EQ(pipe(p), 0);
     int saved = dup(1);
     dup2(p[1], 1);
-    call(0x0900, &big[0]);
+    dos_call(0x0900, &big[0]);
     dup2(saved, 1);
     close(saved);
     close(p[1]);
@@ -107,7 +98,7 @@ TEST(DosConsole, KeyReadGivesBytesThenCrAtEnd)
     StdinFrom in(std::string("a\0\x48\xE9", 4));
     std::vector<int> keys;
     for (int i = 0; i < 6; i++) {
-        DOS_REGS r = call(0x0800);
+        DOS_REGS r = dos_call(0x0800);
         EXPECT_EQ(r.carry, 0);
         EXPECT_EQ(r.ax >> 8, 0x08);
         keys.push_back(r.ax & 0xFF);
@@ -121,7 +112,7 @@ TEST(DosConsole, KeyReadOnClosedInputGivesCr)
 {
     int saved = dup(0);
     close(0);
-    DOS_REGS r = call(0x0800);
+    DOS_REGS r = dos_call(0x0800);
     dup2(saved, 0);
     close(saved);
     EXPECT_EQ(r.ax & 0xFF, 13);
@@ -178,18 +169,16 @@ TEST(DosConsole, KeyReadOnATerminalIsRawAndRestored)
         GTEST_SKIP() << "no pseudo-terminals here";
     ASSERT_TRUE(term.canonical());
     alarm(10);   // a line-buffered read would wait for a newline for ever
-    pid_t pid = fork();
-    if (pid == 0) {
-        DOS_REGS r = call(0x0800);
+    Child reader([] {
+        DOS_REGS r = dos_call(0x0800);
         _exit(r.ax & 0xFF);
-    }
+    }, "", Streams::Inherit);
     ASSERT_TRUE(term.waitRaw());
     ASSERT_EQ(write(term.master, "q", 1), 1);
-    int st;
-    waitpid(pid, &st, 0);
+    ChildRun r = reader.wait();
     alarm(0);
-    ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), 'q');
+    ASSERT_EQ(r.signal, 0);
+    EXPECT_EQ(r.code, 'q');
     EXPECT_TRUE(term.canonical());
     // Nothing was echoed back to the terminal.
     fcntl(term.master, F_SETFL, O_NONBLOCK);
@@ -203,19 +192,16 @@ TEST(DosConsole, CtrlCOnATerminalBreaksAfterRestoring)
     if (!term.ok)
         GTEST_SKIP() << "no pseudo-terminals here";
     alarm(10);
-    pid_t pid = fork();
-    if (pid == 0) {
+    Child reader([] {
         signal(SIGINT, SIG_DFL);
-        call(0x0800);
+        dos_call(0x0800);
         _exit(0);
-    }
+    }, "", Streams::Inherit);
     ASSERT_TRUE(term.waitRaw());
     ASSERT_EQ(write(term.master, "\x03", 1), 1);
-    int st;
-    waitpid(pid, &st, 0);
+    ChildRun r = reader.wait();
     alarm(0);
-    ASSERT_TRUE(WIFSIGNALED(st));
-    EXPECT_EQ(WTERMSIG(st), SIGINT);
+    EXPECT_EQ(r.signal, SIGINT);
     EXPECT_TRUE(term.canonical());
 }
 
@@ -224,6 +210,16 @@ static void writeB() { (void)!write(1, "B", 1); }
 static void writeC() { (void)!write(1, "C", 1); }
 static void exitAgain() { dos_exit(9); }
 
+// A child that puts list on the exit list in order and ends with dos_exit(code).
+static ChildRun exitThrough(const std::vector<void (*)()> &list, int code)
+{
+    return runChild([&] {
+        for (void (*f)() : list)
+            dos_atexit(f);
+        dos_exit(code);
+    });
+}
+
 TEST(DosExit, TerminateUsesAlAndRunsListLastFirst)
 {
     EXPECT_EXIT(
@@ -231,40 +227,20 @@ TEST(DosExit, TerminateUsesAlAndRunsListLastFirst)
             dos_atexit(writeA);
             dos_atexit(writeB);
             dos_atexit(writeC);
-            call(0x4C05);
+            dos_call(0x4C05);
         },
         testing::ExitedWithCode(5), "");
-    std::string out = capture(1, [] {
-        pid_t pid = fork();
-        if (pid == 0) {
-            dos_atexit(writeA);
-            dos_atexit(writeB);
-            dos_atexit(writeC);
-            dos_exit(0x107);
-        }
-        int st;
-        waitpid(pid, &st, 0);
-        EXPECT_TRUE(WIFEXITED(st));
-        EXPECT_EQ(WEXITSTATUS(st), 7);
-    });
-    EXPECT_EQ(out, "CBA");
+    ChildRun r = exitThrough({writeA, writeB, writeC}, 0x107);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.code, 7);
+    EXPECT_EQ(r.out, "CBA");
 }
 
 TEST(DosExit, CallbackThatExitsContinuesWithTheRest)
 {
-    std::string out = capture(1, [] {
-        pid_t pid = fork();
-        if (pid == 0) {
-            dos_atexit(writeA);
-            dos_atexit(exitAgain);
-            dos_atexit(writeC);
-            dos_exit(1);
-        }
-        int st;
-        waitpid(pid, &st, 0);
-        EXPECT_EQ(WEXITSTATUS(st), 9);
-    });
-    EXPECT_EQ(out, "CA");
+    ChildRun r = exitThrough({writeA, exitAgain, writeC}, 1);
+    EXPECT_EQ(r.code, 9);
+    EXPECT_EQ(r.out, "CA");
 }
 
 TEST(DosExit, ListIsFinite)
@@ -405,7 +381,7 @@ struct Country : testing::Test {
     DOS_REGS query(uint8_t *rec)
     {
         memset(rec, 0xAA, 34);
-        return call(0x3800, rec);
+        return dos_call(0x3800, rec);
     }
 };
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 #include "dos.h"
-#include "host_dir.h"
+#include "dos_call.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ std::set<std::string> asSet(const std::vector<std::string> &v)
 
 class Search : public ::testing::Test {
 protected:
-    HostDir d;
+    TempDir d{"hostdir.", TempDir::kEnter};
     void SetUp() override
     {
         d.put("ALPHA.TXT", "12345");
@@ -66,7 +67,7 @@ protected:
         d.put("trail.");
         d.put("DUP.TXT", "upper");       /* one entry for the pair */
         d.put("dup.txt", "lower");
-        d.dir("SUB");
+        d.mkdir("SUB");
         d.put("SUB/INNER.DAT");
     }
 };
@@ -174,7 +175,7 @@ TEST_F(Search, Failures)
 TEST_F(Search, AttributesSelectEntries)
 {
     uint8_t hidden = 0x22;
-    bool kept = setxattr((d.path() + "/GAMMA").c_str(), "user.dos.attrib", &hidden, 1, 0) == 0;
+    bool kept = setxattr((d.path + "/GAMMA").c_str(), "user.dos.attrib", &hidden, 1, 0) == 0;
     if (!kept)
         GTEST_SKIP() << "the file system keeps no extended attributes";
     EXPECT_EQ(asSet(search("*", 0)), std::set<std::string>{});

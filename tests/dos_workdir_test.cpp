@@ -189,26 +189,20 @@ TEST(WorkDir, ReaderLeavesEarly)
     writeBytes(t.at("IN.WAV"), input(5));
     int p[2];
     ASSERT_EQ(pipe(p), 0);
-    std::string prog = program();
-    pid_t pid = fork();
-    if (pid == 0) {
+    Child conv([&] {
         signal(SIGPIPE, SIG_DFL);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0), dup2(null, 2), dup2(p[1], 1);
         close(p[0]);
-        if (chdir(t.path.c_str()) != 0)
-            _exit(127);
-        execl(prog.c_str(), prog.c_str(), "in", (char *)nullptr);
-        _exit(127);
-    }
+        execIn(t.path, program(), {"in"});
+    });
     close(p[1]);
     char c;
     EXPECT_EQ(read(p[0], &c, 1), 1);
     close(p[0]);
-    int st = 0;
-    ASSERT_EQ(waitpid(pid, &st, 0), pid);
-    ASSERT_TRUE(WIFEXITED(st)) << "signal " << WTERMSIG(st);
-    EXPECT_EQ(WEXITSTATUS(st), 0);
+    ChildRun r = conv.wait();
+    ASSERT_EQ(r.signal, 0) << "signal " << r.signal;
+    EXPECT_EQ(r.code, 0);
     EXPECT_EQ(readBytes(t.at("IN.WVE")), converted(5));
 }
 

@@ -10,7 +10,8 @@
 #include <unistd.h>
 #include <string>
 #include "childrun.h"
-#include "host_dir.h"
+#include "dos_call.h"
+#include "temp_dir.h"
 #include "kelp.h"
 #include "k_host.h"
 #include "dos.h"
@@ -207,11 +208,11 @@ TEST(Gate, ReadOnlyFileSystemIsAWriteProtectViolation)
         { 5, false, 0x3C00, -65, 19 }, { 5, false, 0x3900, -65, 19 },
         { 2, true, 0x3C00, -39, 0 },
     };
-    HostDir d;
-    d.dir("RO");
+    TempDir d("hostdir.", TempDir::kEnter);
+    d.mkdir("RO");
     for (const auto &row : rows) {
         ChildRun c = runChild([&] {
-            if (!readOnlyMount(d.path() + "/RO"))
+            if (!readOnlyMount(d.path + "/RO"))
                 _exit(SKIP);
             start(row.major);
             if (row.handler)

@@ -69,16 +69,8 @@ TEST_F(LocFrame, ProcessEndRemovesTheFilingSystem)
 }
 
 /* Open, and host-side helpers on one handle. */
-class LocFile : public LocDir {
+class LocFile : public LocHandle {
 protected:
-    void *h = nullptr;
-
-    SWORD open(const std::string &name, UINT mode)
-    {
-        TEXT buf[128];
-        k_scpy(buf, name.c_str());
-        return k_open(&h, buf, mode);
-    }
     SLONG where()
     {
         SLONG off = 0;

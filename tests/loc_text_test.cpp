@@ -11,16 +11,9 @@
 
 namespace {
 
-class LocText : public LocDir {
+class LocText : public LocHandle {
 protected:
-    void *h = nullptr;
-
-    SWORD open(const std::string &name, UINT mode)
-    {
-        TEXT buf[128];
-        k_scpy(buf, name.c_str());
-        return k_open(&h, buf, mode | K_FMT_TEXT);
-    }
+    SWORD open(const std::string &name, UINT mode) { return LocHandle::open(name, mode | K_FMT_TEXT); }
     /* One record, or its error as "#code". */
     std::string rec(UINT room = 300)
     {

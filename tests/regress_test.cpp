@@ -4,7 +4,8 @@
 
 #include <unistd.h>
 
-#include "host_dir.h"
+#include "dos_call.h"
+#include "temp_dir.h"
 
 // F1: a create whose name leads to a host character device (a link to
 // /dev/full) must open the device, not refuse it, so that a full device is
@@ -12,8 +13,8 @@
 // full").
 TEST(Regress, CreateThroughALinkToAFullDeviceOpensItAndWritesNothing)
 {
-    HostDir d;
-    ASSERT_EQ(0, symlink("/dev/full", (d.path() + "/OUT.WVE").c_str()));
+    TempDir d("hostdir.", TempDir::kEnter);
+    ASSERT_EQ(0, symlink("/dev/full", (d.path + "/OUT.WVE").c_str()));
     DOS_REGS c = dos_call(0x3C00, "OUT.WVE");
     ASSERT_EQ(0, c.carry) << "host error " << c.ax;
     char buf[32] = {0};
@@ -23,7 +24,7 @@ TEST(Regress, CreateThroughALinkToAFullDeviceOpensItAndWritesNothing)
     dos_call(0x3E00, nullptr, c.ax);
 
     // A link to /dev/null takes everything, and nothing is created.
-    ASSERT_EQ(0, symlink("/dev/null", (d.path() + "/NUL.WVE").c_str()));
+    ASSERT_EQ(0, symlink("/dev/null", (d.path + "/NUL.WVE").c_str()));
     c = dos_call(0x3C00, "NUL.WVE");
     ASSERT_EQ(0, c.carry) << "host error " << c.ax;
     w = dos_call(0x4000, buf, c.ax, sizeof buf);

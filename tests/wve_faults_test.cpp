@@ -29,6 +29,10 @@
 #include <string>
 #include <vector>
 
+#include "childrun.h"
+#include "temp_dir.h"
+#include "wve_run.h"
+
 #if defined(__linux__) && defined(__x86_64__)
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
@@ -42,13 +46,7 @@ const char kProgram[] = KELP_BUILD_DIR "/sndpack";
 const char kSource[] = KELP_SOURCE_DIR "/wve/sndpack.cpp";
 const char kAbnormal[] = "Program terminated abnormally\r\n";
 
-std::string slurp(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using wve::slurp;
 
 void spit(const std::string &path, const std::string &data)
 {
@@ -128,13 +126,13 @@ void snapshot(const std::string &dir, const std::string &rel, Snapshot &out)
     closedir(d);
 }
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
+using Result = ChildRun;
 
 class WveFaults : public ::testing::Test {
 protected:
+    // Every directory name is an 8.3 name in lower case, so that the
+    // program's names for them are unambiguous.
+    TempDir tmp{"wf", TempDir::kLowerCase};
     std::string base, work, bin;
     bool mounted = false;   // work is a file system of its own
 
@@ -146,16 +144,7 @@ protected:
                 FAIL() << "the converter's source is there but " << kProgram << " was not built";
             GTEST_SKIP() << "the converter is not part of this tree yet";
         }
-        // Every directory name is an 8.3 name in lower case, so that the
-        // program's names for them are unambiguous.
-        std::mt19937 rng((unsigned)getpid() ^ (unsigned)time(nullptr));
-        for (int i = 0; i < 100 && base.empty(); i++) {
-            std::string p = "/tmp/wf";
-            for (int k = 0; k < 6; k++)
-                p += "abcdefghijklmnopqrstuvwxyz0123456789"[rng() % 36];
-            if (mkdir(p.c_str(), 0755) == 0)
-                base = p;
-        }
+        base = tmp.path;
         ASSERT_FALSE(base.empty());
         chmod(base.c_str(), 0755);
         work = base + "/work";
@@ -170,30 +159,15 @@ protected:
 
     void TearDown() override
     {
-        if (base.empty())
-            return;
         if (mounted)
             umount2(work.c_str(), MNT_DETACH);
-        chmod(work.c_str(), 0755);
-        std::string cmd = "rm -rf '" + base + "'";
-        if (system(cmd.c_str()) != 0)
-            ADD_FAILURE() << "could not remove " << base;
     }
 
     std::string path(const std::string &name) const { return work + "/" + name; }
 
     // The directory under test as the program names it: drive C: is the
     // host's root, upper case, backslashes.
-    std::string dosDir() const
-    {
-        char real[4096];
-        if (!realpath(work.c_str(), real))
-            return "?";
-        std::string s = "C:";
-        for (const char *p = real; *p; p++)
-            s += *p == '/' ? '\\' : (char)toupper((unsigned char)*p);
-        return s + "\\";
-    }
+    std::string dosDir() const { return tmp.dos() + "WORK\\"; }
 
     std::string converting(const std::string &in, const std::string &out) const
     {
@@ -235,14 +209,7 @@ protected:
     Result run(const std::vector<std::string> &args, bool asOther, const Trap &trap,
                rlim_t fileLimit = RLIM_INFINITY)
     {
-        Result r;
-        std::string outp = base + "/stdout", errp = base + "/stderr";
-        int o = open(outp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(errp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = fork();
-        if (pid == 0) {
-            dup2(o, 1);
-            dup2(e, 2);
+        Child prog([&] {
             if (chdir(work.c_str()) != 0)
                 _exit(120);
             if (asOther && geteuid() == 0) {
@@ -258,26 +225,13 @@ protected:
                 raise(SIGSTOP);
             }
 #endif
-            std::vector<char *> argv;
-            argv.push_back((char *)"sndpack");
-            for (const std::string &a : args)
-                argv.push_back((char *)a.c_str());
-            argv.push_back(nullptr);
-            execv(bin.c_str(), argv.data());
-            _exit(122);
-        }
-        close(o);
-        close(e);
-        int status = 0;
+            execIn("", bin, args, "sndpack");
+        });
 #ifdef HAVE_SYSCALL_STOP
         if (trap.at)
-            hold(pid, trap);
+            hold(prog.pid(), trap);
 #endif
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = slurp(outp);
-        r.err = slurp(errp);
-        return r;
+        return prog.wait();
     }
 
 #ifdef HAVE_SYSCALL_STOP
@@ -382,17 +336,27 @@ protected:
         EXPECT_EQ(std::string::npos, (r.out + r.err).find("Sanitizer")) << r.err;
     }
 
-    // Runs sndpack IN, which must fail with step's report, exit 3, and
-    // leave every file of the directory as it was (the older IN.WVE the
+    // A run the program must refuse: its arguments, whether it runs as
+    // an ordinary user, what is done to it, its file size limit, and the
+    // output's name as its report shows it.
+    struct Refused {
+        std::vector<std::string> args{"IN"};
+        bool asOther = false;
+        Trap trap;
+        rlim_t fileLimit = RLIM_INFINITY;
+        std::string shown = "IN.WVE";
+    };
+
+    // Runs it: it must fail with step's report, exit 3, claim nothing, and
+    // leave every file of the directory as it was (an older output the
     // caller put there, and no scratch file).
-    void expectFailsUntouched(const Trap &t, const std::string &step, const std::string &text,
-                              rlim_t fileLimit = RLIM_INFINITY)
+    void expectRefused(const Refused &how, const std::string &step, const std::string &text)
     {
         Snapshot before;
         snapshot(work, "", before);
-        Result r = run({"IN"}, false, t, fileLimit);
+        Result r = run(how.args, how.asOther, how.trap, how.fileLimit);
         expectFailure(r, 3);
-        EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed(step, text), r.out);
+        EXPECT_EQ(converting("IN.WAV", how.shown) + failed(step, text), r.out);
         Snapshot after;
         snapshot(work, "", after);
         EXPECT_EQ(before, after);
@@ -412,15 +376,7 @@ TEST_F(WveFaults, OutputOnAFullDevice)
     // replaced by a file.
     spit(path("IN.WAV"), wav8(tone(20000)));
     ASSERT_EQ(0, symlink("/dev/full", path("IN.WVE").c_str()));
-    Snapshot before;
-    snapshot(work, "", before);
-
-    Result r = run({"IN"});
-    expectFailure(r, 3);
-    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Writing .WVE file", "Disk full"), r.out);
-    Snapshot after;
-    snapshot(work, "", after);
-    EXPECT_EQ(before, after);  // the link still leads to the device
+    expectRefused({}, "Writing .WVE file", "Disk full");   // the link still leads to the device
 }
 
 TEST_F(WveFaults, OutputOnAFullFileSystem)
@@ -441,7 +397,7 @@ TEST_F(WveFaults, OutputOnAFullFileSystem)
     const size_t room = (size_t)fs.f_bavail * fs.f_frsize;
     ASSERT_GT(room, 43544u);
     spit(path("FILLER"), std::string(room - 36000, 'f'));
-    expectFailsUntouched(Trap{}, "Writing .WVE file", "Write to file failed");
+    expectRefused({}, "Writing .WVE file", "Write to file failed");
 }
 
 TEST_F(WveFaults, OutputDirectoryWithoutWritePermission)
@@ -451,16 +407,9 @@ TEST_F(WveFaults, OutputDirectoryWithoutWritePermission)
     std::string in = wav8(tone(4000));
     spit(path("IN.WAV"), in);
     ASSERT_EQ(0, chmod(work.c_str(), 0555));
-    Snapshot before;
-    snapshot(work, "", before);
-
-    Result r = run({"IN"}, true);
-    expectFailure(r, 3);
-    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Creating .WVE file", "Access to file denied"),
-              r.out);
-    Snapshot after;
-    snapshot(work, "", after);
-    EXPECT_EQ(before, after);
+    Refused how;
+    how.asOther = true;
+    expectRefused(how, "Creating .WVE file", "Access to file denied");
 }
 
 TEST_F(WveFaults, ExistingReadOnlyOutputIsNotReplaced)
@@ -471,31 +420,15 @@ TEST_F(WveFaults, ExistingReadOnlyOutputIsNotReplaced)
     if (geteuid() == 0) {
         ASSERT_EQ(0, chown(path("IN.WVE").c_str(), 65534, 65534));
     }
-    Snapshot before;
-    snapshot(work, "", before);
-
-    Result r = run({"IN"}, true);
-    expectFailure(r, 3);
-    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Creating .WVE file", "Access to file denied"),
-              r.out);
-    Snapshot after;
-    snapshot(work, "", after);
-    EXPECT_EQ(before, after);
+    Refused how;
+    how.asOther = true;
+    expectRefused(how, "Creating .WVE file", "Access to file denied");
 }
 
 TEST_F(WveFaults, InputThatIsADirectory)
 {
     ASSERT_EQ(0, mkdir(path("IN.WAV").c_str(), 0755));
-    Snapshot before;
-    snapshot(work, "", before);
-
-    Result r = run({"IN"});
-    expectFailure(r, 3);
-    EXPECT_EQ(converting("IN.WAV", "IN.WVE") + failed("Opening .WAV file", "Access to file denied"),
-              r.out);
-    Snapshot after;
-    snapshot(work, "", after);
-    EXPECT_EQ(before, after);  // no output was created
+    expectRefused({}, "Opening .WAV file", "Access to file denied");   // no output was created
 }
 
 TEST_F(WveFaults, InputTruncatedInsideItsData)
@@ -505,7 +438,7 @@ TEST_F(WveFaults, InputTruncatedInsideItsData)
     // older output stays as it was, and no scratch file is left.
     spit(path("IN.WAV"), wav8(std::string(12000, '\0'), 20000));
     spit(path("IN.WVE"), std::string(16416, 'o'));
-    expectFailsUntouched(Trap{}, "Reading .WAV file", "Read past end of file");
+    expectRefused({}, "Reading .WAV file", "Read past end of file");
 }
 
 #ifdef HAVE_SYSCALL_STOP
@@ -575,10 +508,10 @@ TEST_F(WveFaults, FailedCloseOfTheOutput)
     // error: reported like a failed write, the older output untouched.
     spit(path("IN.WAV"), wav8(tone(20000)));
     spit(path("IN.WVE"), "an older output");
-    Trap t;
-    t.at = [](pid_t pid, const Call &c) { return c.nr == SYS_close && onScratch(pid, c.arg0); };
-    t.err = EIO;
-    expectFailsUntouched(t, "Writing .WVE file", "Write to file failed");
+    Refused how;
+    how.trap.at = [](pid_t pid, const Call &c) { return c.nr == SYS_close && onScratch(pid, c.arg0); };
+    how.trap.err = EIO;
+    expectRefused(how, "Writing .WVE file", "Write to file failed");
 }
 
 TEST_F(WveFaults, FailedAttributeStepOfTheCreate)
@@ -588,10 +521,10 @@ TEST_F(WveFaults, FailedAttributeStepOfTheCreate)
     // output is not even opened for writing.
     spit(path("IN.WAV"), wav8(tone(20000)));
     spit(path("IN.WVE"), "an older output");
-    Trap t;
-    t.at = [](pid_t, const Call &c) { return c.nr == SYS_setxattr || c.nr == SYS_removexattr; };
-    t.err = ENOSPC;
-    expectFailsUntouched(t, "Creating .WVE file", "Access to file denied");
+    Refused how;
+    how.trap.at = [](pid_t, const Call &c) { return c.nr == SYS_setxattr || c.nr == SYS_removexattr; };
+    how.trap.err = ENOSPC;
+    expectRefused(how, "Creating .WVE file", "Access to file denied");
 }
 #endif
 
@@ -602,7 +535,9 @@ TEST_F(WveFaults, OutputBeyondTheFileSizeLimit)
     // output untouched.
     spit(path("IN.WAV"), wav8(tone(60000)));
     spit(path("IN.WVE"), "an older output");
-    expectFailsUntouched(Trap{}, "Writing .WVE file", "Write to file failed", 16384);
+    Refused how;
+    how.fileLimit = 16384;
+    expectRefused(how, "Writing .WVE file", "Write to file failed");
 }
 
 TEST_F(WveFaults, TwoRunsOnOneName)
@@ -619,20 +554,10 @@ TEST_F(WveFaults, TwoRunsOnOneName)
     for (int i = 0; i < 8; i++) {
         SCOPED_TRACE(i);
         unlink(path("OUT.WVE").c_str());
-        pid_t pa = fork();
-        if (pa == 0) {
-            if (chdir(work.c_str()) == 0) {
-                int fd = open((base + "/other").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                dup2(fd, 1);
-                dup2(fd, 2);
-                execl(bin.c_str(), "sndpack", "-oOUT", i % 2 ? "A" : "B", (char *)nullptr);
-            }
-            _exit(122);
-        }
+        Child other([&] { execIn(work, bin, {"-oOUT", i % 2 ? "A" : "B"}, "sndpack"); });
         Result r = run({"-oOUT", i % 2 ? "B" : "A"});
-        int st = 0;
-        ASSERT_EQ(pa, waitpid(pa, &st, 0));
-        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st << slurp(base + "/other");
+        Result o = other.wait();
+        EXPECT_EQ(0, o.code) << o.out << o.err;
         EXPECT_EQ(0, r.code) << r.out << r.err;
         const std::string out = slurp(path("OUT.WVE"));
         EXPECT_TRUE(out == a || out == b) << out.size() << " bytes";
@@ -699,17 +624,11 @@ TEST_F(WveFaults, OutputNamingTheInput)
         spit(path("IN.WAV"), in);
         if (c.prepare)
             c.prepare(work);
-        Snapshot before;
-        snapshot(work, "", before);
-
-        Result r = run(c.args);
-        expectFailure(r, 3);
-        EXPECT_EQ(converting("IN.WAV", c.shown) + failed("Creating .WVE file", "Access to file denied"),
-                  r.out);
+        Refused how;
+        how.args = c.args;
+        how.shown = c.shown;
+        expectRefused(how, "Creating .WVE file", "Access to file denied");
         EXPECT_EQ(in, slurp(path("IN.WAV")));
-        Snapshot after;
-        snapshot(work, "", after);
-        EXPECT_EQ(before, after);
     }
 }
 

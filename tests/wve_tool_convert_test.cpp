@@ -390,16 +390,7 @@ TEST(Convert, SignalRemovesTheScratchFile)
     ASSERT_EQ(mkfifo(dir.at("in.wav").c_str(), 0600), 0);
     wve::writeBytes(dir.at("in.WVE"), Bytes{'o', 'l', 'd'});
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.path.c_str()) != 0)
-                _exit(127);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 1);
-            dup2(null, 2);
-            execl(wveProgram().c_str(), "wve", "convert", "--exact", "in.wav", (char *)nullptr);
-            _exit(127);
-        }
+        Child conv([&] { execIn(dir.path, wveProgram(), {"convert", "--exact", "in.wav"}, "wve"); });
         int fd = open(dir.at("in.wav").c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
         const Bytes head = wavFile(22050, 16, Bytes(4000, 0x11), kStreamed);
@@ -412,11 +403,10 @@ TEST(Convert, SignalRemovesTheScratchFile)
                 usleep(10000);
         }
         EXPECT_TRUE(scratch);
-        kill(pid, sig);
-        int st = 0;
-        ASSERT_EQ(waitpid(pid, &st, 0), pid);
+        kill(conv.pid(), sig);
+        ChildRun r = conv.wait();
         close(fd);
-        EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << sig << " " << st;
+        EXPECT_EQ(r.signal, sig) << r.code;
         EXPECT_EQ(listing(dir.path), (std::vector<std::string>{"in.WVE", "in.wav"})) << sig;
         EXPECT_EQ(wve::slurp(dir.at("in.WVE")), "old");
     }

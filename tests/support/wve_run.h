@@ -9,7 +9,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,6 +17,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "childrun.h"
+#include "temp_dir.h"
 
 namespace wve {
 
@@ -28,37 +30,13 @@ inline std::string program(bool alt = false)
     return std::string(KELP_BUILD_DIR) + (alt ? "/sndpack-alt" : "/sndpack");
 }
 
-/* A directory of its own under /tmp (short, so its host name stays
-   within the 64 characters of a directory), removed afterwards. */
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char t[] = "/tmp/sndpackXXXXXX";
-        if (mkdtemp(t))
-            path = std::filesystem::canonical(t).string();
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ec);
-    }
-    std::string at(const std::string &name) const { return path + "/" + name; }
-    /* The directory as the host shows it: C:\TMP\SNDPACKAB12CD\ */
-    std::string dos() const
-    {
-        std::string d = "C:";
-        for (char c : path)
-            d += c == '/' ? '\\' : (c >= 'a' && c <= 'z' ? (char)(c - 32) : c);
-        return d + "\\";
-    }
-};
+/* The directory of one run: TempDir's default name, 13 characters, is
+   short enough for its host name to stay within the 64 characters of a
+   directory. */
+using ::TempDir;
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
+/* What a run wrote and how it ended. */
+using Result = ChildRun;
 
 inline std::string slurp(const std::string &path)
 {
@@ -85,36 +63,13 @@ inline void writeBytes(const std::string &path, const Bytes &b)
 inline Result run(const std::string &prog, const std::vector<std::string> &args,
                const std::string &dir, const std::function<void()> &child = nullptr)
 {
-    Result r;
-    std::string o = dir + "/.stdout", e = dir + "/.stderr";
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char *> argv;
-        argv.push_back((char *)prog.c_str());
-        for (auto &a : args)
-            argv.push_back((char *)a.c_str());
-        argv.push_back(nullptr);
-        int in = open("/dev/null", O_RDONLY);
-        int fo = open(o.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int fe = open(e.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || fo < 0 || fe < 0 || chdir(dir.c_str()) != 0)
+    return runChild([&] {
+        if (chdir(dir.c_str()) != 0)
             _exit(127);
-        dup2(in, 0);
-        dup2(fo, 1);
-        dup2(fe, 2);
         if (child)
             child();
-        execv(prog.c_str(), argv.data());
-        _exit(127);
-    }
-    int st = 0;
-    if (pid > 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st))
-        r.code = WEXITSTATUS(st);
-    r.out = slurp(o);
-    r.err = slurp(e);
-    unlink(o.c_str());
-    unlink(e.c_str());
-    return r;
+        execIn("", prog, args);
+    });
 }
 
 inline void put16(Bytes &b, unsigned v)
