@@ -6,6 +6,7 @@
 #define WVE_CHECKSUMS_H
 
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "../../bench/wavgen.h"
@@ -87,10 +88,14 @@ inline Bytes canonical(uint32_t rate, unsigned bits, const Bytes &data)
 inline std::string benchPin(const std::string &key)
 {
     std::ifstream f(std::string(KELP_SOURCE_DIR) + "/bench/expected.sha256");
-    std::string sum, name;
-    while (f >> sum >> name)
+    std::string line, sum, name;
+    while (std::getline(f, line)) {   /* "SUM  NAME" lines; comments begin with # */
+        std::istringstream words(line);
+        if (line.empty() || line[0] == '#' || !(words >> sum >> name))
+            continue;
         if (name == key)
             return sum;
+    }
     return "";
 }
 
