@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 jobs=${FUZZ_BUILD_JOBS:-2}
 
 # What a fresh machine may lack: clang with its sanitizer and libFuzzer run
-# times, and AFL++. Each is looked for the way the builds below use it.
+# times, AFL++, and the libraries of the companion tool, whose conversion
+# one target drives. Each is looked for the way the builds below use it.
 need=()
 command -v clang++ >/dev/null || need+=(clang)
 probe=$(mktemp -d)
@@ -17,6 +18,7 @@ echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long
 clang++ -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" 2>/dev/null ||
   need+=(libclang-rt-dev)
 { command -v afl-fuzz && command -v afl-clang-fast; } >/dev/null || need+=(afl++)
+pkg-config --exists sndfile soxr 2>/dev/null || need+=(pkg-config libsndfile1-dev libsoxr-dev)
 if [ ${#need[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq

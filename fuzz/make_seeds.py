@@ -139,8 +139,25 @@ def textread():
         put(t, "text-%02d" % i, "\x00\x19\x8a\xf3" + s)
 
 
+def hostname():
+    t = "hostname"
+    names = [
+        "IN.WAV", "in.wav", "A+B.WAV", "X,Y;Z=.TXT", "[X]\\IN.WAV", "SUB\\IN.WAV", "SUB\\DEEP\\F.TXT",
+        "...\\IN.WAV", "..\\IN.WAV", "SUB\\..\\..\\IN.WAV", ".\\.\\SUB\\.", "SUB\\DEEP\\..\\..\\..\\X",
+        "....", "...", "..", ".", "NAME.", "TRAIL.\\IN.WAV", "SUB.\\IN.WAV", "MIXED\\LOW.WAV", "LINK\\IN.WAV",
+        "LINK\\..\\IN.WAV", "C:IN.WAV", "C:\\", "C:", "D:", "D:\\", "D:IN.WAV", "D:\\..\\IN.WAV", "D:..",
+        "D:\\SUB\\..\\..", "E:\\IN.WAV", "\\", "\\IN.WAV", "/SUB/IN.WAV", "SUB/../../IN.WAV", "*.WAV",
+        "SUB\\*.*", "SUB\\?N.WAV", "A" * 70, "SUB\\" + "B" * 140, "C:\\" + "DIR\\" * 30 + "X",
+        "LONGNAMEXYZ.TEXT", "LONGNAME.TEX", "A.B\\X", "IN.WAV.", "IN..WAV", "\xe9\xe8.TXT", "SUB\\\\IN.WAV",
+    ]
+    ops = [0, 1, 2, 3, 4 | 0, 8 | 0, 16 | 0]
+    for i, name in enumerate(names):
+        put(t, "name-%02d" % i, chr(ops[i % len(ops)]) + name)
+
+
 converter()
 getflg()
 fparse()
 atos()
 textread()
+hostname()

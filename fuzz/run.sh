@@ -2,8 +2,8 @@
 # Runs one fuzz target for a given time on a copy of its seed corpus and
 # fails when anything was found.
 #   fuzz/run.sh TARGET SECONDS WORKDIR [JOBS]
-# TARGET is getflg, fparse, atos, textread (libFuzzer) or converter (AFL++
-# on the built sndpack). WORKDIR receives the grown corpus, the log and any
+# TARGET is getflg, fparse, atos, textread, hostname, wveread, wvestream,
+# wveconvert (libFuzzer) or converter (AFL++ on the built sndpack). WORKDIR receives the grown corpus, the log and any
 # crashing input. JOBS > 1 runs that many fuzzing processes of the target.
 set -uo pipefail
 target=$1 secs=$2 work=$3 jobs=${4:-1}
@@ -16,11 +16,23 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:symbolize=1:detect_leaks=1:
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1}
 
 if [ "$target" != converter ]; then
+  # Leaks inside the sound libraries, not in the code under test.
+  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$src/fuzz/lsan-libraries.supp:print_suppressions=0}
   bin=${FUZZ_BINDIR:-$src/build-fuzz/fuzz}/fuzz_$target
+  [ -x "$bin" ] || { echo "fuzz $target: FAILED (no program $bin)"; exit 1; }
   mkdir -p "$work/corpus" "$work/artifacts"
   cd "$work"
-  flags=(-max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=4096
+  # Names and texts are short; sound files and sample streams are not.
+  case $target in
+    wveconvert|wvestream) len=65536 ;;
+    wveread) len=16384 ;;
+    *) len=4096 ;;
+  esac
+  flags=(-max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len="$len"
          -print_final_stats=1 -artifact_prefix="$work/artifacts/")
+  # The companion tool's commands print a line per file and report every
+  # refusal: kept out of the log (the sanitizers' reports still reach it).
+  case $target in wveread|wveconvert) flags+=(-close_fd_mask=3) ;; esac
   if [ "$jobs" -gt 1 ]; then
     flags+=(-jobs="$jobs" -workers="$jobs")
   fi

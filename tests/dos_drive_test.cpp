@@ -149,6 +149,21 @@ TEST_F(DriveD, IsTheCurrentDriveRootedInTheWorkingDirectory)
     EXPECT_EQ(err(r), 17);
 }
 
+/* A drive is a letter: a name behind "@:" is on no drive, not on the
+   current one. */
+TEST_F(DriveD, ADriveIsALetter)
+{
+    put("IN.WAV", "deep");
+    for (const char *name : {"@:IN.WAV", "@:\\IN.WAV"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(err(dos_call(0x3D00, name)), 15);
+    }
+    EXPECT_EQ(err(dos_call(0x3B00, "@:\\")), 15);
+    DOS_REGS r = dos_call(0x3D00, "d:IN.WAV");
+    EXPECT_EQ(err(r), 0);
+    dos_call(0x3E00, nullptr, r.ax);
+}
+
 /* A working directory removed before the run: D: holds nothing, and
    nothing is made there or anywhere else. */
 TEST(DriveGone, HoldsNothing)

@@ -8,6 +8,7 @@
 #include <soxr.h>
 
 #include "alaw.h"
+#include "convert.h"
 #include "count.h"
 #include "header.h"
 #include "input.h"
@@ -42,11 +43,7 @@ const char kConvertHelp[] =
     "\n"
     "Exit codes: 0 every file converted, 1 usage error, 2 some file not converted.\n";
 
-struct Options {
-    uint16_t repeats = 1, silence = 0;
-    double gain = 1.0;   /* as a factor */
-    bool exact = false, noClobber = false;
-};
+using Options = ConvertOptions;
 
 /* The A-law bytes of one output, collected and written in blocks. */
 struct Sink {
@@ -238,26 +235,32 @@ bool convertOne(const std::string &inName, const std::string &outName, const Opt
         err = "the output " + outName + " is the input";
         return false;
     }
+    Converted c;
+    if (!convertInput(in, outName, o, c, err))
+        return false;
+    line = inName + " -> " + outName + ": " + std::to_string(c.made) + " samples, " +
+           std::to_string(c.declared) + " declared, " + seconds(c.declared) + " seconds";
+    if (c.clipped)
+        line += ", " + std::to_string(c.clipped) + " clipped";
+    return true;
+}
+
+}  // namespace
+
+bool convertInput(Input &in, const std::string &outName, const ConvertOptions &o, Converted &c,
+                  std::string &err)
+{
     Output out;
     if (!out.open(outName, o.noClobber, err))
         return false;
     uint8_t zero[kHeaderSize] = {};
     if (!out.write(zero, sizeof zero, err))   /* the header comes last */
         return false;
-    uint64_t made = 0, clipped = 0, declared = 0;
-    if (!(o.exact ? convertExact(in, out, o, made, declared, err)
-                  : convertResampled(in, out, o, made, clipped, declared, err)))
+    if (!(o.exact ? convertExact(in, out, o, c.made, c.declared, err)
+                  : convertResampled(in, out, o, c.made, c.clipped, c.declared, err)))
         return false;
-    if (!out.finish(err))
-        return false;
-    line = inName + " -> " + outName + ": " + std::to_string(made) + " samples, " +
-           std::to_string(declared) + " declared, " + seconds(declared) + " seconds";
-    if (clipped)
-        line += ", " + std::to_string(clipped) + " clipped";
-    return true;
+    return out.finish(err);
 }
-
-}  // namespace
 
 int cmdConvert(int argc, char **argv)
 {

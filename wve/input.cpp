@@ -80,6 +80,19 @@ bool Input::open(const std::string &path, std::string &err)
         }
         sf = sf_open(path.c_str(), SFM_READ, &info);
     }
+    return opened(err);
+}
+
+bool Input::openVirtual(SF_VIRTUAL_IO *io, void *user, std::string &err)
+{
+    info = SF_INFO{};
+    sf = sf_open_virtual(io, SFM_READ, &info, user);
+    return opened(err);
+}
+
+/* What every open checks of what the library opened. */
+bool Input::opened(std::string &err)
+{
     if (!sf) {
         err = std::string("not a sound file that can be read (") + sf_strerror(nullptr) + ")";
         return false;

@@ -20,6 +20,10 @@ public:
        read from a pipe). */
     bool open(const std::string &path, std::string &err);
 
+    /* Opens what io reads (its user data user), as libsndfile's virtual
+       I/O gives it. */
+    bool openVirtual(SF_VIRTUAL_IO *io, void *user, std::string &err);
+
     SNDFILE *sf = nullptr;
     SF_INFO info{};
 
@@ -27,6 +31,8 @@ public:
     std::string describe() const;
 
 private:
+    bool opened(std::string &err);
+
     int spool = -1;
 };
 

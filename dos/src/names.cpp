@@ -286,7 +286,10 @@ int dos_name(const void *p, DosName *n, int flags)
     if (len == 0)
         return 2;
     if (len >= 2 && s[1] == ':') {
-        int d = dos_drive_code((unsigned)(fold((unsigned char)s[0]) - 'A' + 1));
+        /* A drive is a letter: "@:" is no drive, though '@' would give
+           code 0, the current drive of a DL code. */
+        int c = fold((unsigned char)s[0]);
+        int d = c >= 'A' && c <= 'Z' ? dos_drive_code((unsigned)(c - 'A' + 1)) : -1;
         if (d < 0)
             return 15;
         n->drive = (unsigned)d;
