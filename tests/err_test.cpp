@@ -2,6 +2,7 @@
 #include <string>
 #include "childrun.h"
 #include "kelp.h"
+#include "dos.h"
 
 namespace {
 

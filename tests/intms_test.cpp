@@ -13,11 +13,13 @@
 #include "dos_call.h"
 #include "temp_dir.h"
 #include "kelp.h"
+#include "k_host.h"
+#include "dos.h"
 #include "dos_test.h"
 
-static SWORD version(DOS_REGS *r)
+static SWORD version(K_REGS *r)
 {
-    *r = DOS_REGS{};
+    *r = K_REGS{};
     r->ax = 0x3000;
     return k_intms(r);
 }
@@ -41,7 +43,7 @@ static void installHandler(DOS_INT24 h)
 TEST(Gate, SuccessKeepsRegistersAndClearsHostError)
 {
     start(5);
-    DOS_REGS r;
+    K_REGS r;
     K_OSERR = 77;
     EXPECT_EQ(version(&r), 0);
     EXPECT_EQ(K_OSERR, 0u);
@@ -66,7 +68,7 @@ TEST(Gate, HostErrorsMapByTable)
         { 1, -3 }, { 7, -3 }, { 32, -3 }, { 82, -3 }, { 0xFFFF, -3 },
     };
     for (const auto &row : rows) {
-        DOS_REGS r;
+        K_REGS r;
         dos_test_fail(0x30, row.host);
         EXPECT_EQ(version(&r), row.code) << "host error " << row.host;
         EXPECT_EQ(K_OSERR, row.host);
@@ -76,7 +78,7 @@ TEST(Gate, HostErrorsMapByTable)
 TEST(Gate, UnlistedErrorShowsInHexadecimal)
 {
     start(5);
-    DOS_REGS r;
+    K_REGS r;
     TEXT text[128];
     dos_test_fail(0x30, 32);        /* sharing violation */
     EXPECT_EQ(version(&r), -3);
@@ -89,7 +91,7 @@ TEST(Gate, InvalidHandlePanics)
 {
     start(5);
     EXPECT_EXIT({
-        DOS_REGS r;
+        K_REGS r;
         dup2(2, 1);             /* the panic line, where the death test reads */
         dos_test_fail(0x30, 6);
         version(&r);
@@ -109,14 +111,14 @@ TEST(Gate, CriticalErrorsMapByTable)
     };
     installHandler(loc_criterr);
     for (const auto &row : rows) {
-        DOS_REGS r;
+        K_REGS r;
         dos_test_critical(0x30, row.crit);
         EXPECT_EQ(version(&r), row.code) << "critical code " << (int)row.crit;
         EXPECT_EQ(_RESAX, 83);
         EXPECT_EQ(K_OSERR, row.crit);   /* flags and drive dropped */
     }
     /* the next call starts clean */
-    DOS_REGS r;
+    K_REGS r;
     EXPECT_EQ(version(&r), 0);
     EXPECT_EQ(K_OSERR, 0u);
 }
@@ -124,7 +126,7 @@ TEST(Gate, CriticalErrorsMapByTable)
 TEST(Gate, SameConditionDiffersByPath)
 {
     start(5);
-    DOS_REGS r;
+    K_REGS r;
     /* the host's own handler: the plain host errors of Table 1 */
     dos_test_critical(0x30, 2);
     EXPECT_EQ(version(&r), -62);
@@ -144,7 +146,7 @@ TEST(Gate, SameConditionDiffersByPath)
 
 TEST(Gate, IgnoredCriticalErrorBeforeVersion3StillFails)
 {
-    DOS_REGS r;
+    K_REGS r;
     start(2);
     installHandler(loc_criterr);
     dos_test_critical(0x30, 2);
@@ -215,7 +217,7 @@ TEST(Gate, ReadOnlyFileSystemIsAWriteProtectViolation)
             start(row.major);
             if (row.handler)
                 installHandler(loc_criterr);
-            DOS_REGS r{};
+            K_REGS r{};
             r.ax = row.fn;
             r.ds = (void *)"RO\\NEW.WVE";
             SWORD got = k_intms(&r);

@@ -2,6 +2,7 @@
    record limits, Ctrl-Z, record seeks, record writes and the read-ahead
    beneath. */
 #include "kelp.h"
+#include "loc_impl.h"
 #include "dos_test.h"
 #include "loc_tmpdir.h"
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
    path on both host version branches and the panic on an invalid handle
    reach LOC:: reads and writes as they reach any call through the gate. */
 #include "kelp.h"
+#include "k_host.h"
 #include "dos.h"
 #include "dos_test.h"
 #include "loc_tmpdir.h"

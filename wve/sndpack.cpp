@@ -22,8 +22,8 @@
 #define OUTSZ 8202
 
 static TEXT cmdBuf[258];
-static TEXT wavFileName[128];
-static TEXT wveFileName[128];
+static TEXT wavFileName[K_NAMELEN];
+static TEXT wveFileName[K_NAMELEN];
 static TEXT scratchName[K_NAMELEN];
 static UWORD Repeats;
 static UWORD SilenceInTicks;
@@ -67,7 +67,7 @@ static void parseCommandLine(void)
     if (oArg.argc == 0)
         ret = k_fparse(".WVE", wavFileName, wveFileName, nullptr);
     else if (*pOArg == 0)
-        ret = -38;          /* -O with no name at all */
+        ret = K_ERR_NAME;          /* -O with no name at all */
     else {
         K_FPARSE pf;
         ret = k_fparse(pOArg, ".WVE", wveFileName, &pf);
@@ -88,7 +88,7 @@ static void read(void *aPtr, SINT aLen)
     SINT ret = k_read(inFcb, aPtr, (UINT)aLen);
 
     if (ret != aLen)
-        upanic("Reading .WAV file", ret < 0 ? ret : -36);
+        upanic("Reading .WAV file", ret < 0 ? ret : K_ERR_EOF);
 }
 
 /* Moves the input's position forward by pos bytes, or ends the run. A
@@ -99,13 +99,13 @@ static void relpos(SLONG pos)
     SLONG opos = 0;
     SINT ret;
 
-    k_seek(inFcb, 3, &opos);
+    k_seek(inFcb, K_SEEK_CURRENT, &opos);
     if (pos < 0 || pos > 0x7FFFFFFF - opos)
-        upanic("Reading .WAV file", -36);
+        upanic("Reading .WAV file", K_ERR_EOF);
     opos += pos;
-    ret = k_seek(inFcb, 3, &pos);
+    ret = k_seek(inFcb, K_SEEK_CURRENT, &pos);
     if (ret < 0 || pos != opos)
-        upanic("Reading .WAV file", ret < 0 ? ret : -36);
+        upanic("Reading .WAV file", ret < 0 ? ret : K_ERR_EOF);
 }
 
 static void badFormat(SINT aVal)
@@ -132,7 +132,7 @@ static void checkHeader(void)
     UWORD v;
     SINT ret;
 
-    ret = k_open(&inFcb, wavFileName, 0);
+    ret = k_open(&inFcb, wavFileName, K_OPEN_EXISTING);
     if (ret < 0)
         upanic("Opening .WAV file", ret);
     read(inBuf, 4);
@@ -153,7 +153,7 @@ static void checkHeader(void)
     read(&locLen, 4);
     /* The fields of a shorter fmt chunk would run into the next chunk. */
     if (locLen < 16)
-        upanic("Reading .WAV file", -36);
+        upanic("Reading .WAV file", K_ERR_EOF);
     read(&v, 2);
     if (v != 1) {
         k_eprintf("Unexpected format tag: %d", v);
@@ -183,7 +183,7 @@ static void checkHeader(void)
     locLen -= 16;
     if (locLen != 0) {             /* the extra bytes of a longer fmt chunk */
         if (locLen > 0x7FFFFFFF)
-            upanic("Reading .WAV file", -36);
+            upanic("Reading .WAV file", K_ERR_EOF);
         relpos((SLONG)locLen);
     }
     read(inBuf, 4);
@@ -231,11 +231,11 @@ static int checkTarget(void)
         k_close(h);
         return 0;
     }
-    if (ret == -33)
+    if (ret == K_ERR_NOFILE)
         return 0;
     /* Refused for writing: a device when it cannot even be read as a
        file, the input when it can. */
-    if (ret == -39 && k_finfo(wveFileName, &info) == 0 &&
+    if (ret == K_ERR_DENIED && k_finfo(wveFileName, &info) == 0 &&
         (info.attributes & (K_ATTR_DIRECTORY | K_ATTR_WRITABLE)) == K_ATTR_WRITABLE) {
         if (k_open(&h, wveFileName, K_OPEN_EXISTING) < 0)
             return 1;
@@ -255,13 +255,13 @@ static int checkTarget(void)
 static void createOutput(int device)
 {
     TEXT base[16];
-    SINT ret = -32;
+    SINT ret = K_ERR_EXISTS;
     const UINT first = (UINT)(((ULONG)k_psp() * 7919u) % 10000u);
 
     k_catch();
     if (device)
         ret = k_open(&outFcb, wveFileName, K_OPEN_REPLACE | K_ACC_UPDATE);
-    for (UINT i = 0; !device && i < 10000 && ret == -32; i++) {
+    for (UINT i = 0; !device && i < 10000 && ret == K_ERR_EXISTS; i++) {
         k_atos(base, "SNDP%04u.$$$", (first + i) % 10000u);
         ret = k_fparse(base, wveFileName, scratchName, nullptr);
         if (ret >= 0)
@@ -300,7 +300,7 @@ static void finishOutput(int device)
     if (ret == 0 || deleted)
         k_scratch(nullptr);
     if (ret < 0)
-        upanic("Writing .WVE file", del < 0 && del != -33 ? del : ret);
+        upanic("Writing .WVE file", del < 0 && del != K_ERR_NOFILE ? del : ret);
     if (k_break())
         k_abort();
 }
@@ -388,7 +388,7 @@ int kmain(void)
     k_sconf(cmdBuf);
     parseCommandLine();
 
-    k_printf("Converting %s to %s", wavFileName + 5, wveFileName + 5);
+    k_printf("Converting %s to %s", wavFileName + K_PREFIXLEN, wveFileName + K_PREFIXLEN);
     checkHeader();
     genOut();
     k_close(inFcb);

@@ -10,7 +10,7 @@
 namespace wvetool {
 
 /* Exit codes: every file done, a usage error, some file not done. */
-enum { kOk = 0, kUsage = 1, kFailed = 2 };
+enum { kOk = 0, kUsage = 1, kFailed = 2, kGoOn = -1 };
 
 /* "wve: FILE: reason" on standard error. */
 void report(const std::string &file, const std::string &reason);
@@ -37,7 +37,7 @@ bool parseArgs(const char *cmd, const std::vector<OptSpec> &specs, int argc, cha
 
 /* The start of every command: parses its arguments by specs (and --help),
    prints help for --help, and refuses a command line without names.
-   Returns -1 when the command goes on, else its exit code. */
+   Returns kGoOn when the command goes on, else its exit code. */
 int beginCommand(const char *cmd, std::vector<OptSpec> specs, const char *help, int argc, char **argv,
                  Args &out);
 

@@ -101,7 +101,7 @@ int beginCommand(const char *cmd, std::vector<OptSpec> specs, const char *help, 
     }
     if (out.names.empty())
         return usageError(cmd, "no file given");
-    return -1;
+    return kGoOn;
 }
 
 bool parseWord(const std::string &s, uint16_t &v)

@@ -18,6 +18,8 @@ extern const UBYTE _XUPPER[256];  /* upper case, accents kept */
 #define K_XCNTRL  0x20   /* control character */
 #define K_XHEX    0x40   /* hexadecimal digit */
 #define K_XBLANK  0x80   /* blank */
+#define K_XALPHA  (K_XUPPER | K_XLOWER)                           /* letter */
+#define K_XPRINT  (K_XALPHA | K_XDIGIT | K_XPUNCT | K_XBLANK)     /* shown as itself */
 
 /* Counted buffers: a zero byte has no special meaning. Each writer
    returns the address just past the last byte written. */
@@ -26,6 +28,10 @@ void *k_bfil(void *dst, UINT n, SINT byte);
 void *k_zfil(void *dst, UINT n);
 SINT k_bcmp(const void *l, SINT ln, const void *r, SINT rn);
 SINT k_bcmpi(const TEXT *l, SINT ln, const TEXT *r, SINT rn);
+
+/* The index k_bloc, k_sloc and k_slocr return when the byte is not there. */
+#define K_NOTFOUND (-1)
+
 SINT k_bloc(const void *buf, SINT n, SINT byte);
 
 /* Typed forms, so a copy into a text or byte buffer chains without a cast. */

@@ -37,7 +37,7 @@ typedef struct KFSOPS {
 /* Filing-system record. The caller owns it; the library only links it. */
 typedef struct KFSYS {
     struct KFSYS *next;
-    TEXT name[6];                   /* "LOC::" */
+    TEXT name[K_PREFIXLEN + 1];     /* "LOC::" */
     SINT (*install)(void);          /* may be null; result not used */
     SINT (*remove)(void);           /* may be null; negative refuses */
     KFSOPS ops;

@@ -18,6 +18,7 @@
 #define K_FMT_BINARY_ALT  0x10
 #define K_FMT_TEXT        0x20
 #define K_FMT_DIRECTORY   0x30
+#define K_FMT_REFUSED     0x40    /* refused by LOC:: */
 #define K_FMT_DRIVES      0x50
 #define K_FMT_FSYSLIST    0x60
 #define K_OPEN_FORMAT     0xF0
@@ -25,6 +26,9 @@
 /* Open mode, access (bits 8-11). */
 #define K_ACC_UPDATE      0x100
 #define K_ACC_SHARE       0x400
+
+/* Modes from here up name no device: k_open refuses them. */
+#define K_OPEN_NODEV      0x8000
 
 /* Seek modes of byte streams, and those the text layer adds. */
 #define K_SEEK_START      1

@@ -4,6 +4,7 @@
 
 #include "k_types.h"
 #include "k_que.h"
+#include "k_err.h"
 
 /* Request block: built by the issuing call, valid only while the
    handler runs. */
@@ -23,7 +24,7 @@ typedef struct K_IOHDR {
 } K_IOHDR;
 
 /* Status word value of a request that has not completed. */
-#define K_PENDING (-46)
+#define K_PENDING K_ERR_PENDING
 
 /* Request numbers. */
 #define K_REQ_READ     1    /* buffer, UWORD* count (in wanted, out moved) */

@@ -1,9 +1,11 @@
 /* The LOC:: local filing system: the device entry K_FILE, its twelve
-   operations, and the I/O objects it opens (binary files, text layers,
-   directory lists and drive lists). */
+   operations, the request handlers of the objects it opens (binary files,
+   text layers, directory lists and drive lists) and the host's find
+   record. */
 #ifndef K_LOC_H
 #define K_LOC_H
 
+#include <stddef.h>
 #include "k_types.h"
 #include "k_io.h"
 #include "k_dev.h"
@@ -26,41 +28,9 @@ typedef struct DTA {
     TEXT name[13];      /* 30: 8.3 name, NUL-terminated */
 } DTA;
 #pragma pack(pop)
-
-/* Binary file object. */
-typedef struct LOC_FILE {
-    K_IOHDR hdr;
-    UWORD mode;         /* open mode, format bits 0x10 and 0x20 cleared */
-    UWORD handle;       /* host file handle */
-    SLONG position;     /* equals the host's file pointer between requests */
-    SLONG size;
-} LOC_FILE;
-
-#define LOC_TEXTBUF 1024
-#define LOC_RECMAX  256
-
-/* Text layer, hooked on top of a binary file object. */
-typedef struct LOC_TEXT {
-    K_IOHDR hdr;        /* top: the binary object beneath */
-    SLONG position;     /* offset of the next character delivered */
-    SLONG recstart;     /* offset of the last record read or written */
-    UBYTE *rp;          /* next unread byte of buf */
-    UBYTE *ep;          /* end of the valid bytes; rp == ep: empty */
-    UBYTE buf[LOC_TEXTBUF];
-} LOC_TEXT;
-
-/* Directory list. */
-typedef struct LOC_DIR {
-    K_IOHDR hdr;
-    SWORD pending;      /* 0: an entry waits in dta; else the next read's error */
-    DTA dta;
-} LOC_DIR;
-
-/* Drive list. */
-typedef struct LOC_DRV {
-    K_IOHDR hdr;
-    UWORD next;         /* next drive to probe, 1 for A: */
-} LOC_DRV;
+static_assert(sizeof(DTA) == 43 && offsetof(DTA, attrib) == 21 && offsetof(DTA, time) == 22
+              && offsetof(DTA, date) == 24 && offsetof(DTA, size) == 26 && offsetof(DTA, name) == 30,
+              "the host's find record");
 
 /* Frame. */
 SWORD loc_install(void);
@@ -69,12 +39,9 @@ SWORD loc_remove(void);
 /* Slot 0 and the objects it opens. */
 SWORD loc_open(void **handle, TEXT *name, UINT mode);
 SINT loc_fileio(void *obj, K_IRQ *irq);
-SWORD loc_textopen(void **handle);
 SINT loc_textio(void *obj, K_IRQ *irq);
-SINT loc_readrec(LOC_TEXT *t, K_IRQ *irq);
-SWORD loc_diropen(void **handle, TEXT *name, UINT mode);
+SINT loc_readrec(struct LOC_TEXT *t, K_IRQ *irq);   /* the text layer, its layout the port's own */
 SINT loc_dirio(void *obj, K_IRQ *irq);
-SWORD loc_drvopen(void **handle, TEXT *name, UINT mode);
 SINT loc_drvio(void *obj, K_IRQ *irq);
 
 /* Slot 5: name completion. loc_splitname stores the lengths of the

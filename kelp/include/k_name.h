@@ -8,7 +8,7 @@ struct KFSYS;
 
 /* Lengths of the parts of a full name, in the order they stand. */
 typedef struct K_FPARSE {
-    UBYTE system;   /* filing-system prefix, always 5 */
+    UBYTE system;   /* filing-system prefix, always K_PREFIXLEN */
     UBYTE device;   /* drive, colon included */
     UBYTE path;     /* directory, both backslashes included */
     UBYTE name;     /* file name */
@@ -26,6 +26,7 @@ typedef struct K_FPARSE {
 #define K_DEF_GET  8
 
 #define K_NAMELEN  128         /* every buffer holding a full name */
+#define K_PREFIXLEN  5         /* a filing-system prefix, "LOC::" */
 
 extern K_FPARSE _PF;                   /* the most recent resolution */
 extern TEXT nameScratch[K_NAMELEN];    /* its completed full name */

@@ -62,4 +62,9 @@ void k_getsuffixes(TEXT *buf);             /* 31 x 3 bytes: "st", "nd", ... */
 void k_getctd(K_CONFIG *cfg);
 void k_setctd(const K_CONFIG *cfg);
 
+/* Start-up: ask the host (function 38h) for its country information and
+   fill the settings from it; when the host fails the built-in values
+   stay. */
+void countryInit(void);
+
 #endif

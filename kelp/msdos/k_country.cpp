@@ -1,6 +1,7 @@
 /* countryInit: fill the country settings from the host at start-up.
    When the host offers no country information the built-in settings stay. */
 #include <string.h>
+#include "k_host.h"
 #include "dos.h"
 #include "k_buf.h"
 #include "k_country.h"
@@ -47,14 +48,11 @@ void countryFill(K_CONFIG *cfg, const UBYTE *info)
 void countryInit(void)
 {
     UBYTE info[64];   /* larger than the block, in case a host writes more */
-    DOS_REGS r;
+    K_REGS r = k_regs(0x3800, 0, 0, 0, info);   /* current country */
     K_CONFIG cfg;
 
-    memset(&r, 0, sizeof r);
     k_zfil(info, sizeof info);
-    r.ax = 0x3800;    /* current country */
-    r.ds = info;
-    dos_int21(&r);
+    k_intraw(&r);
     if (r.carry)
         return;
     k_getctd(&cfg);

@@ -10,8 +10,4 @@
 /* Set the host fields of cfg from a country information block. */
 void countryFill(K_CONFIG *cfg, const UBYTE *info);
 
-/* The start-up routine: ask the host (function 38h) and fill the
-   library's settings; when the host fails the built-in values stay. */
-void countryInit(void);
-
 #endif

@@ -1,6 +1,6 @@
 /* The library's INT 24h handler: records the critical error for the gate
    and fails the call, or ignores it on hosts that cannot fail one. */
-#include "k_intms.h"
+#include "k_host.h"
 #include "k_err.h"
 
 UBYTE loc_criterr(UWORD ax, UWORD di)

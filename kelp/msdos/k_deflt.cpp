@@ -1,18 +1,19 @@
 /* The host's current directory and drive. */
 #include "k_name.h"
-#include "k_intms.h"
+#include "k_host.h"
 #include "k_buf.h"
+#include "k_err.h"
 
 SINT k_defdir(TEXT *buf, SINT op)
 {
-    DOS_REGS r = {};
-    SINT res = -2;
+    K_REGS r;
+    SINT res = K_ERR_ARGS;
     int i, last = -1;
 
     switch (op) {
     case K_DEF_SET:
         if (k_sloc(buf, ':') >= 0) {
-            res = -42;
+            res = K_ERR_NODIR;
             break;
         }
         for (i = 0; buf[i]; i++)
@@ -20,16 +21,13 @@ SINT k_defdir(TEXT *buf, SINT op)
                 last = i;
         if (last > 0 && buf[last] == '\\')
             buf[last] = 0;
-        r.ax = 0x3B00;
-        r.ds = buf;
+        r = k_regs(0x3B00, 0, 0, 0, buf);
         res = k_intms(&r);
         break;
     case K_DEF_GET:
         buf[0] = '\\';
         buf[1] = 0;
-        r.ax = 0x4700;
-        r.dx = 0;
-        r.ds = buf + 1;
+        r = k_regs(0x4700, 0, 0, 0, buf + 1);
         res = k_intms(&r);
         if (res == 0 && buf[1])
             k_scat(buf, "\\");
@@ -41,28 +39,26 @@ SINT k_defdir(TEXT *buf, SINT op)
 /* Selecting and reading the drive bypass the gate: K_OSERR is kept. */
 static UWORD currentDrive(void)
 {
-    DOS_REGS r = {};
+    K_REGS r = k_regs(0x1900);
 
-    r.ax = 0x1900;
-    dos_int21(&r);
+    k_intraw(&r);
     return r.ax & 0xFF;
 }
 
 SINT k_defdev(TEXT *buf, SINT op)
 {
-    DOS_REGS r = {};
-    SINT res = -2;
+    K_REGS r;
+    SINT res = K_ERR_ARGS;
     UWORD d;
 
     switch (op) {
     case K_DEF_SET:
-        if (!(_XTYPE[k_uch(buf[0])] & 0x03) || buf[1] != ':' || buf[2] != 0)
+        if (!(_XTYPE[k_uch(buf[0])] & K_XALPHA) || buf[1] != ':' || buf[2] != 0)
             break;
         d = (UWORD)(k_uch(_XFOLD[k_uch(buf[0])]) - 'A');
-        r.ax = 0x0E00;
-        r.dx = d;
-        dos_int21(&r);
-        res = currentDrive() == d ? 0 : -41;
+        r = k_regs(0x0E00, 0, 0, d);
+        k_intraw(&r);
+        res = currentDrive() == d ? 0 : K_ERR_NODEV;
         break;
     case K_DEF_GET:
         buf[0] = (TEXT)('A' + currentDrive());

@@ -1,12 +1,13 @@
 /* One key from the console without echo (function 08h). */
 #include "k_con.h"
+#include "k_host.h"
 #include "dos.h"
 
 SINT k_getch(void)
 {
-    DOS_REGS r = {};
-    r.ax = 0x0800;
-    dos_int21(&r);
+    K_REGS r = k_regs(0x0800);
+
+    k_intraw(&r);
     if (r.carry)
         return K_KEYEND;
     return (SINT)(r.ax & 0xFF);

@@ -1,21 +1,18 @@
 /* Read one line from standard input. */
 #include "k_con.h"
 #include "k_err.h"
+#include "k_host.h"
 #include "dos.h"
 
 #define GETS_MAX 256    /* one host read; the buffer holds this and a zero */
 
 SINT k_gets(TEXT *buf)
 {
-    DOS_REGS r = {};
+    K_REGS r = k_regs(0x3F00, K_STDIN, GETS_MAX, 0, buf);
     UINT n;
 
     buf[0] = 0;
-    r.ax = 0x3F00;
-    r.bx = K_STDIN;
-    r.cx = GETS_MAX;
-    r.ds = buf;
-    dos_int21(&r);
+    k_intraw(&r);
     if (r.carry)
         k_panic(0x8005);
     n = r.ax;

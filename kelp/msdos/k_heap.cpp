@@ -1,5 +1,5 @@
 /* The allocator's port to the host's process heap. */
-#include "k_heap.h"
+#include "k_hostheap.h"
 #include "dos_heap.h"
 
 void *hostHeapAlloc(UINT size) { return dos_halloc(size); }

@@ -17,7 +17,7 @@ void k_inst(k_dent *first, ...)
         started = 1;
         K_IOSEM = k_semcrt(0);
         k_scpy(_DEFPATH, "LOC::");
-        k_defdev(_DEFPATH + 5, K_DEF_GET);
+        k_defdev(_DEFPATH + K_PREFIXLEN, K_DEF_GET);
         k_defdir(_DEFPATH + 7, K_DEF_GET);
     }
     va_start(ap, first);

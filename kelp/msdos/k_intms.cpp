@@ -1,28 +1,29 @@
 /* The host call gate: one INT 21h call, its result registers kept, its
    outcome mapped onto the library's error codes. */
-#include "k_intms.h"
+#include "k_host.h"
 #include "k_err.h"
+#include "dos.h"
 
 UWORD _RESAX, _RESBX, _RESCX, _RESDX;
 
 /* Host error number (carry set) to library code; 0 ends the table. */
 static const struct { UWORD host; SWORD code; } hostCodes[] = {
-    { 2, -33 }, { 3, -42 }, { 4, -10 }, { 5, -39 }, { 8, -10 },
-    { 15, -41 }, { 18, -33 }, { 19, -65 }, { 21, -62 }, { 26, -47 },
-    { 29, -34 }, { 30, -35 }, { 31, -40 }, { 80, -32 }, { 0, 0 }
+    { 2, K_ERR_NOFILE }, { 3, K_ERR_NODIR }, { 4, K_ERR_NOMEM }, { 5, K_ERR_DENIED }, { 8, K_ERR_NOMEM },
+    { 15, K_ERR_NODEV }, { 18, K_ERR_NOFILE }, { 19, K_ERR_WPROT }, { 21, K_ERR_NOTREADY }, { 26, K_ERR_CORRUPT },
+    { 29, K_ERR_WRITE }, { 30, K_ERR_READ }, { 31, K_ERR_LOCKED }, { 80, K_ERR_EXISTS }, { 0, 0 }
 };
 
 /* Critical-error code (INT 24h) to library code. */
 static SWORD criticalCode(UWORD c)
 {
     switch (c) {
-    case 0:  return -39;
-    case 1:  return -47;
-    case 2:  return -41;
-    case 3:  return -45;
-    case 10: return -34;
-    case 11: return -35;
-    default: return -3;
+    case 0:  return K_ERR_DENIED;
+    case 1:  return K_ERR_CORRUPT;
+    case 2:  return K_ERR_NODEV;
+    case 3:  return K_ERR_BADIO;
+    case 10: return K_ERR_WRITE;
+    case 11: return K_ERR_READ;
+    default: return K_ERR_OS;
     }
 }
 
@@ -48,7 +49,7 @@ static SWORD outcome(UWORD major, UWORD carry, UWORD ax)
         result = criticalPath();
     } else {
         int i;
-        result = -3;
+        result = K_ERR_OS;
         for (i = 0; hostCodes[i].host != 0; i++)
             if (hostCodes[i].host == ax) {
                 result = hostCodes[i].code;
@@ -59,12 +60,43 @@ static SWORD outcome(UWORD major, UWORD carry, UWORD ax)
     return result;
 }
 
-SWORD k_intms(DOS_REGS *r)
+/* The host layer's record has the same registers; each is copied. */
+static void hostCall(K_REGS *r)
+{
+    DOS_REGS h;
+
+    h.ax = r->ax;
+    h.bx = r->bx;
+    h.cx = r->cx;
+    h.dx = r->dx;
+    h.si = r->si;
+    h.di = r->di;
+    h.ds = r->ds;
+    h.es = r->es;
+    h.carry = r->carry;
+    dos_int21(&h);
+    r->ax = h.ax;
+    r->bx = h.bx;
+    r->cx = h.cx;
+    r->dx = h.dx;
+    r->si = h.si;
+    r->di = h.di;
+    r->ds = h.ds;
+    r->es = h.es;
+    r->carry = h.carry;
+}
+
+void k_intraw(K_REGS *r)
+{
+    hostCall(r);
+}
+
+SWORD k_intms(K_REGS *r)
 {
     UWORD major = k_osmajor();
 
     K_OSERR = 0;
-    dos_int21(r);
+    hostCall(r);
     _RESAX = r->ax;
     _RESBX = r->bx;
     _RESCX = r->cx;

@@ -1,16 +1,14 @@
 /* The host's major version (function 30h), read on first use and kept:
    it decides create-new and the fail answer to critical errors. */
-#include "k_intms.h"
-#include "dos.h"
+#include "k_host.h"
 
 static UWORD major;
 
 UWORD k_osmajor(void)
 {
     if (major == 0) {
-        DOS_REGS r = {};
-        r.ax = 0x3000;
-        dos_int21(&r);
+        K_REGS r = k_regs(0x3000);
+        k_intraw(&r);
         major = (UWORD)(r.ax & 0xFF);
     }
     return major;

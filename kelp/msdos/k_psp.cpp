@@ -2,13 +2,12 @@
    prefix (function 62h). Asked each time: a process that forks keeps
    none of its parent's. */
 #include "k_break.h"
-#include "dos.h"
+#include "k_host.h"
 
 UWORD k_psp(void)
 {
-    DOS_REGS r = {};
+    K_REGS r = k_regs(0x6200);
 
-    r.ax = 0x6200;
-    dos_int21(&r);
+    k_intraw(&r);
     return r.bx;
 }

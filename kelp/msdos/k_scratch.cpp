@@ -6,8 +6,10 @@
    last registered first, so after k_inst this runs before the library's
    handlers. */
 #include "k_break.h"
+#include "k_err.h"
 #include "k_buf.h"
 #include "k_name.h"
+#include "k_host.h"
 #include "dos.h"
 
 static TEXT scratch[K_NAMELEN];   /* empty: none */
@@ -15,13 +17,11 @@ static UWORD hooked;
 
 static void removeScratch(void)
 {
-    DOS_REGS r = {};
+    K_REGS r = k_regs(0x4100, 0, 0, 0, scratch);
 
     if (!scratch[0])
         return;
-    r.ax = 0x4100;
-    r.ds = scratch;
-    dos_int21(&r);
+    k_intraw(&r);
     scratch[0] = 0;
 }
 
@@ -40,7 +40,7 @@ SINT k_scratch(const TEXT *name)
         return ret;
     if (!hooked) {
         if (dos_atexit(removeScratch) != 0)
-            return -1;
+            return K_ERR_GENERAL;
         hooked = 1;
     }
     k_scpy(scratch, full + pf.system);

@@ -34,7 +34,7 @@ SINT k_semcrt(SINT initial)
         if (semTable[i].compare_exchange_strong(free, initial))
             return i;
     }
-    return -1;
+    return K_ERR_GENERAL;
 }
 
 void k_semdel(UINT sem)

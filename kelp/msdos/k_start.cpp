@@ -1,9 +1,8 @@
 /* The start-up sequence of the host run time. */
 #include "k_start.h"
-
-void k_ainit(void);
-void captureCommandLine(void);
-void countryInit(void);
+#include "k_alloc.h"
+#include "k_cmd.h"
+#include "k_time.h"
 
 void k_startup(void)
 {

@@ -1,15 +1,13 @@
 /* Raw console writes: one host write (function 40h) per call. */
 #include "k_con.h"
+#include "k_host.h"
 #include "dos.h"
 
 static SINT hostWrite(UINT handle, const TEXT *p, UINT n)
 {
-    DOS_REGS r = {};
-    r.ax = 0x4000;
-    r.bx = handle;
-    r.cx = n;
-    r.ds = (void *)p;
-    dos_int21(&r);
+    K_REGS r = k_regs(0x4000, (UWORD)handle, (UWORD)n, 0, (void *)p);
+
+    k_intraw(&r);
     return (SINT)r.ax;      /* the count written, or the host's error */
 }
 

@@ -18,7 +18,7 @@ SWORD loc_chdir(TEXT *path, TEXT *out, SINT direction, const TEXT *child)
     switch (direction) {
     case 0:
         if (pf.path == 0)
-            return -42;
+            return K_ERR_NODIR;
         /* A directory written relative ("SUB\") has no backslash of its
            own to keep: the root's takes its first character. */
         p[0] = '\\';
@@ -26,7 +26,7 @@ SWORD loc_chdir(TEXT *path, TEXT *out, SINT direction, const TEXT *child)
         return 0;
     case 1:
         if (pf.path <= 1)
-            return -33;
+            return K_ERR_NOFILE;
         for (q = pf.path - 1; q > 0 && p[q - 1] != '\\'; q--)
             ;
         k_bcpy(p + q, tail, len);
@@ -34,12 +34,12 @@ SWORD loc_chdir(TEXT *path, TEXT *out, SINT direction, const TEXT *child)
     case 2:
         n = loc_boundlen(child, LOC_WORK - 1);
         if (n + loc_boundlen(out, LOC_WORK - 1) + 2 > 123)
-            return -38;
+            return K_ERR_NAME;
         k_bcpy(tail + n + 1, tail, len);
         k_bcpy(tail, child, n);
         tail[n] = '\\';
         return 0;
     default:
-        return -2;
+        return K_ERR_ARGS;
     }
 }

@@ -13,13 +13,13 @@ SWORD loc_diropen(void **handle, TEXT *name, UINT)
 
     /* Only a merged name is described by _PF. */
     if (!loc_merged(name))
-        return -38;
+        return K_ERR_NAME;
     if ((e = loc_work(work, name)) < 0)
         return e;
     n = loc_boundlen(work, LOC_WORK - 1);
     if (_PF.name == 0 && _PF.ext == 0) {
         if (n + 3 > LOC_WORK - 1)
-            return -38;
+            return K_ERR_NAME;
         k_scpy(work + n, "*.*");
     }
     if ((e = k_ioalloc(&obj, sizeof(LOC_DIR), loc_dirio)) < 0)
@@ -27,7 +27,7 @@ SWORD loc_diropen(void **handle, TEXT *name, UINT)
     d = (LOC_DIR *)obj;
     d->pending = loc_find(work, &d->dta, 0);
     /* Nothing matching is an empty list, not a failure. */
-    if (d->pending < 0 && d->pending != -33) {
+    if (d->pending < 0 && d->pending != K_ERR_NOFILE) {
         e = d->pending;
         k_free(obj);
         return e;
@@ -45,7 +45,7 @@ SINT loc_dirio(void *obj, K_IRQ *irq)
     switch (irq->type) {
     case K_REQ_READ:
         if (d->pending < 0) {
-            result = d->pending == -33 ? -36 : d->pending;
+            result = d->pending == K_ERR_NOFILE ? K_ERR_EOF : d->pending;
             break;
         }
         n = loc_boundlen(d->dta.name, sizeof d->dta.name - 1);

@@ -16,7 +16,7 @@ SWORD loc_dinfo(TEXT *path, K_DINFO *info)
     K_FPARSE pf;
     DTA dta;
     DEVPARAMS dp = {};
-    DOS_REGS r = {};
+    K_REGS r;
     UBYTE drive;
     ULONG cluster;
     SWORD e;
@@ -29,29 +29,26 @@ SWORD loc_dinfo(TEXT *path, K_DINFO *info)
     k_scpy(work + pf.device, "\\*.*");
     e = loc_find(work, &dta, 1);
     info->volume[0] = 0;
-    if (e == 0 && (dta.attrib & 0x08)) {
+    if (e == 0 && (dta.attrib & K_HOST_AVOLUME)) {
         UINT n = loc_boundlen(dta.name, sizeof dta.name - 1);
         k_bcpy(info->volume, dta.name, n);
         info->volume[n] = 0;
     }
 
     drive = pf.device == 2 ? (UBYTE)(k_uch(path[0]) - 0x40) : 0;
-    r.dx = drive;
-    loc_call(&r, 0x3600);
+    r = k_regs(0x3600, 0, 0, drive);
+    k_intms(&r);
     if ((_RESAX & 0xFF) == 0xFF)
         return e;
-    info->extStatus = -4;
+    info->extStatus = K_ERR_NOTSUP;
     cluster = (ULONG)_RESAX * _RESCX;
     info->size = (ULONG)_RESDX * cluster;
     info->free = (ULONG)_RESBX * cluster;
     info->media = 0x8000;
     info->removable = 1;
 
-    r = DOS_REGS{};
-    r.bx = drive;
-    r.cx = 0x0860;
-    r.ds = &dp;
-    if (loc_call(&r, 0x440D) == 0) {
+    r = k_regs(0x440D, drive, 0x0860, 0, &dp);
+    if (k_intms(&r) == 0) {
         if (dp.attrLow & 0x01)
             info->removable = 0;
         info->media = dp.type == 5 ? 0x8002 : dp.type < 5 ? 0x8001 : 0x8000;

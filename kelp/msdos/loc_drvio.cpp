@@ -17,10 +17,9 @@ SWORD loc_drvopen(void **handle, TEXT *, UINT)
    name one physical drive, under the letter currently in use. */
 static int accepted(UWORD d)
 {
-    DOS_REGS r = {};
-    r.ax = 0x440E;
-    r.bx = d;
-    dos_int21(&r);
+    K_REGS r = k_regs(0x440E, d);
+
+    k_intraw(&r);
     if (r.carry)
         return r.ax == 1;
     return (r.ax & 0xFF) == 0 || (r.ax & 0xFF) == d;
@@ -42,5 +41,5 @@ SINT loc_drvio(void *obj, K_IRQ *irq)
             return loc_done(irq, 0);
         }
     }
-    return loc_done(irq, -36);
+    return loc_done(irq, K_ERR_EOF);
 }

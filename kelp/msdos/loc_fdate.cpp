@@ -6,25 +6,20 @@ SWORD loc_fdate(TEXT *path, ULONG time)
 {
     K_DAYSEC ds;
     K_DATE dt;
-    DOS_REGS r = {};
+    K_REGS r;
     UWORD h;
     SWORD e;
 
     k_sttods(&time, &ds);
     /* The host's date word holds the years 1980 to 2107 only. */
     if (k_dstodt(&ds, &dt) < 0 || dt.year < 80 || dt.year > 207)
-        return -2;
-    r.ds = path;
-    if ((e = loc_call(&r, 0x3D00)) < 0)
+        return K_ERR_ARGS;
+    if ((e = k_hostopen(path, K_HOST_READ)) < 0)
         return e;
     h = _RESAX;
-    r = DOS_REGS{};
-    r.bx = h;
-    r.cx = (UWORD)(dt.second / 2 + dt.minute * 32 + dt.hour * 2048);
-    r.dx = (UWORD)((dt.year - 80) * 512 + (dt.month + 1) * 32 + dt.day + 1);
-    e = loc_call(&r, 0x5701);
-    r = DOS_REGS{};
-    r.bx = h;
-    loc_call(&r, 0x3E00);
+    r = k_regs(0x5701, h, (UWORD)(dt.second / 2 + dt.minute * 32 + dt.hour * 2048),
+               (UWORD)((dt.year - 80) * 512 + (dt.month + 1) * 32 + dt.day + 1));
+    e = k_intms(&r);
+    k_hostclose(h);
     return e;
 }

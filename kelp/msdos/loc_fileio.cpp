@@ -4,21 +4,17 @@
 
 /* Reads and writes take the thin path to the host (k_intrw), the rest
    of the requests the gate. */
-static SWORD hostTransfer(LOC_FILE *f, UWORD ah, void *buf, UWORD count)
-{
-    return k_intrw(ah, f->handle, buf, count);
-}
 
 static SINT readBytes(LOC_FILE *f, void *buf, UWORD *count)
 {
     SWORD e;
     if (*count > 16384)
-        return -2;
+        return K_ERR_ARGS;
     if (f->position >= f->size)
-        return -36;
+        return K_ERR_EOF;
     if (*count == 0)
         return 0;
-    if ((e = hostTransfer(f, 0x3F, buf, *count)) < 0)
+    if ((e = k_intrw(0x3F, f->handle, buf, *count)) < 0)
         return e;
     *count = _RESAX;
     f->position += _RESAX;
@@ -29,16 +25,16 @@ static SINT writeBytes(LOC_FILE *f, void *buf, UWORD count)
 {
     SWORD e;
     if (!(f->mode & K_ACC_UPDATE))
-        return -44;
+        return K_ERR_RDONLY;
     /* A host write of nothing would cut the file here. */
     if (count == 0)
         return 0;
-    if ((e = hostTransfer(f, 0x40, buf, count)) < 0)
+    if ((e = k_intrw(0x40, f->handle, buf, count)) < 0)
         return e;
     if (_RESAX < count) {
         /* The position stays where the record began: bring the host's
            pointer back to it, past whatever part did reach the file. */
-        e = _RESAX == 0 ? -37 : -34;
+        e = _RESAX == 0 ? K_ERR_DISKFULL : K_ERR_WRITE;
         loc_position(f, f->position);
         return e;
     }
@@ -52,12 +48,12 @@ static SINT seekTo(LOC_FILE *f, SWORD mode, SLONG *offset)
 {
     long long target;
     if (f->mode & K_OPEN_FORMAT)
-        return -45;
+        return K_ERR_BADIO;
     switch (mode) {
     case K_SEEK_START:   target = *offset; break;
     case K_SEEK_END:     target = (long long)f->size + *offset; break;
     case K_SEEK_CURRENT: target = (long long)f->position + *offset; break;
-    default:             return -45;
+    default:             return K_ERR_BADIO;
     }
     if (target > f->size)
         target = f->size;
@@ -73,11 +69,11 @@ static SINT setSize(LOC_FILE *f, SLONG size)
     SLONG kept = f->position;
     SWORD e;
     if (!(f->mode & K_ACC_UPDATE))
-        return -44;
+        return K_ERR_RDONLY;
     if (size < 0)
-        return -2;
+        return K_ERR_ARGS;
     loc_position(f, size);
-    if ((e = hostTransfer(f, 0x40, f, 0)) < 0)
+    if ((e = k_intrw(0x40, f->handle, f, 0)) < 0)
         return e;
     f->size = size;
     loc_position(f, kept > size ? size : kept);
@@ -87,7 +83,7 @@ static SINT setSize(LOC_FILE *f, SLONG size)
 SINT loc_fileio(void *obj, K_IRQ *irq)
 {
     LOC_FILE *f = (LOC_FILE *)obj;
-    DOS_REGS r = {};
+    K_REGS r;
     SINT result;
 
     switch (irq->type) {
@@ -98,13 +94,13 @@ SINT loc_fileio(void *obj, K_IRQ *irq)
         result = writeBytes(f, irq->first, *(UWORD *)irq->second);
         break;
     case K_REQ_CLOSE:
-        r.bx = f->handle;
-        result = loc_call(&r, 0x3E00);
+        result = k_hostclose(f->handle);
         f->hdr.handler = k_closed;
         k_free(obj);
         break;
     case K_REQ_FLUSH:
-        result = (f->mode & K_ACC_UPDATE) ? loc_call(&r, 0x0D00) : -44;
+        r = k_regs(0x0D00);
+        result = (f->mode & K_ACC_UPDATE) ? k_intms(&r) : K_ERR_RDONLY;
         break;
     case K_REQ_SEEK:
         result = seekTo(f, *(SWORD *)irq->first, (SLONG *)irq->second);

@@ -3,35 +3,31 @@
 #include "loc_impl.h"
 #include "k_time.h"
 
+/* A plain search finds hidden and system files, the volume label and
+   directories beside plain files. */
+#define SEARCH_ALL (K_HOST_AHIDDEN | K_HOST_ASYSTEM | K_HOST_AVOLUME | K_HOST_ADIR)
+
 SWORD loc_find(const TEXT *pattern, DTA *dta, SWORD flag)
 {
-    DOS_REGS r = {};
+    K_REGS r = k_regs(0x2F00);
     void *saved;
     SWORD e;
 
     /* The search runs in the caller's record; the host's own DTA is put
        back afterwards so that searches in other records go on undisturbed. */
-    r.ax = 0x2F00;
-    dos_int21(&r);
+    k_intraw(&r);
     saved = r.es;
-    r = DOS_REGS{};
-    r.ax = 0x1A00;
-    r.ds = dta;
-    dos_int21(&r);
+    r = k_regs(0x1A00, 0, 0, 0, dta);
+    k_intraw(&r);
 
-    r = DOS_REGS{};
-    if (pattern) {
-        r.cx = flag ? 0x08 : 0x1E;
-        r.ds = (void *)pattern;
-        e = loc_call(&r, 0x4E00);
-    } else {
-        e = loc_call(&r, 0x4F00);
-    }
+    if (pattern)
+        r = k_regs(0x4E00, 0, flag ? K_HOST_AVOLUME : SEARCH_ALL, 0, (void *)pattern);
+    else
+        r = k_regs(0x4F00);
+    e = k_intms(&r);
 
-    r = DOS_REGS{};
-    r.ax = 0x1A00;
-    r.ds = saved;
-    dos_int21(&r);
+    r = k_regs(0x1A00, 0, 0, 0, saved);
+    k_intraw(&r);
     return e;
 }
 
@@ -43,7 +39,7 @@ SWORD loc_dofinfo(const DTA *dta, K_INFO *info)
 
     info->version = 2;
     info->attributes = (UWORD)((dta->attrib & 0x3E) | 0x0500);
-    if (!(dta->attrib & 0x01))
+    if (!(dta->attrib & K_HOST_ARDONLY))
         info->attributes |= K_ATTR_WRITABLE;
     info->size = dta->size;
     dt.year = (UBYTE)((d >> 9) + 80);
@@ -56,7 +52,7 @@ SWORD loc_dofinfo(const DTA *dta, K_INFO *info)
        counts as the start of 1970. */
     info->modified = 0;
     if (k_dttods(&dt, &ds) < 0)
-        return -2;
+        return K_ERR_ARGS;
     SWORD e = k_dstost(&ds, &info->modified);
     if (e < 0)
         info->modified = 0;

@@ -8,7 +8,7 @@
 static int passes(const TEXT *s, UINT n)
 {
     for (UINT i = 0; i < n; i++)
-        if (!(_XTYPE[k_uch(s[i])] & 0x97))
+        if (!(_XTYPE[k_uch(s[i])] & K_XPRINT))
             return 0;
     return 1;
 }
@@ -28,14 +28,14 @@ SWORD loc_splitname(const TEXT *s, K_FPARSE *parts)
     const TEXT *r;
 
     if (n > LOC_WORK - 1)
-        return -38;
+        return K_ERR_NAME;
     for (i = 0; i < n; i++)
         if (s[i] == ':') {
             dev = i + 1;
             break;
         }
     if (dev > 2 || !passes(s, dev))
-        return -41;
+        return K_ERR_NODEV;
     r = s + dev;
     n -= dev;
     for (i = n; i > 0; i--)
@@ -49,12 +49,12 @@ SWORD loc_splitname(const TEXT *s, K_FPARSE *parts)
             break;
         }
     if (ext > 4 || !passes(r + n - ext, ext))
-        return -38;
+        return K_ERR_NAME;
     name = n - path - ext;
     if (name > 8 || !passes(r + path, name))
-        return -38;
+        return K_ERR_NAME;
     if (path > 64 || !passes(r, path))
-        return -42;
+        return K_ERR_NODIR;
     parts->device = (UBYTE)dev;
     parts->path = (UBYTE)path;
     parts->name = (UBYTE)name;

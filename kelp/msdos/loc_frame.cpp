@@ -26,28 +26,23 @@ static void *savedCritVector;
 
 SWORD loc_install(void)
 {
-    DOS_REGS r = {};
+    K_REGS r = k_regs(0x3524);
     void *mine = reinterpret_cast<void *>(&loc_criterr);
 
-    r.ax = 0x3524;
-    dos_int21(&r);
+    k_intraw(&r);
     /* A second install must not take our own handler for the host's. */
     if (r.es != mine)
         savedCritVector = r.es;
-    r = DOS_REGS{};
-    r.ax = 0x2524;
-    r.ds = mine;
-    dos_int21(&r);
+    r = k_regs(0x2524, 0, 0, 0, mine);
+    k_intraw(&r);
     return kfsysadd(&locFsys);
 }
 
 SWORD loc_remove(void)
 {
-    DOS_REGS r = {};
     if (savedCritVector) {
-        r.ax = 0x2524;
-        r.ds = savedCritVector;
-        dos_int21(&r);
+        K_REGS r = k_regs(0x2524, 0, 0, 0, savedCritVector);
+        k_intraw(&r);
         savedCritVector = nullptr;
     }
     return kfsysrem("LOC");

@@ -1,11 +1,51 @@
-/* Helpers shared by the modules of the LOC:: filing system. */
+/* The object layouts and helpers shared by the modules of the LOC::
+   filing system, private to the library. */
 #ifndef LOC_IMPL_H
 #define LOC_IMPL_H
 
 #include "k_loc.h"
-#include "k_intms.h"
+#include "k_host.h"
 #include "k_buf.h"
-#include "dos.h"
+
+/* Binary file object. */
+typedef struct LOC_FILE {
+    K_IOHDR hdr;
+    UWORD mode;         /* open mode, format bits 0x10 and 0x20 cleared */
+    UWORD handle;       /* host file handle */
+    SLONG position;     /* equals the host's file pointer between requests */
+    SLONG size;
+} LOC_FILE;
+
+#define LOC_TEXTBUF 1024
+#define LOC_RECMAX  256
+
+/* Text layer, hooked on top of a binary file object. */
+typedef struct LOC_TEXT {
+    K_IOHDR hdr;        /* top: the binary object beneath */
+    SLONG position;     /* offset of the next character delivered */
+    SLONG recstart;     /* offset of the last record read or written */
+    UBYTE *rp;          /* next unread byte of buf */
+    UBYTE *ep;          /* end of the valid bytes; rp == ep: empty */
+    UBYTE buf[LOC_TEXTBUF];
+} LOC_TEXT;
+
+/* Directory list. */
+typedef struct LOC_DIR {
+    K_IOHDR hdr;
+    SWORD pending;      /* 0: an entry waits in dta; else the next read's error */
+    DTA dta;
+} LOC_DIR;
+
+/* Drive list. */
+typedef struct LOC_DRV {
+    K_IOHDR hdr;
+    UWORD next;         /* next drive to probe, 1 for A: */
+} LOC_DRV;
+
+/* The opens of slot 0 other than the binary one. */
+SWORD loc_textopen(void **handle);
+SWORD loc_diropen(void **handle, TEXT *name, UINT mode);
+SWORD loc_drvopen(void **handle, TEXT *name, UINT mode);
 
 /* Every work area for a name holds 128 bytes: at most 127 characters. */
 #define LOC_WORK 128
@@ -25,24 +65,17 @@ static inline SWORD loc_work(TEXT *work, const TEXT *s)
 {
     UINT n = loc_boundlen(s, LOC_WORK - 1);
     if (n > LOC_WORK - 1)
-        return -38;
+        return K_ERR_NAME;
     k_bcpy(work, s, n);
     work[n] = 0;
     return 0;
-}
-
-/* One host call through the gate with the function in ah. */
-static inline SWORD loc_call(DOS_REGS *r, UWORD ax)
-{
-    r->ax = ax;
-    return k_intms(r);
 }
 
 /* True when the path handed to an operation is the merged name that the
    last resolution left, so that _PF describes it. */
 static inline int loc_merged(const TEXT *path)
 {
-    return path == nameScratch + 5;
+    return path == nameScratch + K_PREFIXLEN;
 }
 
 /* The part lengths of a path: those the last resolution left when the

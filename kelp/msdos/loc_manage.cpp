@@ -3,18 +3,21 @@
 #include "loc_impl.h"
 #include "k_err.h"
 
-/* A host error of a direct call that the caller has no code for. */
+/* Rename and delete take the raw call (k_intraw): the host's numbers mean
+   other things for them than the gate's table says (2 a missing
+   directory, 5 a bad name or a directory in the way), so they are given
+   their codes here. A host error of such a call that has no code here. */
 static SWORD unmapped(UWORD e)
 {
     K_OSERR = e;
-    return -3;
+    return K_ERR_OS;
 }
 
 SWORD loc_rename(TEXT *path, const TEXT *newname)
 {
     TEXT to[LOC_WORK];
     K_INFO info;
-    DOS_REGS r = {};
+    K_REGS r;
     SWORD e;
 
     /* The new name is completed against the host's current directory,
@@ -23,18 +26,17 @@ SWORD loc_rename(TEXT *path, const TEXT *newname)
         return e;
     if ((e = loc_getinfo(path, &info)) < 0)
         return e;
-    if (loc_getinfo(to, &info) != -33)
-        return -32;
-    r.ax = 0x5600;
-    r.ds = path;
+    if (loc_getinfo(to, &info) != K_ERR_NOFILE)
+        return K_ERR_EXISTS;
+    r = k_regs(0x5600, 0, 0, 0, path);
     r.es = to;
-    dos_int21(&r);
+    k_intraw(&r);
     if (!r.carry)
         return 0;
     switch (r.ax) {
-    case 2:  return -42;
-    case 5:  return -38;
-    case 17: return -41;
+    case 2:  return K_ERR_NODIR;
+    case 5:  return K_ERR_NAME;
+    case 17: return K_ERR_NODEV;
     default: return unmapped(r.ax);
     }
 }
@@ -42,21 +44,20 @@ SWORD loc_rename(TEXT *path, const TEXT *newname)
 SWORD loc_delete(TEXT *path)
 {
     K_INFO info;
-    DOS_REGS r = {};
+    K_REGS r;
     SWORD e;
     int dir;
 
     if ((e = loc_getinfo(path, &info)) < 0)
         return e;
     dir = (info.attributes & K_ATTR_DIRECTORY) != 0;
-    r.ax = dir ? 0x3A00 : 0x4100;
-    r.ds = path;
-    dos_int21(&r);
+    r = k_regs(dir ? 0x3A00 : 0x4100, 0, 0, 0, path);
+    k_intraw(&r);
     if (!r.carry)
         return 0;
     switch (r.ax) {
-    case 3:  return dir ? -42 : -38;
-    case 5:  return dir ? -32 : -39;
+    case 3:  return dir ? K_ERR_NODIR : K_ERR_NAME;
+    case 5:  return dir ? K_ERR_EXISTS : K_ERR_DENIED;
     default: return unmapped(r.ax);
     }
 }
@@ -75,31 +76,32 @@ SWORD loc_finfo(TEXT *path, K_INFO *info)
     n = loc_boundlen(work, LOC_WORK - 1);
     if (p.name == 0 && p.ext == 0) {
         if (n + 1 > LOC_WORK - 1)
-            return -38;
+            return K_ERR_NAME;
         work[n] = '*';
         work[n + 1] = 0;
     }
     return loc_getinfo(work, info);
 }
 
+/* The attribute bits the library and the host keep at the same places. */
+#define SAME_BITS (K_ATTR_HIDDEN | K_ATTR_SYSTEM | K_ATTR_MODIFIED)
+static_assert(SAME_BITS == (K_HOST_AHIDDEN | K_HOST_ASYSTEM | K_HOST_AARCHIVE), "attribute bits");
+
 SWORD loc_sfstat(TEXT *path, UINT set, UINT mask)
 {
-    DOS_REGS r = {};
+    K_REGS r = k_regs(0x4300, 0, 0, 0, path);
     UWORD a;
     SWORD e;
 
     if (mask & K_ATTR_VOLUME)
-        return -4;
-    r.ds = path;
-    if ((e = loc_call(&r, 0x4300)) == 0) {
+        return K_ERR_NOTSUP;
+    if ((e = k_intms(&r)) == 0) {
         a = _RESCX;
         if (mask & K_ATTR_WRITABLE)
-            a = (set & K_ATTR_WRITABLE) ? (UWORD)(a & ~0x01) : (UWORD)(a | 0x01);
-        a = (UWORD)((a & ~(mask & 0x26)) | (set & mask & 0x26));
-        r = DOS_REGS{};
-        r.ds = path;
-        r.cx = a;
-        e = loc_call(&r, 0x4301);
+            a = (set & K_ATTR_WRITABLE) ? (UWORD)(a & ~K_HOST_ARDONLY) : (UWORD)(a | K_HOST_ARDONLY);
+        a = (UWORD)((a & ~(mask & SAME_BITS)) | (set & mask & SAME_BITS));
+        r = k_regs(0x4301, 0, a, 0, path);
+        e = k_intms(&r);
     }
-    return e == -42 ? -33 : e;
+    return e == K_ERR_NODIR ? K_ERR_NOFILE : e;
 }

@@ -6,16 +6,15 @@
 static SWORD makeLevel(TEXT *path, int wanted)
 {
     K_INFO info;
-    DOS_REGS r = {};
     SWORD e = loc_getinfo(path, &info);
 
-    if (e == -33) {
-        r.ds = path;
-        e = loc_call(&r, 0x3900);
-        return e == -39 ? -37 : e;
+    if (e == K_ERR_NOFILE) {
+        K_REGS r = k_regs(0x3900, 0, 0, 0, path);
+        e = k_intms(&r);
+        return e == K_ERR_DENIED ? K_ERR_DISKFULL : e;
     }
     if (e == 0 && wanted && !(info.attributes & K_ATTR_DIRECTORY))
-        return -32;
+        return K_ERR_EXISTS;
     return e;
 }
 
@@ -36,10 +35,10 @@ SWORD loc_mkdir(TEXT *path)
     p = path + pf.device;
     n = loc_boundlen(p, LOC_WORK - 1);
     if (n <= 1)
-        return -32;
+        return K_ERR_EXISTS;
     if (p[n - 1] != '\\') {
         if (pf.device + n + 1 > LOC_WORK - 1)
-            return -38;
+            return K_ERR_NAME;
         p[n++] = '\\';
         p[n] = 0;
     }

@@ -4,41 +4,19 @@
 #include "k_alloc.h"
 #include "k_err.h"
 
-static SWORD hostOpen(const TEXT *name, UWORD al)
-{
-    DOS_REGS r = {};
-    r.ds = (void *)name;
-    return loc_call(&r, (UWORD)(0x3D00 | al));
-}
-
-static SWORD hostCreate(const TEXT *name, UWORD ah)
-{
-    DOS_REGS r = {};
-    r.ds = (void *)name;
-    r.cx = 0;
-    return loc_call(&r, (UWORD)(ah << 8));
-}
-
-static void hostClose(UWORD h)
-{
-    DOS_REGS r = {};
-    r.bx = h;
-    loc_call(&r, 0x3E00);
-}
-
 /* Create a name that must not exist yet: create-new from host version 3
    on, else an open to see whether it is there and a create when not. */
 static SWORD createNew(const TEXT *name)
 {
     SWORD e;
     if (k_osmajor() >= 3)
-        return hostCreate(name, 0x5B);
-    e = hostOpen(name, 2);
+        return k_hostcreate(name, K_HOST_CREATENEW);
+    e = k_hostopen(name, K_HOST_RDWR);
     if (e == 0) {
-        hostClose(_RESAX);
-        return -32;
+        k_hostclose(_RESAX);
+        return K_ERR_EXISTS;
     }
-    return e == -33 ? hostCreate(name, 0x3C) : e;
+    return e == K_ERR_NOFILE ? k_hostcreate(name, K_HOST_CREATE) : e;
 }
 
 /* A fresh file TEMP.$$A to TEMP.$$Z in the directory of name, whose name
@@ -50,58 +28,56 @@ static SWORD createUnique(TEXT *name)
 
     /* Only a merged name is described by _PF. */
     if (!loc_merged(name))
-        return -38;
+        return K_ERR_NAME;
     last = k_scpy(name + _PF.device + _PF.path, "TEMP.$$A") - 1;
     for (int k = 0; k < 26; k++) {
         *last = (TEXT)('A' + k);
         if (k_osmajor() >= 3) {
-            if (hostCreate(name, 0x5B) == 0)
+            if (k_hostcreate(name, K_HOST_CREATENEW) == 0)
                 return 0;
             continue;
         }
-        e = hostOpen(name, 2);
+        e = k_hostopen(name, K_HOST_RDWR);
         if (e == 0) {
-            hostClose(_RESAX);
+            k_hostclose(_RESAX);
             continue;
         }
-        if (e != -33)
+        if (e != K_ERR_NOFILE)
             return e;
-        if (hostCreate(name, 0x3C) == 0)
+        if (k_hostcreate(name, K_HOST_CREATE) == 0)
             return 0;
     }
-    return -1;
+    return K_ERR_GENERAL;
 }
 
 /* Move the host's file pointer of an object to target from the start. */
 void loc_position(LOC_FILE *f, SLONG target)
 {
-    DOS_REGS r = {};
+    K_REGS r = k_regs(0x4200, f->handle, (UWORD)((ULONG)target >> 16), (UWORD)target);
+
     f->position = target;
-    r.bx = f->handle;
-    r.cx = (UWORD)((ULONG)target >> 16);
-    r.dx = (UWORD)target;
-    if (loc_call(&r, 0x4200) < 0)
+    if (k_intms(&r) < 0)
         k_panic(0x8001);
 }
 
 static SWORD openExisting(LOC_FILE *f, const TEXT *name, UINT mode)
 {
-    DOS_REGS r = {};
-    UWORD al = (mode & K_ACC_UPDATE) ? 2 : 0;
+    K_REGS r;
+    UWORD al = (mode & K_ACC_UPDATE) ? K_HOST_RDWR : K_HOST_READ;
     SWORD e;
 
     if (mode & K_ACC_SHARE)
-        al |= 0x40;
-    if ((e = hostOpen(name, al)) < 0)
+        al |= K_HOST_DENYNONE;
+    if ((e = k_hostopen(name, al)) < 0)
         return e;
     f->handle = _RESAX;
-    r.bx = f->handle;
+    r = k_regs(0x4202, f->handle);
     /* A file too long for the host's 32-bit positions cannot be moved to
        its end: a user's file the library cannot serve, refused with the
        host's error (its number kept for the report). */
-    if ((e = loc_call(&r, 0x4202)) < 0) {
+    if ((e = k_intms(&r)) < 0) {
         ULONG oserr = K_OSERR;
-        hostClose(f->handle);
+        k_hostclose(f->handle);
         K_OSERR = oserr;
         return e;
     }
@@ -130,14 +106,14 @@ static SWORD binaryOpen(void **handle, TEXT *name, UINT mode)
         e = createNew(name);
         break;
     case K_OPEN_REPLACE:
-        e = hostCreate(name, 0x3C);
+        e = k_hostcreate(name, K_HOST_CREATE);
         break;
     case K_OPEN_UNIQUE:
         f->mode |= K_ACC_UPDATE;
         e = createUnique(name);
         break;
     default:
-        e = -45;
+        e = K_ERR_BADIO;
         break;
     }
     if (e < 0) {
@@ -157,8 +133,8 @@ SWORD loc_open(void **handle, TEXT *name, UINT mode)
     SWORD e;
 
     switch (mode & K_OPEN_FORMAT) {
-    case 0x40:
-        return -4;
+    case K_FMT_REFUSED:
+        return K_ERR_NOTSUP;
     case K_FMT_DIRECTORY:
         return loc_diropen(handle, name, mode);
     case K_FMT_DRIVES:

@@ -31,7 +31,7 @@ SWORD loc_textopen(void **handle)
     SINT e;
 
     if (t == nullptr) {
-        e = -10;
+        e = K_ERR_NOMEM;
     } else {
         k_zfil(t, sizeof *t);
         t->hdr.top = &t->hdr;
@@ -56,7 +56,7 @@ static SINT refill(LOC_TEXT *t)
     if (e < 0)
         return e;
     if (n == 0)
-        return -36;
+        return K_ERR_EOF;
     t->rp = t->buf;
     t->ep = t->buf + n;
     return 0;
@@ -79,7 +79,7 @@ SINT loc_readrec(LOC_TEXT *t, K_IRQ *irq)
         c = *t->rp;
         /* A Ctrl-Z that starts a record stays: every later read ends here. */
         if (c == EOT && n == 0) {
-            status = -36;
+            status = K_ERR_EOF;
             break;
         }
         t->rp++;
@@ -88,7 +88,7 @@ SINT loc_readrec(LOC_TEXT *t, K_IRQ *irq)
             break;
         if (t->rp == t->ep && (e = refill(t)) < 0) {
             /* The end of the file completes a line only behind a line end. */
-            if (e != -36 || (c != CR && c != LF))
+            if (e != K_ERR_EOF || (c != CR && c != LF))
                 status = e;
             break;
         }
@@ -101,7 +101,7 @@ SINT loc_readrec(LOC_TEXT *t, K_IRQ *irq)
         }
         /* Too long: drop the rest of the line up to its end. */
         if (n >= LOC_RECMAX || n >= room)
-            status = -43;
+            status = K_ERR_RECSIZE;
         if (status == 0)
             out[n++] = (TEXT)c;
     }
@@ -116,7 +116,7 @@ static SINT writeRecord(LOC_TEXT *t, const void *rec, UWORD count)
     SINT e;
 
     if (count > LOC_RECMAX)
-        return -2;
+        return K_ERR_ARGS;
     k_bcpy(work, rec, count);
     work[count] = CR;
     work[count + 1] = LF;
@@ -143,7 +143,7 @@ static SINT seekRecord(LOC_TEXT *t, SWORD mode, SLONG *offset)
         target = 0;
         break;
     default:
-        return -45;
+        return K_ERR_BADIO;
     }
     if ((e = loc_below(t->hdr.top, K_REQ_SEEK, &start, &target)) < 0)
         return e;

@@ -1,7 +1,7 @@
 /* Heap check and walk: a damaged heap stops the process. */
 #include "k_alloc.h"
 #include "k_err.h"
-#include "../msdos/k_heap.h"
+#include "k_hostheap.h"
 
 [[noreturn]] static void heapFailure(SWORD status, void *where)
 {

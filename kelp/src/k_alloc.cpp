@@ -1,7 +1,7 @@
 /* The allocator: cells of the host heap, their usable length, and the
    record of where the heap began. */
 #include "k_alloc.h"
-#include "../msdos/k_heap.h"
+#include "k_hostheap.h"
 
 SWORD HEAPSTAT;
 void *BAD_HEAP;

@@ -8,5 +8,5 @@ SINT k_bloc(const void *buf, SINT n, SINT byte)
     for (SINT i = 0; i < n; i++)
         if (p[i] == byte)   /* a value outside 0-255 never matches */
             return i;
-    return -1;
+    return K_NOTFOUND;
 }

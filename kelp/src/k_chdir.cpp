@@ -12,11 +12,11 @@ SINT k_chdir(const TEXT *name, TEXT *out, SINT direction, const TEXT *child)
     if (r < 0)
         return r;
     buf[0] = 0;
-    if ((r = fs->ops.chdir(nameScratch + 5, buf, direction, child)) < 0)
+    if ((r = fs->ops.chdir(nameScratch + K_PREFIXLEN, buf, direction, child)) < 0)
         return r;
     buf[K_NAMELEN - 1] = 0;
     if (5 + k_slen(buf) > K_NAMELEN - 1)
-        return -38;     /* the prefix and the name would not fit a name buffer */
+        return K_ERR_NAME;     /* the prefix and the name would not fit a name buffer */
     k_scpy(k_scpy(out, fs->name), buf);
     return 0;
 }

@@ -2,7 +2,7 @@
    operation on the merged path behind its prefix. */
 #include "k_dev.h"
 
-#define PATH (nameScratch + 5)
+#define PATH (nameScratch + K_PREFIXLEN)
 
 static KFSYS *resolve(const TEXT *name, SINT *r)
 {
@@ -24,7 +24,7 @@ SINT k_rename(const TEXT *oldname, const TEXT *newname)
         return r;
     if ((p = findFilingSystem(newname, nullptr)) < 0)
         return p;
-    return fs->ops.rename(PATH, p == 0 ? newname + 5 : newname);
+    return fs->ops.rename(PATH, p == 0 ? newname + K_PREFIXLEN : newname);
 }
 
 SINT k_delete(const TEXT *name)

@@ -28,7 +28,7 @@ SINT readFsysList(void *obj, K_IRQ *irq)
     if (irq->type != K_REQ_READ)
         return k_ioroot(obj, irq);
     if (!fs) {
-        *irq->status = -36;
+        *irq->status = K_ERR_EOF;
     } else {
         k_scpy((TEXT *)irq->first, fs->name);
         l->cursor = fs->next;

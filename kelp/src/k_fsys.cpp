@@ -15,18 +15,18 @@ SWORD findFilingSystem(const TEXT *name, KFSYS **out)
     if (n < 5 || name[3] != ':' || name[4] != ':')
         return 1;
     for (fs = fsysList; fs; fs = fs->next)
-        if (k_bcmpi(fs->name, 5, name, 5) == 0) {
+        if (k_bcmpi(fs->name, K_PREFIXLEN, name, K_PREFIXLEN) == 0) {
             if (out)
                 *out = fs;
             return 0;
         }
-    return -19;
+    return K_ERR_NOFSYS;
 }
 
 SWORD kfsysadd(KFSYS *fs)
 {
     if (findFilingSystem(fs->name, nullptr) == 0)
-        return -32;
+        return K_ERR_EXISTS;
     fs->next = fsysList;
     fsysList = fs;
     if (fs->install)
@@ -36,7 +36,7 @@ SWORD kfsysadd(KFSYS *fs)
 
 SWORD kfsysrem(const TEXT *name)
 {
-    TEXT full[6];
+    TEXT full[K_PREFIXLEN + 1];
     KFSYS *fs, **link;
     SINT r;
     int n;
@@ -44,10 +44,10 @@ SWORD kfsysrem(const TEXT *name)
     for (n = 0; n < 4 && name[n]; n++)
         ;
     if (n > 3)
-        return -33;
+        return K_ERR_NOFILE;
     k_scpy(k_scpy(full, name), "::");
     if (findFilingSystem(full, &fs) != 0)
-        return -33;
+        return K_ERR_NOFILE;
     if (fs->remove && (r = fs->remove()) < 0)
         return r;
     for (link = &fsysList; *link != fs; link = &(*link)->next)

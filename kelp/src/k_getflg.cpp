@@ -2,6 +2,7 @@
 #include "k_cmd.h"
 #include "k_buf.h"
 #include "k_conv.h"
+#include "k_err.h"
 
 #define WORKSZ 258   /* the working copy: a command text and its zero */
 
@@ -10,7 +11,7 @@ struct Scan {
     TEXT *store;         /* next free byte of the caller's text */
 };
 
-static int isWhite(TEXT c) { return (_XTYPE[k_uch(c)] & 0x08) != 0; }
+static int isWhite(TEXT c) { return (_XTYPE[k_uch(c)] & K_XSPACE) != 0; }
 
 /* Whether t and its zero fit the working copy; looks at no more of t. */
 static int fitsWork(const TEXT *t)
@@ -54,10 +55,10 @@ static SINT takeNumber(TEXT **v, const TEXT *end, TEXT type, void *dst)
             l = 0;
         *(ULONG *)dst = neg ? 0u - l : l;
     }
-    if (r == -6)
-        return -6;
+    if (r == K_ERR_OVERFLOW)
+        return K_ERR_OVERFLOW;
     if (p != end)
-        return -2;
+        return K_ERR_ARGS;
     *v = p;
     return 0;
 }
@@ -73,7 +74,7 @@ static SINT scanFlag(Scan *s, unsigned letter, TEXT type, void *dst)
     case '!': case '#': *(UWORD *)dst = 0; break;
     case '$': *(ULONG *)dst = 0; break;
     case '*': rec->argc = 0; break;
-    default: return -1;
+    default: return K_ERR_GENERAL;
     }
     w = s->work;
     for (;;) {
@@ -82,7 +83,7 @@ static SINT scanFlag(Scan *s, unsigned letter, TEXT type, void *dst)
             return 0;
         if (*w == '-') {
             if (!letter)
-                return -2;
+                return K_ERR_ARGS;
             if (k_uch(w[1]) != letter) {
                 w = (TEXT *)k_skipch(w);
                 continue;
@@ -99,7 +100,7 @@ static SINT scanFlag(Scan *s, unsigned letter, TEXT type, void *dst)
         case '!':
             *(UWORD *)dst = 1;
             if (*v && !isWhite(*v))
-                return -2;
+                return K_ERR_ARGS;
             break;
         case '#': case '$':
             end = (TEXT *)k_skipch(v);
@@ -109,7 +110,7 @@ static SINT scanFlag(Scan *s, unsigned letter, TEXT type, void *dst)
             break;
         default:   /* '*' */
             if (rec->argc == rec->argm)
-                return -6;
+                return K_ERR_OVERFLOW;
             end = (TEXT *)k_skipch(v);
             rec->argp[rec->argc++] = s->store;
             s->store = (TEXT *)k_bcpy(s->store, v, (UINT)(end - v));
@@ -135,13 +136,13 @@ SINT k_getflg(TEXT *cmd, const TEXT *fmt, ...)
     /* A text that does not fit the working copy is refused before
        anything is read or stored: -7, an argument out of range. */
     if (!fitsWork(cmd))
-        return -7;
+        return K_ERR_RANGE;
     k_scpy(s.work, cmd);
     s.store = cmd;
     va_start(ap, fmt);
     while ((c = k_uch(*fmt)) != 0) {
-        if (!(_XTYPE[c] & 0x03)) {
-            r = -1;
+        if (!(_XTYPE[c] & K_XALPHA)) {
+            r = K_ERR_GENERAL;
             break;
         }
         r = scanFlag(&s, c, fmt[1], va_arg(ap, void *));

@@ -2,8 +2,6 @@
 #include "k_con.h"
 #include "k_buf.h"
 
-#define KEY_OK (K_XUPPER | K_XLOWER | K_XDIGIT | K_XPUNCT | K_XBLANK)
-
 SINT k_getl(const TEXT *prompt, TEXT *buf, SINT max)
 {
     SINT len = 0;
@@ -17,7 +15,7 @@ SINT k_getl(const TEXT *prompt, TEXT *buf, SINT max)
                 len--;
                 k_print("\b \b");
             }
-        } else if (len < max && (_XTYPE[k & 0xFF] & KEY_OK)) {
+        } else if (len < max && (_XTYPE[k & 0xFF] & K_XPRINT)) {
             buf[len++] = (TEXT)k;
             k_putch(k);
         }

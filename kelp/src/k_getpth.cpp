@@ -13,7 +13,7 @@ SINT k_testpth(const TEXT *name)
     KFSYS *fs;
     SINT r = resolveName(name, nullptr, &fs);
 
-    return r < 0 ? r : fs->ops.testpth(nameScratch + 5);
+    return r < 0 ? r : fs->ops.testpth(nameScratch + K_PREFIXLEN);
 }
 
 /* The prefix, drive and directory of the completed name become the
@@ -24,7 +24,7 @@ SINT k_setpth(const TEXT *name)
     SINT r = resolveName(name, nullptr, &fs);
     unsigned n;
 
-    if (r < 0 || (r = fs->ops.testpth(nameScratch + 5)) < 0)
+    if (r < 0 || (r = fs->ops.testpth(nameScratch + K_PREFIXLEN)) < 0)
         return r;
     n = (unsigned)_PF.system + _PF.device + _PF.path;
     if (n > K_NAMELEN - 1)

@@ -1,7 +1,7 @@
 /* Idle handlers: run while a semaphore wait finds no signal. */
 #include "k_io.h"
 
-static K_QUE idlerQueue = { &idlerQueue, &idlerQueue };
+static K_QUE idlerQueue = K_QUEINIT(idlerQueue);
 
 void kidler(K_IDLER *rec, void (*fn)(void))
 {

@@ -1,4 +1,5 @@
-/* Issuing requests and waiting for their status words. */
+/* Issuing requests: the handler of the object on top is called; k_iow
+   then waits for the status word (k_iowait.cpp). */
 #include "k_io.h"
 
 static SINT issue(void *h, SINT type, SWORD *status, void *first, void *second)
@@ -40,18 +41,4 @@ SINT k_iow(void *h, SINT type, void *first, void *second)
     k_ioc(h, type, &status, first, second);
     k_waitstat(&status);
     return status;
-}
-
-/* Signals taken while the word stayed pending belonged to other
-   requests: they are given back. */
-void k_waitstat(SWORD *status)
-{
-    SINT n = -1;
-
-    do {
-        k_iowait();
-        n++;
-    } while (*(volatile SWORD *)status == K_PENDING);
-    if (n)
-        k_seminc(K_IOSEM, n);
 }

@@ -8,9 +8,9 @@ SINT k_ioalloc(void **handle, UINT size, K_IOHANDLER handler)
     K_IOHDR *o;
 
     if (size < sizeof(K_IOHDR))     /* the header itself would not fit */
-        return -2;
+        return K_ERR_ARGS;
     if (!(o = (K_IOHDR *)k_alloc(size)))
-        return -10;
+        return K_ERR_NOMEM;
     k_zfil(o, size);
     o->top = o;
     o->handler = handler;

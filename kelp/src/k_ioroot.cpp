@@ -14,7 +14,7 @@ SINT k_ioroot(void *obj, K_IRQ *irq)
 {
     K_IOHDR *o = (K_IOHDR *)obj;
     K_IOHDR *layer;
-    SINT r = -45;
+    SINT r = K_ERR_BADIO;
 
     switch (irq->type) {
     case 0:
@@ -45,5 +45,5 @@ SINT k_ioroot(void *obj, K_IRQ *irq)
 SINT k_closed(void *, K_IRQ *)
 {
     k_panic(0x8428);
-    return -45;
+    return K_ERR_BADIO;
 }

@@ -18,24 +18,24 @@ SINT resolveName(const TEXT *name, const TEXT *related, KFSYS **fs)
     if ((r = findFilingSystem(name, &sys)) < 0)
         return r;
     if (r == 0)
-        name += 5;
+        name += K_PREFIXLEN;
     if (related && (rr = findFilingSystem(related, &rsys)) < 0)
         return rr;
     if (r != 0) {
         if (rr == 0)
             sys = rsys;
         else if ((r = findFilingSystem(_DEFPATH, &sys)) != 0)
-            return r < 0 ? r : -19;
+            return r < 0 ? r : K_ERR_NOFSYS;
     }
     if (rr == 0)
-        related += 5;
+        related += K_PREFIXLEN;
     if (findFilingSystem(_DEFPATH, &dsys) == 0 && dsys == sys)
-        defpath = _DEFPATH + 5;
+        defpath = _DEFPATH + K_PREFIXLEN;
 
     *fs = sys;
     k_scpy(nameScratch, sys->name);
-    _PF.system = 5;
-    return sys->ops.parse(name, related, defpath, nameScratch + 5, &_PF);
+    _PF.system = K_PREFIXLEN;
+    return sys->ops.parse(name, related, defpath, nameScratch + K_PREFIXLEN, &_PF);
 }
 
 SINT k_fparse(const TEXT *name, const TEXT *related, TEXT *out, K_FPARSE *pf)

@@ -27,13 +27,13 @@ SINT dispatchOpen(void **handle, TEXT *name, UINT mode)
     KFSYS *fs;
     SINT r;
 
-    if (mode >= 0x8000)
-        return -41;
+    if (mode >= K_OPEN_NODEV)
+        return K_ERR_NODEV;
     if ((mode & K_OPEN_FORMAT) == K_FMT_FSYSLIST)
         return openFsysList(handle);
     if ((r = resolveName(name, nullptr, &fs)) < 0)
         return r;
-    r = fs->ops.open(handle, nameScratch + 5, mode);
+    r = fs->ops.open(handle, nameScratch + K_PREFIXLEN, mode);
     if (r == 0 && (mode & K_OPEN_METHOD) == K_OPEN_UNIQUE)
         k_bcpy(name, nameScratch, K_NAMELEN);
     return r;

@@ -9,7 +9,7 @@ SINT k_read(void *h, void *buf, UINT len)
     SINT r;
 
     if (len > 0x7FFF)
-        return -2;
+        return K_ERR_ARGS;
     r = k_iow(h, K_REQ_READ, buf, &count);
     return r < 0 ? r : (SINT)count;
 }

@@ -6,7 +6,7 @@ SINT k_sloc(const TEXT *s, SINT c)
     for (const TEXT *p = s; *p; p++)
         if (k_uch(*p) == (unsigned)c)   /* zero and values above 255 never match */
             return (SINT)(p - s);
-    return -1;
+    return K_NOTFOUND;
 }
 
 SINT k_slocr(const TEXT *s, SINT c)
@@ -18,5 +18,5 @@ SINT k_slocr(const TEXT *s, SINT c)
     while (p > s)
         if (k_uch(*--p) == (unsigned)c)
             return (SINT)(p - s);
-    return -1;
+    return K_NOTFOUND;
 }

@@ -1,6 +1,7 @@
 /* k_stog: read an unsigned 16-bit number in a radix. */
 #include "k_buf.h"
 #include "k_conv.h"
+#include "k_err.h"
 
 SINT k_stog(const TEXT **text, UWORD *result, SINT radix)
 {
@@ -8,7 +9,7 @@ SINT k_stog(const TEXT **text, UWORD *result, SINT radix)
     unsigned r = (UINT)radix, v = 0, d, c;
 
     if (r < 2 || r > 36)         /* no digits in such a radix */
-        return -1;
+        return K_ERR_GENERAL;
     for (;; p++) {
         c = k_uch(*p);
         if (_XTYPE[c] & K_XDIGIT)
@@ -20,11 +21,11 @@ SINT k_stog(const TEXT **text, UWORD *result, SINT radix)
         if (d >= r && !(_XTYPE[c] & K_XDIGIT))
             break;
         if (v > 65535u / r || v * r + d > 65535u)
-            return -6;
+            return K_ERR_OVERFLOW;
         v = v * r + d;
     }
     if (p == *text)
-        return -1;
+        return K_ERR_GENERAL;
     *result = (UWORD)v;
     *text = p;
     return 0;

@@ -1,5 +1,6 @@
 /* k_stoi: read a signed 16-bit decimal number. */
 #include "k_conv.h"
+#include "k_err.h"
 
 SINT k_stoi(const TEXT **text, SWORD *result)
 {
@@ -21,7 +22,7 @@ SINT k_stoi(const TEXT **text, SWORD *result)
         return rc;
     *result = (SWORD)mag;        /* on overflow the magnitude stays here */
     if (mag > bound)
-        return -6;
+        return K_ERR_OVERFLOW;
     if (neg)
         *result = (SWORD)(0u - mag);
     *text = p;

@@ -1,11 +1,9 @@
-/* Service vectors and the I/O signal they may claim. */
+/* Service vectors: handlers offered every I/O signal while armed. */
 #include "k_io.h"
 #include "k_alloc.h"
+#include "k_svec.h"
 
-SINT K_IOSEM;
-void *K_LASTSIG;
-
-static K_QUE svecQueue = { &svecQueue, &svecQueue };
+static K_QUE svecQueue = K_QUEINIT(svecQueue);
 static K_SVEC *running;     /* the vector whose fn is being called */
 
 K_SVEC *k_svecadd(SINT (*fn)(void *), void *arg)
@@ -38,21 +36,12 @@ void k_svecrem(K_SVEC *vec)
         k_free(vec);
 }
 
-void k_iosignal(void)
-{
-    K_LASTSIG = __builtin_return_address(0);
-    k_signal(K_IOSEM);
-}
-
-/* Take one I/O signal. An armed vector that answers nonzero claimed it
-   as its own, so another is taken. A vector is disarmed while it runs,
-   so a wait inside its own fn does not call it again. */
-void k_iowait(void)
+/* A vector is disarmed while it runs, so a wait inside its own fn does
+   not call it again. */
+SINT svecOffer(void)
 {
     K_QUE *q;
 
-again:
-    k_swait(K_IOSEM);
     for (q = svecQueue.next; q != &svecQueue; q = q->next) {
         K_SVEC *v = (K_SVEC *)q, *outer = running;
         SINT r;
@@ -70,17 +59,7 @@ again:
             v->armed = 1;
         }
         if (r != 0)
-            goto again;
+            return 1;
     }
-}
-
-void k_ioyield(void)
-{
-    k_iosignal();
-    k_iowait();
-}
-
-SINT k_iocount(void)
-{
-    return k_scount(K_IOSEM);
+    return 0;
 }

@@ -1,6 +1,7 @@
 /* Conversions between seconds since 1970, day and second, and dates. */
 #include "k_time.h"
 #include "k_cal.h"
+#include "k_err.h"
 
 void k_sttods(const ULONG *secs, K_DAYSEC *ds)
 {
@@ -13,12 +14,12 @@ SINT k_dstost(const K_DAYSEC *ds, ULONG *secs)
     uint64_t t;
 
     if (ds->sec >= 86400)
-        return -2;
+        return K_ERR_ARGS;
     if (ds->day < K_DAY1970)
-        return -5;
+        return K_ERR_UNDERFLOW;
     t = (uint64_t)(ds->day - K_DAY1970) * 86400 + ds->sec;
     if (t > 0xFFFFFFFFu)
-        return -6;
+        return K_ERR_OVERFLOW;
     *secs = (ULONG)t;
     return 0;
 }
@@ -30,10 +31,10 @@ SINT k_dstodt(const K_DAYSEC *ds, K_DATE *dt)
     unsigned m;
 
     if (ds->sec >= 86400)
-        return -2;
+        return K_ERR_ARGS;
     /* Past 2155 the year does not fit; this also keeps day * 4 in range. */
     if (ds->day >= K_DAYEND)
-        return -6;
+        return K_ERR_OVERFLOW;
     y = ds->day * 4 / 1461;
     yd = ds->day - y * 365 - leapDaysBefore(y);
     len = isLeapYear(y) ? 366 : 365;
@@ -62,7 +63,7 @@ SINT k_dttods(const K_DATE *dt, K_DAYSEC *ds)
 
     if (dt->month > 11 || dt->day >= ml[dt->month] || dt->hour > 23
         || dt->minute > 59 || dt->second > 59)
-        return -2;
+        return K_ERR_ARGS;
     day = (ULONG)dt->year * 365 + dt->day + leapDaysBefore(dt->year);
     for (m = 0; m < dt->month; m++)
         day += ml[m];

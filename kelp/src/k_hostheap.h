@@ -1,7 +1,8 @@
-/* The host's process heap as the allocator reaches it. Private to the
-   library: only the allocator calls these. */
-#ifndef K_HEAP_H
-#define K_HEAP_H
+/* What the allocator needs of the host's process heap. Private to the
+   library: only the allocator calls these, and the port implements them
+   (kelp/msdos/k_heap.cpp). */
+#ifndef K_HOSTHEAP_H
+#define K_HOSTHEAP_H
 
 #include "k_types.h"
 

@@ -1,0 +1,21 @@
+/* k_hostopen, k_hostcreate, k_hostclose: the host's open, create and
+   close, one call each through the gate. */
+#include "k_host.h"
+
+SWORD k_hostopen(const TEXT *name, UWORD access)
+{
+    K_REGS r = k_regs((UWORD)(0x3D00 | access), 0, 0, 0, (void *)name);
+    return k_intms(&r);
+}
+
+SWORD k_hostcreate(const TEXT *name, UWORD fn)
+{
+    K_REGS r = k_regs((UWORD)(fn << 8), 0, 0, 0, (void *)name);
+    return k_intms(&r);
+}
+
+SWORD k_hostclose(UWORD handle)
+{
+    K_REGS r = k_regs(0x3E00, handle);
+    return k_intms(&r);
+}
