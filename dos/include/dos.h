@@ -32,12 +32,12 @@ void dos_int21(DOS_REGS *r);
    without the register record: the same work, the same test controls,
    critical errors raised through vector 24h the same way. Returns 0 with
    *done the count transferred (AX), or the host error number (carry
-   set); any other ah is an invalid function (1). */
+   set, dos_err.h); any other ah is an invalid function. */
 int dos_rw(uint8_t ah, uint16_t handle, void *buf, uint16_t count, uint16_t *done);
 
 /* A critical-error handler as stored at vector 24h: entered with AH the
    error flags, AL the drive, DI's low byte the critical-error code;
-   returns the action (0 ignore, 1 retry, 3 fail). */
+   returns the action (DOS_INT24_IGNORE, _RETRY or _FAIL, dos_err.h). */
 typedef uint8_t (*DOS_INT24)(uint16_t ax, uint16_t di);
 
 /* The handler the host itself has at vector 24h before a program

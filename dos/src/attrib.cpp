@@ -36,7 +36,7 @@ int dos_attr_keep(const char *path, const struct stat *st, uint8_t attr)
     } else if (setxattr(path, XNAME, &want, 1, 0) == 0) {
         return 0;
     }
-    return errno == ENOTSUP ? 5 : dos_errno(errno);
+    return errno == ENOTSUP ? DOS_E_ACCESS : dos_errno(errno);
 }
 
 void dos_attr_changed(int fd)
@@ -54,22 +54,20 @@ int dos_fn_attrib(DOS_REGS *r)
 {
     unsigned op = r->ax & 0xFF;
     if (op > 1)
-        return 1;
+        return DOS_E_FUNCTION;
     DosName n;
-    int e = dos_name(r->ds, &n, 0);
+    int e = dos_name_found(r->ds, &n);
     if (e)
         return e;
-    if (!n.found)
-        return 2;
     if (op == 0) {
         r->cx = dos_attr_get(n.host, &n.st);
         return 0;
     }
     uint8_t a = (uint8_t)r->cx;
     if (r->cx & ~0x37u)
-        return 5;
+        return DOS_E_ACCESS;
     if ((a & DOS_A_DIR) && !S_ISDIR(n.st.st_mode))
-        return 5;
+        return DOS_E_ACCESS;
     e = dos_attr_keep(n.host, &n.st, a);
     if (e)
         return e;

@@ -8,12 +8,12 @@ int dos_fn_close(DOS_REGS *r)
 {
     DosHandle *h = dos_handle(r->bx);
     if (h == nullptr)
-        return 6;
+        return DOS_E_HANDLE;
     int e = 0;
     if (h->written)
         dos_attr_changed(h->fd);
     if (!h->device && close(h->fd) != 0 && errno == EIO)
-        e = dos_critical(10, 1);
+        e = dos_critical(DOS_CE_WRITE, 1);
     *h = DosHandle{};
     return e;
 }

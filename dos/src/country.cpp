@@ -99,64 +99,77 @@ static char separator(const char *s, char fallback)
     return (s && *s && toCodePage(s, c, sizeof c)) ? c[0] : fallback;
 }
 
-/* Order and separator of the fields of a date format; the order is 0
-   month first, 1 day first, 2 year first. */
+/* The date orders of the record's first word. */
+enum { MONTH_FIRST = 0, DAY_FIRST = 1, YEAR_FIRST = 2 };
+
+/* The conversion of the next directive in the format at *f, its flags
+   and modifiers skipped, with *f left behind it; 0 when none is left. */
+static int directive(const char **f)
+{
+    const char *p = *f;
+    for (; *p; p++) {
+        if (*p != '%' || p[1] == 0)
+            continue;
+        p++;
+        while (strchr("EO-_0^#", *p) && p[1])
+            p++;
+        *f = p + 1;
+        return (unsigned char)*p;
+    }
+    *f = p;
+    return 0;
+}
+
+/* The separator a format writes at s, behind a directive: the text up
+   to the next directive, by its first character (separator); fallback
+   when there is none or it is longer than a separator may be. */
+static char textSeparator(const char *s, char fallback)
+{
+    char one[8] = {0};
+    const char *end = strchr(s, '%');
+    size_t n = end ? (size_t)(end - s) : strlen(s);
+    if (n >= sizeof one)
+        return fallback;
+    memcpy(one, s, n);
+    return separator(one, fallback);
+}
+
+/* Order and separator of the fields of a date format: the order of the
+   first field it names (day first when it names none), the separator
+   behind that field's directive. */
 static int dateOrder(const char *f, char *sep)
 {
-    int order = -1;
+    int order = -1, c;
     const char *after = nullptr;
 
-    for (; *f && order < 0; f++) {
-        if (*f != '%' || f[1] == 0)
-            continue;
-        f++;
-        while (strchr("EO-_0^#", *f) && f[1])
-            f++;
-        switch (*f) {
-        case 'D': *sep = '/'; return 0;
-        case 'F': *sep = '-'; return 2;
-        case 'd': case 'e': order = 1; break;
-        case 'm': case 'b': case 'B': case 'h': order = 0; break;
-        case 'y': case 'Y': case 'C': case 'G': order = 2; break;
+    while (order < 0 && (c = directive(&f)) != 0) {
+        switch (c) {
+        case 'D': *sep = '/'; return MONTH_FIRST;
+        case 'F': *sep = '-'; return YEAR_FIRST;
+        case 'd': case 'e': order = DAY_FIRST; break;
+        case 'm': case 'b': case 'B': case 'h': order = MONTH_FIRST; break;
+        case 'y': case 'Y': case 'C': case 'G': order = YEAR_FIRST; break;
         default: break;
         }
-        after = f + 1;
+        after = f;
     }
-    if (after && *after && *after != '%') {
-        char one[8] = {0};
-        const char *end = strchr(after, '%');
-        size_t n = end ? (size_t)(end - after) : strlen(after);
-        if (n < sizeof one) {
-            memcpy(one, after, n);
-            *sep = separator(one, *sep);
-        }
-    }
-    return order < 0 ? 1 : order;
+    if (after)
+        *sep = textSeparator(after, *sep);
+    return order < 0 ? DAY_FIRST : order;
 }
 
 /* 1 for a 24-hour clock; the separator behind the hour. */
 static int clock24(const char *f, char *sep)
 {
-    for (; *f; f++) {
-        if (*f != '%' || f[1] == 0)
-            continue;
-        f++;
-        while (strchr("EO-_0^#", *f) && f[1])
-            f++;
-        switch (*f) {
+    int c;
+
+    while ((c = directive(&f)) != 0) {
+        switch (c) {
         case 'T': case 'R': *sep = ':'; return 1;
         case 'r': *sep = ':'; return 0;
         case 'H': case 'k': case 'I': case 'l':
-            if (f[1] && f[1] != '%') {
-                char one[8] = {0};
-                const char *end = strchr(f + 1, '%');
-                size_t n = end ? (size_t)(end - f - 1) : strlen(f + 1);
-                if (n < sizeof one) {
-                    memcpy(one, f + 1, n);
-                    *sep = separator(one, *sep);
-                }
-            }
-            return *f == 'H' || *f == 'k';
+            *sep = textSeparator(f, *sep);
+            return c == 'H' || c == 'k';
         default: break;
         }
     }
@@ -247,7 +260,7 @@ int dos_fn_country(DOS_REGS *r)
 {
     const char *monetary = nullptr;
     locale_t loc;
-    int e = 2;
+    int e = DOS_E_NOFILE;  /* no country to report */
 
     if (r->ds != nullptr && (loc = countryLocale(&monetary)) != (locale_t)0) {
         locale_t old = uselocale(loc);

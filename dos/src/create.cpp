@@ -13,20 +13,20 @@ static int create(DOS_REGS *r, int fresh)
 {
     uint8_t attr = (uint8_t)r->cx;
     if (r->cx & ~0x27u)
-        return 5;               /* a volume label or a directory */
+        return DOS_E_ACCESS;  /* a volume label or a directory */
     DosName n;
     int e = dos_name(r->ds, &n, DOS_NAME_NEW);
     if (e)
         return e;
     if (n.entry && fresh)
-        return 80;
+        return DOS_E_EXISTS;
     int dev = n.found && S_ISCHR(n.st.st_mode);
     if (n.entry && (!n.found || !(S_ISREG(n.st.st_mode) || dev) || dos_readonly(&n.st)))
-        return 5;
+        return DOS_E_ACCESS;
     if (n.found && dos_handle_busy(n.st.st_dev, n.st.st_ino))
-        return 5;
+        return DOS_E_ACCESS;
     if (!dos_handle_free())
-        return 4;
+        return DOS_E_TOOMANY;
     mode_t mode = (attr & DOS_A_RDONLY) ? 0444 : 0666;
     int fd = open(n.host, O_RDWR | O_CREAT | (fresh ? O_EXCL : O_TRUNC) |
                   O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
@@ -39,12 +39,12 @@ static int create(DOS_REGS *r, int fresh)
         e = fchmod(fd, st.st_mode & 07555) != 0 ? dos_errno(errno) : 0;
     if (e == 0 && !dev)
         e = dos_attr_keep(n.host, &st, attr | DOS_A_ARCH);
-    int h = e ? -1 : dos_handle_take(fd, 2);
+    int h = e ? -1 : dos_handle_take(fd, DOS_ACCESS_BOTH);
     if (h < 0) {
         close(fd);
         if (!n.found)
             unlink(n.host);
-        return e ? e : 4;
+        return e ? e : DOS_E_TOOMANY;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     r->ax = (uint16_t)h;

@@ -11,6 +11,7 @@
    it, and the current directories of C: and D: are kept here. */
 #include "dos_files.h"
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -38,6 +39,14 @@ static int representable(const char *p)
     return 1;
 }
 
+const char *dos_workdir(void)
+{
+    static char path[PATH_MAX];
+    if (getcwd(path, sizeof path) == nullptr || path[0] != '/')
+        return nullptr;
+    return path;
+}
+
 /* Whether the DOS form of the working directory, its components in
    capitals, leads back to it: beside /srv/abc a /srv/ABC would take its
    names, exact case winning. */
@@ -52,7 +61,7 @@ static int findsItself(const char *p)
         if (len + 1 > sizeof comp || used + len + 2 > sizeof dir)
             return 0;
         for (size_t i = 0; i < len; i++)
-            comp[i] = (char)(p[i] >= 'a' && p[i] <= 'z' ? p[i] - 32 : p[i]);
+            comp[i] = (char)dos_upper((unsigned char)p[i]);
         comp[len] = '\0';
         if (dos_match(dir, comp, hit, sizeof hit) != 1 || strncmp(hit, p, len) != 0 || hit[len] != '\0')
             return 0;
@@ -69,11 +78,11 @@ static int findsItself(const char *p)
 
 static void decide(void)
 {
-    char path[4096];
     if (decided)
         return;
     decided = 1;
-    if (getcwd(path, sizeof path) != nullptr && representable(path) && findsItself(path))
+    const char *path = dos_workdir();
+    if (path != nullptr && representable(path) && findsItself(path))
         return;
     hasD = 1;
     current = DOS_DRIVE_D;

@@ -12,10 +12,8 @@
    and the leading backslash; DOS_CWDMAX or more when it cannot be read. */
 static size_t dosLength(void)
 {
-    char path[4096];
-    if (getcwd(path, sizeof path) == nullptr || path[0] != '/')
-        return DOS_CWDMAX;
-    return strlen(path + 1);
+    const char *path = dos_workdir();
+    return path ? strlen(path + 1) : DOS_CWDMAX;
 }
 
 int dos_fn_mkdir(DOS_REGS *r)
@@ -25,23 +23,31 @@ int dos_fn_mkdir(DOS_REGS *r)
     if (e)
         return e;
     if (n.entry)
-        return 5;
+        return DOS_E_ACCESS;
     return mkdir(n.host, 0777) == 0 ? 0 : dos_errno(errno);
+}
+
+/* Resolve the name at DS:DX, which must name a directory: 0, or the
+   host error. */
+static int existingDir(DOS_REGS *r, DosName *n)
+{
+    int e = dos_name(r->ds, n, DOS_NAME_DIR);
+    if (e)
+        return e;
+    return n->found && S_ISDIR(n->st.st_mode) ? 0 : DOS_E_NOPATH;
 }
 
 int dos_fn_rmdir(DOS_REGS *r)
 {
     DosName n;
-    int e = dos_name(r->ds, &n, DOS_NAME_DIR);
+    int e = existingDir(r, &n);
     if (e)
         return e;
-    if (!n.found || !S_ISDIR(n.st.st_mode))
-        return 3;
     if (dos_drive_iscurrent(&n.st))
-        return 16;              /* a current directory */
+        return DOS_E_CURDIR;  /* a current directory */
     if (rmdir(n.host) == 0)
         return 0;
-    return errno == ENOENT || errno == ENOTDIR ? 3 : 5;
+    return errno == ENOENT || errno == ENOTDIR ? DOS_E_NOPATH : DOS_E_ACCESS;
 }
 
 /* While D: exists: the drive's new current directory from the host path
@@ -68,26 +74,24 @@ static int keepDir(const DosName &n)
         c += cl + (end != nullptr);
     }
     dir[len] = '\0';
-    return dos_drive_setdir(n.drive, dir) == 0 ? 0 : 3;
+    return dos_drive_setdir(n.drive, dir) == 0 ? 0 : DOS_E_NOPATH;
 }
 
 int dos_fn_chdir(DOS_REGS *r)
 {
     DosName n;
-    int e = dos_name(r->ds, &n, DOS_NAME_DIR);
+    int e = existingDir(r, &n);
     if (e)
         return e;
-    if (!n.found || !S_ISDIR(n.st.st_mode))
-        return 3;
     if (dos_drive_d())
         return keepDir(n);
     int back = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (chdir(n.host) != 0)
-        e = 3;
+        e = DOS_E_NOPATH;
     else if (dosLength() >= DOS_CWDMAX)
-        e = 3;                  /* deeper than a DOS path reaches */
-    if (e == 3 && back >= 0 && fchdir(back) != 0)
-        e = 3;
+        e = DOS_E_NOPATH;  /* deeper than a DOS path reaches */
+    if (e == DOS_E_NOPATH && back >= 0 && fchdir(back) != 0)
+        e = DOS_E_NOPATH;
     if (back >= 0)
         close(back);
     return e;
@@ -97,24 +101,21 @@ int dos_fn_getcwd(DOS_REGS *r)
 {
     int drive = dos_drive_code(r->dx & 0xFF);
     if (drive < 0)
-        return 15;
-    char path[4096];
+        return DOS_E_DRIVE;
     const char *dir = dos_drive_dir((unsigned)drive);
     if (dir == nullptr) {
-        if (getcwd(path, sizeof path) == nullptr || path[0] != '/')
-            return 3;
-        dir = path + 1;
+        if ((dir = dos_workdir()) == nullptr)
+            return DOS_E_NOPATH;
+        dir++;                  /* without the root's slash */
     }
     size_t len = strlen(dir);
     if (len >= DOS_CWDMAX)
-        return 3;               /* deeper than a DOS path reaches */
+        return DOS_E_NOPATH;  /* deeper than a DOS path reaches */
     char *out = (char *)r->ds;
     if (out == nullptr)
-        return 3;
-    for (size_t i = 0; i <= len; i++) {
-        int c = (unsigned char)dir[i];
-        out[i] = (char)(c == '/' ? '\\' : (c >= 'a' && c <= 'z') ? c - 32 : c);
-    }
+        return DOS_E_NOPATH;
+    for (size_t i = 0; i <= len; i++)
+        out[i] = dos_pathchar((unsigned char)dir[i]);
     r->ax = 0x0100;
     return 0;
 }

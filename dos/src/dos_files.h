@@ -26,13 +26,32 @@
 #define DOS_A_DIR    0x10
 #define DOS_A_ARCH   0x20
 
+/* ASCII upper case, the folding of DOS names: a to z only. */
+static inline int dos_upper(int c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
+
+/* A byte of a host path as a DOS path shows it: '/' as '\\', letters
+   in upper case. */
+static inline char dos_pathchar(int c) { return c == '/' ? '\\' : (char)dos_upper(c); }
+
+/* Whether two time stamps are the same to the nanosecond: the test of
+   whether a directory kept as listed has changed. */
+static inline int dos_sametime(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+/* A handle's access, as AL's low bits of 3Dh give it. */
+#define DOS_ACCESS_READ  0
+#define DOS_ACCESS_WRITE 1
+#define DOS_ACCESS_BOTH  2
+
 /* One entry of the handle table. A standard device has fd 0 to 2, or -1
    for the auxiliary and printer devices, which swallow what is written
    and give end of input. */
 struct DosHandle {
     int used;
     int fd;
-    int access;   /* 0 read, 1 write, 2 read and write */
+    int access;   /* DOS_ACCESS_* */
     int device;   /* a standard device: never closed on the host */
     int written;  /* changed through this handle: archive it at close */
     dev_t dev;    /* the host file, for the open-file check of create */
@@ -55,6 +74,10 @@ int dos_handle_busy(dev_t dev, ino_t ino);
 /* The host error number for errno after a failed host call. */
 int dos_errno(int err);
 
+/* The same for a directory that cannot be examined or listed: path not
+   found where it is missing. */
+int dos_direrrno(int err);
+
 /* The drives (curdir.cpp). D: exists when the working directory as it
    was at the first call cannot be shown as C:'s current directory; its
    root is that directory, and the process's working directory then stays
@@ -74,6 +97,10 @@ int dos_drive_root(void);              /* D:'s root held open, or -1 */
 int dos_drive_isroot(const struct stat *st);  /* the root of C: or of D: */
 int dos_drive_iscurrent(const struct stat *st);  /* a current directory */
 
+/* The process's working directory, an absolute host path in a buffer
+   that the next call overwrites; null when it cannot be read. */
+const char *dos_workdir(void);
+
 /* A DOS name resolved to a host path. */
 struct DosName {
     char host[DOS_HOSTMAX]; /* the host path ("." or "/" for a bare directory) */
@@ -87,16 +114,21 @@ struct DosName {
 
 #define DOS_NAME_WILD 1  /* wildcards allowed in the last component */
 #define DOS_NAME_DIR  2  /* the name may end in a separator or be "C:" */
-#define DOS_NAME_NEW  4  /* refused names give error 3, as for a create */
+#define DOS_NAME_NEW  4  /* refused names give DOS_E_NOPATH, as for a create */
 
 /* Resolve the DOS name at p (bounded to DOS_NAMEMAX bytes): drive C:,
    D: where it exists, or none, components matched ignoring case. Every
    directory on the way must exist; the last component need not. Returns
-   0 or a host error: 15 another drive, 3 a missing directory on the way,
-   ".." above D:'s root or a name too long, 2 (3 with DOS_NAME_NEW) an
-   invalid last component, 4 or another error when a directory on the
-   way cannot be read. */
+   0 or a host error: DOS_E_DRIVE another drive; DOS_E_NOPATH a missing
+   directory on the way, ".." above D:'s root or a name too long;
+   DOS_E_NOFILE (DOS_E_NOPATH with DOS_NAME_NEW) an invalid last
+   component; DOS_E_TOOMANY or another error when a directory on the way
+   cannot be read. */
 int dos_name(const void *p, DosName *n, int flags);
+
+/* Resolve the DOS name at p, which must name an entry that can be
+   reached: 0, or the host error (DOS_E_NOFILE when there is none). */
+int dos_name_found(const void *p, DosName *n);
 
 /* Find the entry of directory dir (a host path, "" for the working
    directory) that the component comp names ignoring case: exact case

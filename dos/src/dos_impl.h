@@ -7,12 +7,12 @@
 #define DOS_IMPL_H
 
 #include "dos.h"
+#include "dos_err.h"
 
 #define DOS_CRIT 0x10000
 
-/* A critical error of the given code (0 write-protect, 2 not ready,
-   10 write fault, 11 read fault, ...); writing tells the handler whether
-   the failed access was a write. */
+/* A critical error of the given code (DOS_CE_*); writing tells the
+   handler whether the failed access was a write. */
 static inline int dos_critical(int code, int writing)
 {
     return DOS_CRIT | (writing ? 0x100 : 0) | (code & 0xFF);

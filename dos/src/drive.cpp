@@ -68,12 +68,12 @@ int dos_fn_dfree(DOS_REGS *r)
 static int deviceParams(DOS_REGS *r)
 {
     if (r->cx != 0x0860)
-        return 1;
+        return DOS_E_FUNCTION;
     if (!known(r->bx & 0xFF))
-        return 15;
+        return DOS_E_DRIVE;
     uint8_t *p = (uint8_t *)r->ds;
     if (p == nullptr)
-        return 5;
+        return DOS_E_ACCESS;
     memset(p, 0, 7);
     p[1] = 5;                   /* fixed disk */
     p[2] = 1;                   /* non-removable medium */
@@ -89,10 +89,10 @@ int dos_fn_ioctl(DOS_REGS *r)
         return deviceParams(r);
     case 0x0E:                  /* logical drive map */
         if (!known(r->bx & 0xFF))
-            return 15;
+            return DOS_E_DRIVE;
         r->ax &= 0xFF00;        /* AL 0: the drive has no other letter */
         return 0;
     default:
-        return 1;
+        return DOS_E_FUNCTION;
     }
 }

@@ -5,21 +5,26 @@
 int dos_errno(int err)
 {
     switch (err) {
-    case ENOENT:       return 2;   /* file not found */
+    case ENOENT:       return DOS_E_NOFILE;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:        return 3;   /* path not found */
+    case ELOOP:        return DOS_E_NOPATH;
     case EMFILE:
-    case ENFILE:       return 4;   /* too many open files */
-    case EBADF:        return 6;   /* invalid handle */
-    case ENOMEM:       return 8;   /* insufficient memory */
-    case EXDEV:        return 17;  /* not the same device */
-    case EEXIST:       return 80;  /* file exists */
-    case EROFS:        return dos_critical(0, 1);
-    case EIO:          return dos_critical(11, 0);
+    case ENFILE:       return DOS_E_TOOMANY;
+    case EBADF:        return DOS_E_HANDLE;
+    case ENOMEM:       return DOS_E_MEMORY;
+    case EXDEV:        return DOS_E_DEVICE;
+    case EEXIST:       return DOS_E_EXISTS;
+    case EROFS:        return dos_critical(DOS_CE_WRPROT, 1);
+    case EIO:          return dos_critical(DOS_CE_READ, 0);
     case ENXIO:
     case ENODEV:
-    case ENOMEDIUM:    return dos_critical(2, 0);
-    default:           return 5;   /* access denied */
+    case ENOMEDIUM:    return dos_critical(DOS_CE_NOTREADY, 0);
+    default:           return DOS_E_ACCESS;
     }
+}
+
+int dos_direrrno(int err)
+{
+    return err == ENOENT || err == ENOTDIR ? DOS_E_NOPATH : dos_errno(err);
 }

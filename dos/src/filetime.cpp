@@ -9,10 +9,10 @@ int dos_fn_filetime(DOS_REGS *r)
 {
     unsigned op = r->ax & 0xFF;
     if (op > 1)
-        return 1;
+        return DOS_E_FUNCTION;
     DosHandle *h = dos_handle(r->bx);
     if (h == nullptr)
-        return 6;
+        return DOS_E_HANDLE;
     if (op == 1) {
         if (h->device)
             return 0;

@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 
 static DosHandle table[DOS_HANDLES] = {
-    {1, 0, 0, 1, 0, 0, 0}, {1, 1, 1, 1, 0, 0, 0}, {1, 2, 1, 1, 0, 0, 0},
-    {1, -1, 2, 1, 0, 0, 0}, {1, -1, 2, 1, 0, 0, 0},
+    {1, 0, DOS_ACCESS_READ, 1, 0, 0, 0},  {1, 1, DOS_ACCESS_WRITE, 1, 0, 0, 0},
+    {1, 2, DOS_ACCESS_WRITE, 1, 0, 0, 0}, {1, -1, DOS_ACCESS_BOTH, 1, 0, 0, 0},
+    {1, -1, DOS_ACCESS_BOTH, 1, 0, 0, 0},
 };
 
 DosHandle *dos_handle(unsigned h)

@@ -45,19 +45,19 @@ int dos_short_limit(uint8_t ah)
     return shortNext.count;
 }
 
-extern "C" uint8_t dos_host_int24(uint16_t, uint16_t) { return 3; }
+extern "C" uint8_t dos_host_int24(uint16_t, uint16_t) { return DOS_INT24_FAIL; }
 
 /* The ordinary host error for a critical condition, as a caller sees it
    while the host's own handler is installed. */
 static int plainError(int code)
 {
     switch (code) {
-    case 0:  return 19;  /* write-protected disk */
-    case 2:  return 21;  /* drive not ready */
-    case 7:  return 26;  /* unknown media type */
-    case 10: return 29;  /* write fault */
-    case 11: return 30;  /* read fault */
-    default: return 31;  /* general failure */
+    case DOS_CE_WRPROT:   return DOS_E_WRPROT;
+    case DOS_CE_NOTREADY: return DOS_E_NOTREADY;
+    case DOS_CE_MEDIA:    return DOS_E_MEDIA;
+    case DOS_CE_WRITE:    return DOS_E_WRITE;
+    case DOS_CE_READ:     return DOS_E_READ;
+    default:              return DOS_E_GENERAL;
     }
 }
 
@@ -71,9 +71,9 @@ static int raiseCritical(int e)
         return plainError(code);
     uint16_t ax = (uint16_t)((((e & 0x100) ? 0x01 : 0x00) | 0x1A) << 8) | 2;
     uint8_t answer = h(ax, (uint16_t)code);
-    if (answer == 0 || major < 3)
+    if (answer == DOS_INT24_IGNORE || major < 3)
         return 0;
-    return 83;
+    return DOS_E_FAIL24;
 }
 
 static int setVector(DOS_REGS *r)
@@ -129,7 +129,7 @@ extern "C" int dos_rw(uint8_t ah, uint16_t handle, void *buf, uint16_t count, ui
         else if (ah == 0x40)
             e = dos_write(handle, buf, count, done);
         else
-            e = 1;
+            e = DOS_E_FUNCTION;
     }
     return settle(e);
 }
@@ -173,7 +173,7 @@ extern "C" void dos_int21(DOS_REGS *r)
         case 0x57: e = dos_fn_filetime(r); break;   /* file date and time */
         case 0x5B: e = dos_fn_createnew(r); break;  /* create new */
         case 0x62: e = dos_fn_getpsp(r); break;     /* program segment prefix */
-        default:   e = 1; break;                    /* invalid function */
+        default:   e = DOS_E_FUNCTION; break;
         }
     }
 

@@ -8,10 +8,10 @@ int dos_fn_lseek(DOS_REGS *r)
 {
     DosHandle *h = dos_handle(r->bx);
     if (h == nullptr)
-        return 6;
+        return DOS_E_HANDLE;
     unsigned mode = r->ax & 0xFF;
     if (mode > 2)
-        return 1;
+        return DOS_E_FUNCTION;
     uint32_t raw = ((uint32_t)r->cx << 16) | r->dx;
     long long pos;
     if (h->fd < 0 || (h->device && lseek(h->fd, 0, SEEK_CUR) < 0)) {
@@ -26,7 +26,7 @@ int dos_fn_lseek(DOS_REGS *r)
         }
         pos = mode == 0 ? (long long)raw : base + (int32_t)raw;
         if (pos < 0 || pos > 0xFFFFFFFFLL)
-            return 25;          /* seek error */
+            return DOS_E_SEEK;
         if (lseek(h->fd, (off_t)pos, SEEK_SET) < 0)
             return dos_errno(errno);
     }

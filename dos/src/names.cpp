@@ -13,12 +13,10 @@
 #include <time.h>
 #include <unistd.h>
 
-static int fold(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
-
 int dos_samename(const char *a, const char *b)
 {
     for (; *a && *b; a++, b++)
-        if (fold((unsigned char)*a) != fold((unsigned char)*b))
+        if (dos_upper((unsigned char)*a) != dos_upper((unsigned char)*b))
             return 0;
     return *a == *b;
 }
@@ -58,11 +56,6 @@ static unsigned long ticks, listed;
 
 extern "C" unsigned long dos_test_listings(void) { return listed; }
 
-static int sameTime(const struct timespec &a, const struct timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 static long long nanos(const struct timespec &t)
 {
     return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
@@ -85,7 +78,7 @@ static int readNames(const char *where, const struct stat *st, Listing *l)
 {
     DIR *d = opendir(where);
     if (d == nullptr)
-        return errno == ENOENT || errno == ENOTDIR ? 3 : dos_errno(errno);
+        return dos_direrrno(errno);
     listed++;
     size_t cap = 4096, size = 0;
     char *buf = (char *)malloc(cap);
@@ -105,7 +98,7 @@ static int readNames(const char *where, const struct stat *st, Listing *l)
     }
     closedir(d);
     if (buf == nullptr)
-        return 8;
+        return DOS_E_MEMORY;
     l->dev = st->st_dev;
     l->ino = st->st_ino;
     l->mtime = st->st_mtim;
@@ -121,7 +114,7 @@ static const Listing *keptListing(const struct stat *st)
 {
     for (Listing &l : kept)
         if (l.names && l.dev == st->st_dev && l.ino == st->st_ino &&
-            sameTime(l.mtime, st->st_mtim) && sameTime(l.ctime, st->st_ctim)) {
+            dos_sametime(l.mtime, st->st_mtim) && dos_sametime(l.ctime, st->st_ctim)) {
             l.used = ++ticks;
             return &l;
         }
@@ -192,7 +185,7 @@ static int probeCases(char *path, size_t dl, const char *comp, const size_t *at,
     size_t cl = strlen(comp);
     for (unsigned m = 0; m < 1u << k; m++) {
         for (unsigned b = 0; b < k; b++) {
-            char c = (char)fold((unsigned char)comp[at[b]]);
+            char c = (char)dos_upper((unsigned char)comp[at[b]]);
             path[dl + at[b]] = (m >> (k - 1 - b)) & 1 ? (char)(c + 32) : c;
         }
         if (memcmp(path + dl, comp, cl) != 0 && lstat(path, &st) == 0) {
@@ -229,7 +222,7 @@ int dos_match(const char *dir, const char *comp, char *out, size_t outsz)
             return probeCases(path, dl, comp, places, k, out);
         int err;
         if ((l = readListing(where, &st, &fresh, &err)) == nullptr)
-            return err == 3 ? 0 : -err;
+            return err == DOS_E_NOPATH ? 0 : -err;
     }
     int found = 0;
     for (size_t at = 0; at < l->size; at += strlen(l->names + at) + 1) {
@@ -275,23 +268,23 @@ int dos_name(const void *p, DosName *n, int flags)
     const char *s = (const char *)p;
     size_t len = s ? strnlen(s, DOS_NAMEMAX) : DOS_NAMEMAX;
     size_t used = 0, floor = 0;
-    int bad = (flags & DOS_NAME_NEW) ? 3 : 2;
+    int bad = (flags & DOS_NAME_NEW) ? DOS_E_NOPATH : DOS_E_NOFILE;
 
     n->host[0] = '\0';
     n->leaf = 0;
     n->found = n->entry = n->wild = 0;
     n->drive = dos_drive_current();
     if (len >= DOS_NAMEMAX)
-        return 3;
+        return DOS_E_NOPATH;
     if (len == 0)
-        return 2;
+        return DOS_E_NOFILE;
     if (len >= 2 && s[1] == ':') {
         /* A drive is a letter: "@:" is no drive, though '@' would give
            code 0, the current drive of a DL code. */
-        int c = fold((unsigned char)s[0]);
+        int c = dos_upper((unsigned char)s[0]);
         int d = c >= 'A' && c <= 'Z' ? dos_drive_code((unsigned)(c - 'A' + 1)) : -1;
         if (d < 0)
-            return 15;
+            return DOS_E_DRIVE;
         n->drive = (unsigned)d;
         s += 2;
         len -= 2;
@@ -305,7 +298,7 @@ int dos_name(const void *p, DosName *n, int flags)
         s++;
         len--;
     } else if (fixed && startDir(n, &used, n->drive) != 0) {
-        return 3;
+        return DOS_E_NOPATH;
     }
     floor = fixed ? (n->drive == DOS_DRIVE_C ? 1 : 0) : 0;
     for (;;) {
@@ -316,12 +309,12 @@ int dos_name(const void *p, DosName *n, int flags)
         if (cl == 0) {
             /* the name ends in a separator, or is the drive alone */
             if (!last || !(flags & DOS_NAME_DIR))
-                return 3;
+                return DOS_E_NOPATH;
             n->leaf = used;
             if (used == 0)
                 put(n, &used, ".", 1);
             n->found = n->entry = stat(n->host, &n->st) == 0;
-            return n->found ? 0 : 3;
+            return n->found ? 0 : DOS_E_NOPATH;
         }
         char comp[DOS_NAMEMAX], hit[DOS_NAMEMAX];
         memcpy(comp, s, cl);
@@ -331,12 +324,12 @@ int dos_name(const void *p, DosName *n, int flags)
         for (size_t i = 0; i < cl; i++)
             invalid |= badChar((unsigned char)comp[i]);
         if (invalid || onlyDots(comp, cl))
-            return last ? bad : 3;
+            return last ? bad : DOS_E_NOPATH;
         n->leaf = used;
         int dots = strcmp(comp, ".") == 0 || strcmp(comp, "..") == 0;
         if (fixed && cl == 2 && dots) {
             if (used <= floor)
-                return 3;           /* above the drive's root */
+                return DOS_E_NOPATH;  /* above the drive's root */
             if (!last) {
                 /* drop the directory before: the path stays plain */
                 size_t at = used - 1;
@@ -352,27 +345,35 @@ int dos_name(const void *p, DosName *n, int flags)
         if (!dots && !wild && comp[cl - 1] == '.')
             comp[--kept] = '\0';       /* "NAME." is NAME without an extension */
         if (kept == 0)
-            return last ? bad : 3;
+            return last ? bad : DOS_E_NOPATH;
         int m = (wild || dots) ? 0 : dos_match(n->host, comp, hit, sizeof hit);
         if (m < 0)
             return -m;
         int hitFound = !wild && (dots || m);
         if (put(n, &used, hitFound && !dots ? hit : comp, kept) != 0)
-            return 3;
+            return DOS_E_NOPATH;
         if (last) {
             n->wild = wild;
             n->entry = hitFound;
             n->found = hitFound && stat(n->host, &n->st) == 0;
-            return dots && !n->found ? 3 : 0;
+            return dots && !n->found ? DOS_E_NOPATH : 0;
         }
         struct stat st;
         if (!hitFound || stat(n->host, &st) != 0 || !S_ISDIR(st.st_mode))
-            return 3;
+            return DOS_E_NOPATH;
         if (put(n, &used, "/", 1) != 0)
-            return 3;
+            return DOS_E_NOPATH;
         s += cl + 1;
         len -= cl + 1;
     }
+}
+
+int dos_name_found(const void *p, DosName *n)
+{
+    int e = dos_name(p, n, 0);
+    if (e)
+        return e;
+    return n->found ? 0 : DOS_E_NOFILE;
 }
 
 int dos_readonly(const struct stat *st)

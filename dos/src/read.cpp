@@ -10,9 +10,9 @@ int dos_read(uint16_t handle, void *buf, uint16_t count, uint16_t *done)
 {
     DosHandle *h = dos_handle(handle);
     if (h == nullptr)
-        return 6;
-    if (h->access == 1)
-        return 5;
+        return DOS_E_HANDLE;
+    if (h->access == DOS_ACCESS_WRITE)
+        return DOS_E_ACCESS;
     size_t want = count;
     int limit = dos_short_limit(0x3F);
     if (limit >= 0 && (size_t)limit < want)
@@ -20,7 +20,7 @@ int dos_read(uint16_t handle, void *buf, uint16_t count, uint16_t *done)
     if (h->device && want > CONSOLE_MAX)
         want = CONSOLE_MAX;
     if (want > 0 && buf == nullptr)
-        return 5;
+        return DOS_E_ACCESS;
     size_t got = 0;
     if (h->fd >= 0) {
         char *p = (char *)buf;
@@ -29,9 +29,9 @@ int dos_read(uint16_t handle, void *buf, uint16_t count, uint16_t *done)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno == EIO)
-                return dos_critical(11, 0);
+                return dos_critical(DOS_CE_READ, 0);
             if (n < 0)
-                return h->device ? 5 : dos_errno(errno);
+                return h->device ? DOS_E_ACCESS : dos_errno(errno);
             if (n == 0)
                 break;
             got += (size_t)n;

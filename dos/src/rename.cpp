@@ -12,13 +12,13 @@ int dos_fn_rename(DOS_REGS *r)
     if (e)
         return e;
     if (!from.entry)
-        return 2;
+        return DOS_E_NOFILE;
     e = dos_name(r->es, &to, DOS_NAME_NEW);
     if (e)
         return e;
     if (to.entry)
-        return 5;
+        return DOS_E_ACCESS;
     if (to.drive != from.drive)
-        return 17;              /* not the same device */
+        return DOS_E_DEVICE;
     return rename(from.host, to.host) == 0 ? 0 : dos_errno(errno);
 }

@@ -32,13 +32,6 @@ static const char *baseName(const char *p)
     return b ? b + 1 : p;
 }
 
-static char dosChar(char c)
-{
-    if (c == '/')
-        return '\\';
-    return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
-}
-
 /* The program's full path the host's way: drive C: is the root, so
    /usr/bin/tool is C:\USR\BIN\TOOL. A path longer than a full file name
    may be is not cut: the block then holds the program's name alone, or
@@ -62,7 +55,7 @@ static void programPath(const char *argv0, char *out)
     if (strlen(p) > PATH_MAX_DOS)
         p = "";
     for (q = p; *q; q++)
-        out[i++] = dosChar(*q);
+        out[i++] = dos_pathchar((unsigned char)*q);
     out[i] = 0;
 }
 

@@ -11,8 +11,8 @@ int dos_fn_unlink(DOS_REGS *r)
     if (e)
         return e;
     if (!n.entry)
-        return 2;
+        return DOS_E_NOFILE;
     if (n.found && (S_ISDIR(n.st.st_mode) || dos_readonly(&n.st)))
-        return 5;
+        return DOS_E_ACCESS;
     return unlink(n.host) == 0 ? 0 : dos_errno(errno);
 }

@@ -10,7 +10,7 @@ static int setLength(int fd)
 {
     off_t pos = lseek(fd, 0, SEEK_CUR);
     if (pos < 0 || ftruncate(fd, pos) != 0)
-        return errno == EIO ? dos_critical(10, 1) : dos_errno(errno);
+        return errno == EIO ? dos_critical(DOS_CE_WRITE, 1) : dos_errno(errno);
     return 0;
 }
 
@@ -18,9 +18,9 @@ int dos_write(uint16_t handle, const void *buf, uint16_t count, uint16_t *done)
 {
     DosHandle *h = dos_handle(handle);
     if (h == nullptr)
-        return 6;
-    if (h->access == 0)
-        return 5;
+        return DOS_E_HANDLE;
+    if (h->access == DOS_ACCESS_READ)
+        return DOS_E_ACCESS;
     size_t want = count;
     int limit = dos_short_limit(0x40);
     if (limit >= 0 && (size_t)limit < want)
@@ -37,7 +37,7 @@ int dos_write(uint16_t handle, const void *buf, uint16_t count, uint16_t *done)
         return 0;
     }
     if (want > 0 && buf == nullptr)
-        return 5;
+        return DOS_E_ACCESS;
     const char *p = (const char *)buf;
     size_t sent = 0;
     while (sent < want) {
@@ -47,9 +47,9 @@ int dos_write(uint16_t handle, const void *buf, uint16_t count, uint16_t *done)
         if (n < 0 && (errno == ENOSPC || errno == EFBIG))
             break;
         if (n < 0 && errno == EIO)
-            return dos_critical(10, 1);
+            return dos_critical(DOS_CE_WRITE, 1);
         if (n < 0)
-            return h->device ? 5 : dos_errno(errno);
+            return h->device ? DOS_E_ACCESS : dos_errno(errno);
         sent += (size_t)n;
         if (h->device)
             break;
