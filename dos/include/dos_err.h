@@ -31,7 +31,9 @@ enum {
 /* Critical-error codes. */
 enum {
     DOS_CE_WRPROT = 0,    /* write-protect violation */
+    DOS_CE_UNIT = 1,      /* unknown unit */
     DOS_CE_NOTREADY = 2,  /* drive not ready */
+    DOS_CE_COMMAND = 3,   /* unknown command */
     DOS_CE_MEDIA = 7,     /* unknown media type */
     DOS_CE_WRITE = 10,    /* write fault */
     DOS_CE_READ = 11,     /* read fault */

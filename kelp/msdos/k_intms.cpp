@@ -3,26 +3,29 @@
 #include "k_host.h"
 #include "k_err.h"
 #include "dos.h"
+#include "dos_err.h"
 
 UWORD _RESAX, _RESBX, _RESCX, _RESDX;
 
 /* Host error number (carry set) to library code; 0 ends the table. */
 static const struct { UWORD host; SWORD code; } hostCodes[] = {
-    { 2, K_ERR_NOFILE }, { 3, K_ERR_NODIR }, { 4, K_ERR_NOMEM }, { 5, K_ERR_DENIED }, { 8, K_ERR_NOMEM },
-    { 15, K_ERR_NODEV }, { 18, K_ERR_NOFILE }, { 19, K_ERR_WPROT }, { 21, K_ERR_NOTREADY }, { 26, K_ERR_CORRUPT },
-    { 29, K_ERR_WRITE }, { 30, K_ERR_READ }, { 31, K_ERR_LOCKED }, { 80, K_ERR_EXISTS }, { 0, 0 }
+    { DOS_E_NOFILE, K_ERR_NOFILE }, { DOS_E_NOPATH, K_ERR_NODIR }, { DOS_E_TOOMANY, K_ERR_NOMEM },
+    { DOS_E_ACCESS, K_ERR_DENIED }, { DOS_E_MEMORY, K_ERR_NOMEM }, { DOS_E_DRIVE, K_ERR_NODEV },
+    { DOS_E_NOMORE, K_ERR_NOFILE }, { DOS_E_WRPROT, K_ERR_WPROT }, { DOS_E_NOTREADY, K_ERR_NOTREADY },
+    { DOS_E_MEDIA, K_ERR_CORRUPT }, { DOS_E_WRITE, K_ERR_WRITE }, { DOS_E_READ, K_ERR_READ },
+    { DOS_E_GENERAL, K_ERR_LOCKED }, { DOS_E_EXISTS, K_ERR_EXISTS }, { 0, 0 }
 };
 
 /* Critical-error code (INT 24h) to library code. */
 static SWORD criticalCode(UWORD c)
 {
     switch (c) {
-    case 0:  return K_ERR_DENIED;
-    case 1:  return K_ERR_CORRUPT;
-    case 2:  return K_ERR_NODEV;
-    case 3:  return K_ERR_BADIO;
-    case 10: return K_ERR_WRITE;
-    case 11: return K_ERR_READ;
+    case DOS_CE_WRPROT:   return K_ERR_DENIED;
+    case DOS_CE_UNIT:     return K_ERR_CORRUPT;
+    case DOS_CE_NOTREADY: return K_ERR_NODEV;
+    case DOS_CE_COMMAND:  return K_ERR_BADIO;
+    case DOS_CE_WRITE:    return K_ERR_WRITE;
+    case DOS_CE_READ:     return K_ERR_READ;
     default: return K_ERR_OS;
     }
 }
@@ -43,9 +46,9 @@ static SWORD outcome(UWORD major, UWORD carry, UWORD ax)
     if (!carry) {
         if (major < 3 && K_OSERR != 0)
             result = criticalPath();
-    } else if (ax == 6) {
+    } else if (ax == DOS_E_HANDLE) {
         k_panic(0x8020);
-    } else if (ax == 83) {
+    } else if (ax == DOS_E_FAIL24) {
         result = criticalPath();
     } else {
         int i;

@@ -1,5 +1,6 @@
 /* Drive lists: the letters of the host's drives, one per read. */
 #include "loc_impl.h"
+#include "dos_err.h"
 
 SWORD loc_drvopen(void **handle, TEXT *, UINT)
 {
@@ -21,7 +22,7 @@ static int accepted(UWORD d)
 
     k_intraw(&r);
     if (r.carry)
-        return r.ax == 1;
+        return r.ax == DOS_E_FUNCTION;   /* a host without the drive map */
     return (r.ax & 0xFF) == 0 || (r.ax & 0xFF) == d;
 }
 

@@ -2,6 +2,7 @@
    directory entry. */
 #include "loc_impl.h"
 #include "k_err.h"
+#include "dos_err.h"
 
 /* Rename and delete take the raw call (k_intraw): the host's numbers mean
    other things for them than the gate's table says (2 a missing
@@ -34,9 +35,9 @@ SWORD loc_rename(TEXT *path, const TEXT *newname)
     if (!r.carry)
         return 0;
     switch (r.ax) {
-    case 2:  return K_ERR_NODIR;
-    case 5:  return K_ERR_NAME;
-    case 17: return K_ERR_NODEV;
+    case DOS_E_NOFILE: return K_ERR_NODIR;
+    case DOS_E_ACCESS: return K_ERR_NAME;
+    case DOS_E_DEVICE: return K_ERR_NODEV;
     default: return unmapped(r.ax);
     }
 }
@@ -56,8 +57,8 @@ SWORD loc_delete(TEXT *path)
     if (!r.carry)
         return 0;
     switch (r.ax) {
-    case 3:  return dir ? K_ERR_NODIR : K_ERR_NAME;
-    case 5:  return dir ? K_ERR_EXISTS : K_ERR_DENIED;
+    case DOS_E_NOPATH: return dir ? K_ERR_NODIR : K_ERR_NAME;
+    case DOS_E_ACCESS: return dir ? K_ERR_EXISTS : K_ERR_DENIED;
     default: return unmapped(r.ax);
     }
 }
