@@ -141,7 +141,10 @@ bool Output::open(const std::string &path, bool keep, std::string &err)
     return true;
 }
 
-bool Output::write(const void *p, size_t n, std::string &err)
+/* Writes all n bytes to fd, again after an interruption or a short
+   count; false with errno set (ENOSPC for a write that makes no
+   progress) when it cannot. */
+static bool writeAll(int fd, const void *p, size_t n)
 {
     const char *c = (const char *)p;
     while (n) {
@@ -151,13 +154,20 @@ bool Output::write(const void *p, size_t n, std::string &err)
         if (w <= 0) {
             if (w == 0)
                 errno = ENOSPC;
-            err = sysError("cannot write the output");
             return false;
         }
         c += w;
         n -= (size_t)w;
     }
     return true;
+}
+
+bool Output::write(const void *p, size_t n, std::string &err)
+{
+    if (writeAll(fd, p, n))
+        return true;
+    err = sysError("cannot write the output");
+    return false;
 }
 
 bool Output::pwrite(const void *p, size_t n, uint64_t at, std::string &err)
@@ -190,17 +200,9 @@ bool Output::finish(std::string &err)
             }
             if (n == 0)
                 break;
-            for (ssize_t off = 0; off < n;) {
-                ssize_t w = ::write(sink, buf + off, (size_t)(n - off));
-                if (w < 0 && errno == EINTR)
-                    continue;
-                if (w <= 0) {
-                    if (w == 0)
-                        errno = ENOSPC;
-                    err = sysError(sink == 1 ? "cannot write to standard output" : "cannot write to " + target);
-                    return false;
-                }
-                off += w;
+            if (!writeAll(sink, buf, (size_t)n)) {
+                err = sysError(sink == 1 ? "cannot write to standard output" : "cannot write to " + target);
+                return false;
             }
         }
         close(fd);
