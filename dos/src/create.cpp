@@ -31,14 +31,15 @@ static int create(DOS_REGS *r, int fresh)
     /* The file is made in its directory as found now, which the handle
        keeps: later steps on the handle happen there. */
     int dir = dos_dir_open(&n);
+    if (dir < 0)
+        return dos_errno(errno);
     const int oflags = O_RDWR | O_CREAT | (fresh ? O_EXCL : O_TRUNC) | O_NONBLOCK | O_CLOEXEC |
                        O_NOCTTY;
     const char *leaf = n.host + n.leaf;
-    int fd = dir >= 0 ? openat(dir, leaf, oflags, mode) : open(n.host, oflags, mode);
+    int fd = openat(dir, leaf, oflags, mode);
     if (fd < 0) {
         e = dos_wrerrno(errno);
-        if (dir >= 0)
-            close(dir);
+        close(dir);
         return e;
     }
     struct stat st;
@@ -51,12 +52,9 @@ static int create(DOS_REGS *r, int fresh)
     int h = e ? -1 : dos_handle_take(fd, DOS_ACCESS_BOTH, dir, leaf);
     if (h < 0) {
         close(fd);
-        if (!n.found && dir >= 0)
+        if (!n.found)
             unlinkat(dir, leaf, 0);
-        else if (!n.found)
-            unlink(n.host);
-        if (dir >= 0)
-            close(dir);
+        close(dir);
         return e ? e : DOS_E_TOOMANY;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);

@@ -28,10 +28,16 @@ int dos_fn_open(DOS_REGS *r)
         return DOS_E_ACCESS;
     if (!dos_handle_free())
         return DOS_E_TOOMANY;
-    /* The file is opened through its directory, which the handle keeps. */
+    /* The file is opened through its directory, which the handle keeps
+       (where a descriptor is left for it). */
     int dir = dos_dir_open(&n);
     const int oflags = flags[access] | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     int fd = dir >= 0 ? openat(dir, n.host + n.leaf, oflags) : open(n.host, oflags);
+    if (fd < 0 && errno == EMFILE && dir >= 0) {
+        close(dir);
+        dir = -1;
+        fd = open(n.host, oflags);
+    }
     if (fd < 0) {
         e = dos_errno(errno);
         if (dir >= 0)
