@@ -13,6 +13,8 @@
 #include <stdlib.h>
 #include <sched.h>
 #include <string.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -824,6 +826,98 @@ TEST_F(WveFaults, NameNeverMissingWhileReplaced)
     spit(p + ".end", "");
     Result r = reader.wait();
     EXPECT_EQ(0, r.code) << "the name was missing";
+}
+
+// The shutdown of an ext4 file system without flushing its journal, as a
+// power loss leaves it.
+#ifndef EXT4_IOC_SHUTDOWN
+#define EXT4_IOC_SHUTDOWN _IOR('X', 125, uint32_t)
+#endif
+#define SHUTDOWN_NOLOGFLUSH 2
+
+TEST_F(WveFaults, PowerLossAfterReplacing)
+{
+    // An ext4 file system on a loop device, mounted so that its journal
+    // commits every second and it adds no flush of its own on a replace.
+    // A few seconds after a run replaced an older output, the power goes;
+    // mounted again, the name holds the old file or the whole new one.
+    const char *mkfs = access("/usr/sbin/mkfs.ext4", X_OK) == 0 ? "/usr/sbin/mkfs.ext4"
+                       : access("/sbin/mkfs.ext4", X_OK) == 0 ? "/sbin/mkfs.ext4"
+                                                              : nullptr;
+    if (geteuid() != 0)
+        GTEST_SKIP() << "loop devices and mounts need root";
+    if (mkfs == nullptr)
+        GTEST_SKIP() << "no mkfs.ext4 here (e2fsprogs)";
+    int ctl = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    if (ctl < 0)
+        GTEST_SKIP() << "no loop devices here: " << strerror(errno);
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no private mount namespace here: " << strerror(errno);
+
+    const std::string image = base + "/disk.img";
+    {
+        int fd = open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(0, ftruncate(fd, 32 << 20));
+        close(fd);
+    }
+    Child make([&] {
+        execl(mkfs, "mkfs.ext4", "-q", "-F", image.c_str(), (char *)nullptr);
+        _exit(127);
+    });
+    ASSERT_EQ(0, make.wait().code);
+    const int num = ioctl(ctl, LOOP_CTL_GET_FREE);
+    close(ctl);
+    if (num < 0)
+        GTEST_SKIP() << "no free loop device: " << strerror(errno);
+    const std::string dev = "/dev/loop" + std::to_string(num);
+    int loop = open(dev.c_str(), O_RDWR | O_CLOEXEC);
+    int img = open(image.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(img, 0);
+    if (loop < 0 || ioctl(loop, LOOP_SET_FD, img) != 0)
+        GTEST_SKIP() << "cannot attach " << dev << ": " << strerror(errno);
+    close(img);
+    struct Detach {
+        int fd;
+        ~Detach() { ioctl(fd, LOOP_CLR_FD, 0); close(fd); }
+    } detach{loop};
+
+    const std::string in = wav8(tone(400000));   // about 290 KB of output
+    spit(path("IN.WAV"), in);
+    ASSERT_EQ(0, run({"IN", "-B"}).code);
+    const std::string want = slurp(path("IN.WVE"));
+    spit(path("OLD.WAV"), wav8(tone(90000)));
+    ASSERT_EQ(0, run({"OLD", "-B"}).code);
+    const std::string old = slurp(path("OLD.WVE"));
+    ASSERT_NE(old.size(), want.size());
+
+    const std::string mnt = base + "/mnt";
+    ASSERT_EQ(0, mkdir(mnt.c_str(), 0755));
+    for (int round = 0; round < 5; round++) {
+        SCOPED_TRACE(round);
+        if (mount(dev.c_str(), mnt.c_str(), "ext4", 0, "commit=1,noauto_da_alloc") != 0)
+            GTEST_SKIP() << "no ext4 here: " << strerror(errno);
+        spit(mnt + "/IN.WAV", in);
+        spit(mnt + "/IN.WVE", old);
+        int root = open(mnt.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(root, 0);
+        ASSERT_EQ(0, syncfs(root));   // the older output is on the disk
+        runDir = mnt;
+        Result r = run({"IN", "-B"});
+        runDir.clear();
+        EXPECT_EQ(0, r.code) << r.out << r.err;
+        usleep(2500000);              // the journal has committed the rename
+        uint32_t how = SHUTDOWN_NOLOGFLUSH;
+        ASSERT_EQ(0, ioctl(root, EXT4_IOC_SHUTDOWN, &how)) << strerror(errno);
+        close(root);
+        ASSERT_EQ(0, umount2(mnt.c_str(), 0)) << strerror(errno);
+        ASSERT_EQ(0, mount(dev.c_str(), mnt.c_str(), "ext4", 0, "commit=1,noauto_da_alloc"))
+            << strerror(errno);
+        const std::string now = slurp(mnt + "/IN.WVE");
+        EXPECT_TRUE(now == old || now == want) << now.size() << " bytes";
+        EXPECT_EQ(want.size(), now.size()) << "the rename was committed";
+        ASSERT_EQ(0, umount2(mnt.c_str(), 0)) << strerror(errno);
+    }
 }
 
 TEST_F(WveFaults, OutputNamingTheInput)
