@@ -173,6 +173,8 @@ extern "C" void dos_int21(DOS_REGS *r)
         case 0x57: e = dos_fn_filetime(r); break;   /* file date and time */
         case 0x5B: e = dos_fn_createnew(r); break;  /* create new */
         case 0x62: e = dos_fn_getpsp(r); break;     /* program segment prefix */
+        case 0xE5: e = dos_fn_scratch(r); break;    /* scratch file (this host's) */
+        case 0xE6: e = dos_fn_replace(r); break;    /* rename, replacing (this host's) */
         default:   e = DOS_E_FUNCTION; break;
         }
     }

@@ -1,7 +1,8 @@
 /* The scratch file of a run, removed at process end unless given up.
-   The name is kept as the host knows it (the full name behind its
-   filing-system prefix) and removed with the host's delete, so the
-   removal works wherever it runs in the exit list, even after the
+   The host holds the file's directory and the file itself from the
+   moment it is named (its extension E5h), so the removal reaches that
+   file wherever its directory has gone meanwhile, and needs no filing
+   system: it works wherever it runs in the exit list, even after the
    device shutdown has unregistered LOC::. The host runs its exit list
    last registered first, so after k_inst this runs before the library's
    handlers. */
@@ -12,27 +13,27 @@
 #include "k_host.h"
 #include "dos.h"
 
-static TEXT scratch[K_NAMELEN];   /* empty: none */
+#define K_HOST_SCRATCH 0xE5   /* AL 0 name it, 1 remove it, 2 forget it */
+
 static UWORD hooked;
 
 static void removeScratch(void)
 {
-    K_REGS r = k_regs(0x4100, 0, 0, 0, scratch);
+    K_REGS r = k_regs(K_HOST_SCRATCH << 8 | 0x01);
 
-    if (!scratch[0])
-        return;
     k_intraw(&r);
-    scratch[0] = 0;
 }
 
 SINT k_scratch(const TEXT *name)
 {
     TEXT full[K_NAMELEN];
     K_FPARSE pf;
+    K_REGS r;
     SINT ret;
 
     if (name == nullptr) {
-        scratch[0] = 0;
+        r = k_regs(K_HOST_SCRATCH << 8 | 0x02);
+        k_intraw(&r);
         return 0;
     }
     ret = k_fparse(name, nullptr, full, &pf);
@@ -43,6 +44,7 @@ SINT k_scratch(const TEXT *name)
             return K_ERR_GENERAL;
         hooked = 1;
     }
-    k_scpy(scratch, full + pf.system);
-    return 0;
+    r = k_regs(K_HOST_SCRATCH << 8 | 0x00, 0, 0, 0, full + pf.system);
+    k_intraw(&r);
+    return r.carry ? K_ERR_GENERAL : 0;
 }
