@@ -49,7 +49,7 @@ static int create(DOS_REGS *r, int fresh)
         e = fchmod(fd, st.st_mode & 07555) != 0 ? dos_errno(errno) : 0;
     if (e == 0 && !dev)
         e = dos_attr_keep(n.host, &st, attr | DOS_A_ARCH);
-    int h = e ? -1 : dos_handle_take(fd, DOS_ACCESS_BOTH, dir, leaf);
+    int h = e ? -1 : dos_handle_take(fd, DOS_ACCESS_BOTH, dir, leaf, &st);
     if (h < 0) {
         close(fd);
         if (!n.found)
@@ -57,7 +57,8 @@ static int create(DOS_REGS *r, int fresh)
         close(dir);
         return e ? e : DOS_E_TOOMANY;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fcntl(fd, F_SETFL, 0);     /* the open's only status flag was O_NONBLOCK */
+    dos_names_made(leaf);
     r->ax = (uint16_t)h;
     return 0;
 }

@@ -63,8 +63,11 @@ static int findsItself(const char *p)
         for (size_t i = 0; i < len; i++)
             comp[i] = (char)dos_upper((unsigned char)p[i]);
         comp[len] = '\0';
-        if (dos_match(dir, comp, hit, sizeof hit) != 1 || strncmp(hit, p, len) != 0 || hit[len] != '\0')
+        /* (a component in capitals is there as given: the look finds it) */
+        int given = strncmp(comp, p, len) == 0;
+        if (dos_match(dir, comp, hit, sizeof hit, given) != 1 || strncmp(hit, p, len) != 0 || hit[len] != '\0')
             return 0;
+        dos_names_found(dir, comp, hit);
         memcpy(dir + used, p, len);
         used += len;
         dir[used++] = '/';
@@ -96,6 +99,7 @@ void dos_drives_start(void) { decide(); }
 
 void dos_drives_forget(void)
 {
+    dos_names_forget();
     if (rootFd >= 0)
         close(rootFd);
     rootFd = -1;

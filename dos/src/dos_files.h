@@ -70,8 +70,10 @@ int dos_handle_free(void);
 /* Take the lowest free handle for fd: the handle, or -1 when the table
    is full or fd cannot be examined (the caller then closes fd and dirfd).
    dirfd (or -1) and leaf are the directory and the name the file was
-   opened through; the handle owns dirfd from here on. */
-int dos_handle_take(int fd, int access, int dirfd = -1, const char *leaf = "");
+   opened through; the handle owns dirfd from here on. st, when given,
+   is fd's fstat. */
+int dos_handle_take(int fd, int access, int dirfd = -1, const char *leaf = "",
+                    const struct stat *st = nullptr);
 
 /* Give up the entry of h: its held directory is closed, the file's
    descriptor is left to the caller. */
@@ -154,12 +156,37 @@ int dos_name_found(const void *p, DosName *n);
    directory) that the component comp names ignoring case: exact case
    wins, else the first in byte order. Copies the entry's name into out
    (same length as comp) and returns 1, or returns 0 when none matches,
-   or minus the host error when the directory cannot be listed. */
-int dos_match(const char *dir, const char *comp, char *out, size_t outsz);
+   or minus the host error when the directory cannot be listed. asGiven
+   0, for a comp in capitals, skips the look for it as given where a
+   listing will answer anyway. */
+int dos_match(const char *dir, const char *comp, char *out, size_t outsz, int asGiven = 1);
 
 /* The same with dir relative to the directory open as dirfd (AT_FDCWD
    for the working directory). */
 int dos_matchat(int dirfd, const char *dir, const char *comp, char *out, size_t outsz);
+
+/* The same in the directory open as dirfd itself; *entry is the entry
+   when comp was found as given (st_mode 0 otherwise). */
+int dos_matchst(int dirfd, const char *comp, char *out, size_t outsz, struct stat *entry);
+
+/* The directories a run resolved (names.cpp): dos_names_found keeps
+   that component comp of the directory at host path parent leads to the
+   directory hit; dos_names_made drops what an entry this process made
+   under the name leaf may change; dos_names_forget drops all, for a
+   change of the working directory or of directories. */
+void dos_names_found(const char *parent, const char *comp, const char *hit);
+void dos_names_made(const char *leaf);
+void dos_names_forget(void);
+
+/* This process changed an entry of a directory (dos_names_made and
+   dos_names_forget do so too). */
+void dos_names_changed(void);
+
+/* A host call begins (the dispatcher's, and the thin read and write
+   path's); quiet: one that tells the process nothing of the files (the
+   version, the process's mark, the DTA, the vectors, the current drive,
+   the country). */
+void dos_names_call(int quiet);
 
 /* Whether a and b are one name but for the case of their letters. */
 int dos_samename(const char *a, const char *b);

@@ -112,6 +112,17 @@ static int controlled(uint8_t ah)
     return -1;
 }
 
+/* Whether function ah tells the process nothing of the files. */
+static int quiet(uint8_t ah)
+{
+    switch (ah) {
+    case 0x19: case 0x1A: case 0x25: case 0x2F: case 0x30: case 0x35: case 0x38: case 0x62:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 /* A routine's result as the call ends with it: 0 or a host error. */
 static int settle(int e)
 {
@@ -122,6 +133,7 @@ extern "C" int dos_rw(uint8_t ah, uint16_t handle, void *buf, uint16_t count, ui
 {
     int e = controlled(ah);
 
+    dos_names_call(0);
     *done = 0;
     if (e < 0) {
         if (ah == 0x3F)
@@ -138,6 +150,8 @@ extern "C" void dos_int21(DOS_REGS *r)
 {
     uint8_t ah = (uint8_t)(r->ax >> 8);
     int e = controlled(ah);
+
+    dos_names_call(quiet(ah));
 
     if (e < 0) {
         switch (ah) {

@@ -4,7 +4,9 @@
    are matched ignoring case, one directory at a time: a name as given
    first, then in a kept listing of its directory, else in its other
    cases one by one where that costs less than a listing, else in a
-   listing read now. */
+   listing read now. A directory on the way is resolved once per run:
+   its host name is kept until this process changes what a name may lead
+   to, and found again should it have gone. */
 #include "dos_files.h"
 #include <dirent.h>
 #include <errno.h>
@@ -74,35 +76,43 @@ static int settled(const struct stat *st, const struct timespec &now)
 }
 
 /* Read the names of directory where (relative to at, described by st)
-   into l: 0, or the host error. */
+   into l: 0, or the host error. The entries are read straight from the
+   directory, in pieces of LISTBUF bytes. */
+#define LISTBUF 32768
 static int readNames(int at, const char *where, const struct stat *st, Listing *l)
 {
     int fd = openat(at, where, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *d = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (d == nullptr) {
-        int err = errno;
-        if (fd >= 0)
-            close(fd);
-        return dos_direrrno(err);
+    if (fd < 0)
+        return dos_direrrno(errno);
+    static char *raw;
+    if (raw == nullptr && (raw = (char *)malloc(LISTBUF)) == nullptr) {
+        close(fd);
+        return DOS_E_MEMORY;
     }
     listed++;
     size_t cap = 4096, size = 0;
     char *buf = (char *)malloc(cap);
-    struct dirent *e;
-    while (buf != nullptr && (e = readdir(d)) != nullptr) {
-        size_t n = strlen(e->d_name) + 1;
-        if (size + n > cap) {
-            char *b = (char *)realloc(buf, cap = (size + n) * 2);
-            if (b == nullptr)
-                free(buf);
-            buf = b;
-            if (b == nullptr)
-                break;
+    while (buf != nullptr) {
+        ssize_t got = getdents64(fd, raw, LISTBUF);
+        if (got <= 0)
+            break;              /* the end, or as far as it can be read */
+        for (ssize_t off = 0; off < got && buf != nullptr;) {
+            const struct dirent64 *e = (const struct dirent64 *)(raw + off);
+            off += e->d_reclen;
+            size_t n = strlen(e->d_name) + 1;
+            if (size + n > cap) {
+                char *b = (char *)realloc(buf, cap = (size + n) * 2);
+                if (b == nullptr)
+                    free(buf);
+                buf = b;
+                if (b == nullptr)
+                    break;
+            }
+            memcpy(buf + size, e->d_name, n);
+            size += n;
         }
-        memcpy(buf + size, e->d_name, n);
-        size += n;
     }
-    closedir(d);
+    close(fd);
     if (buf == nullptr)
         return DOS_E_MEMORY;
     l->dev = st->st_dev;
@@ -127,10 +137,49 @@ static const Listing *keptListing(const struct stat *st)
     return nullptr;
 }
 
+/* The last listing read that the rule above does not keep, and the
+   call that read it. It stands for its directory as it is in that call
+   and in the next, when no call between could have let this process
+   learn of a change made since (dos_names_call) and this process has
+   changed no directory meanwhile: no order of the steps of this process
+   and of others can then tell the two apart. */
+static Listing recent;
+static unsigned long calls = 1, recentCall;
+
+static void keepRecent(Listing *l)
+{
+    free(recent.names);
+    recent = *l;
+    l->names = nullptr;
+    recentCall = calls;
+}
+
+static void dropRecent(void)
+{
+    free(recent.names);
+    recent.names = nullptr;
+}
+
+void dos_names_call(int quiet)
+{
+    calls++;
+    if (quiet && recentCall == calls - 1)
+        recentCall = calls;
+}
+
+/* The recent listing where it stands for the directory st now. */
+static const Listing *recentListing(const struct stat *st)
+{
+    if (recent.names == nullptr || recentCall + 1 < calls || recent.dev != st->st_dev ||
+        recent.ino != st->st_ino)
+        return nullptr;
+    return &recent;
+}
+
 /* The listing of directory where (described by st), read now: kept when
    it will stay correct (replacing an older one of the directory, or the
-   least recently used), else *fresh holds it for the caller to free.
-   Returns null with *err the host error. */
+   least recently used), else the recent listing. Returns null with *err
+   the host error. */
 static const Listing *readListing(int at, const char *where, const struct stat *st,
                                   Listing *fresh, int *err)
 {
@@ -148,8 +197,10 @@ static const Listing *readListing(int at, const char *where, const struct stat *
     fresh->names = nullptr;
     if ((*err = readNames(at, where, st, fresh)) != 0)
         return nullptr;
-    if (!settled(st, now))
-        return fresh;
+    if (!settled(st, now)) {
+        keepRecent(fresh);
+        return &recent;
+    }
     free(old->names);
     *old = *fresh;
     old->used = ++ticks;
@@ -185,7 +236,7 @@ static unsigned letters(const char *comp, size_t at[PROBE_MOST])
    the order of the bytes: the first that exists is the one a listing
    would pick. */
 static int probeCases(int dirfd, char *path, size_t dl, const char *comp, const size_t *at,
-                      unsigned k, char *out)
+                      unsigned k, char *out, int given)
 {
     struct stat st;
     size_t cl = strlen(comp);
@@ -194,7 +245,7 @@ static int probeCases(int dirfd, char *path, size_t dl, const char *comp, const 
             char c = (char)dos_upper((unsigned char)comp[at[b]]);
             path[dl + at[b]] = (m >> (k - 1 - b)) & 1 ? (char)(c + 32) : c;
         }
-        if (memcmp(path + dl, comp, cl) != 0 &&
+        if ((given || memcmp(path + dl, comp, cl) != 0) &&
             fstatat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             memcpy(out, path + dl, cl + 1);
             return 1;
@@ -203,36 +254,54 @@ static int probeCases(int dirfd, char *path, size_t dl, const char *comp, const 
     return 0;
 }
 
-int dos_match(const char *dir, const char *comp, char *out, size_t outsz)
-{
-    return dos_matchat(AT_FDCWD, dir, comp, out, outsz);
-}
-
-int dos_matchat(int dirfd, const char *dir, const char *comp, char *out, size_t outsz)
+/* The lookup of dos_matchat; besides, *entry is the entry when it was
+   found as given (st_mode 0 otherwise), and *gone set when directory dir
+   itself is not there. asGiven 0 looks for comp in the listing or by its
+   cases straight away: for a name in capitals, which are first in the
+   order of the bytes, that gives the same answer. */
+static int matchIn(int dirfd, const char *dir, const char *comp, char *out, size_t outsz,
+                   struct stat *entry, int *gone, int asGiven = 1)
 {
     size_t dl = strlen(dir), cl = strlen(comp), places[PROBE_MOST];
     char path[DOS_HOSTMAX];
     struct stat st;
+    entry->st_mode = 0;
+    *gone = 0;
     if (cl + 1 > outsz || dl + cl + 1 > sizeof path)
         return 0;
     memcpy(path, dir, dl);
     memcpy(path + dl, comp, cl + 1);
-    if (fstatat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    const char *where = dl ? dir : ".";
+    const Listing *l = nullptr;
+    int haveDir = 0;
+    if (recent.names != nullptr && recentCall + 1 >= calls) {
+        /* the recent listing may answer: the directory first */
+        if (fstatat(dirfd, where, &st, 0) != 0) {
+            *gone = errno == ENOENT || errno == ENOTDIR;
+            return *gone ? 0 : -dos_errno(errno);
+        }
+        haveDir = 1;
+        l = recentListing(&st);
+    }
+    if (l == nullptr && asGiven && fstatat(dirfd, path, entry, AT_SYMLINK_NOFOLLOW) == 0) {
         memcpy(out, comp, cl + 1);
         return 1;
     }
-    const char *where = dl ? dir : ".";
-    if (fstatat(dirfd, where, &st, 0) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? 0 : -dos_errno(errno);
-    Listing fresh;
-    const Listing *l = keptListing(&st);
+    entry->st_mode = 0;
+    if (!haveDir && fstatat(dirfd, where, &st, 0) != 0) {
+        *gone = errno == ENOENT || errno == ENOTDIR;
+        return *gone ? 0 : -dos_errno(errno);
+    }
+    if (l == nullptr)
+        l = keptListing(&st);
     if (l == nullptr) {
         unsigned k = letters(comp, places);
         /* (a directory that cannot be listed fails as it always did) */
         if (st.st_size > 4096 && k <= PROBE_MOST && ((off_t)PROBE_BYTES << k) < st.st_size &&
             faccessat(dirfd, where, R_OK, 0) == 0)
-            return probeCases(dirfd, path, dl, comp, places, k, out);
+            return probeCases(dirfd, path, dl, comp, places, k, out, !asGiven);
         int err;
+        Listing fresh;
         if ((l = readListing(dirfd, where, &st, &fresh, &err)) == nullptr)
             return err == DOS_E_NOPATH ? 0 : -err;
     }
@@ -241,13 +310,90 @@ int dos_matchat(int dirfd, const char *dir, const char *comp, char *out, size_t 
         const char *name = l->names + at;
         if (!dos_samename(name, comp))
             continue;
+        if (strcmp(name, comp) == 0) {
+            memcpy(out, name, cl + 1);
+            return 1;           /* the case given wins */
+        }
         if (!found || strcmp(name, out) < 0)
             memcpy(out, name, cl + 1);
         found = 1;
     }
-    if (l == &fresh)
-        free(fresh.names);
     return found;
+}
+
+int dos_match(const char *dir, const char *comp, char *out, size_t outsz, int asGiven)
+{
+    struct stat entry;
+    int gone;
+    return matchIn(AT_FDCWD, dir, comp, out, outsz, &entry, &gone, asGiven);
+}
+
+int dos_matchat(int dirfd, const char *dir, const char *comp, char *out, size_t outsz)
+{
+    struct stat entry;
+    int gone;
+    return matchIn(dirfd, dir, comp, out, outsz, &entry, &gone);
+}
+
+int dos_matchst(int dirfd, const char *comp, char *out, size_t outsz, struct stat *entry)
+{
+    int gone;
+    return matchIn(dirfd, "", comp, out, outsz, entry, &gone);
+}
+
+/* The directories resolved in this run: the host name a component of a
+   DOS name led to from its parent's host path (the key as the resolution
+   builds it). An entry stands for the directory it found until this
+   process makes, renames or removes a directory, makes an entry of that
+   component's name, or changes its working directory; another process's
+   change shows where the directory has gone (it is then looked up
+   again), not where a directory of another case appears beside it, so
+   that the names of one run keep to the directories it started in. */
+#define RESOLVED 16
+struct Resolved {
+    char parent[DOS_HOSTMAX];
+    char comp[DOS_NAMEMAX];
+    char hit[DOS_NAMEMAX];
+};
+static Resolved resolved[RESOLVED];
+static unsigned resolvedUsed, resolvedNext;
+
+void dos_names_forget(void)
+{
+    resolvedUsed = resolvedNext = 0;
+    dropRecent();
+}
+
+void dos_names_changed(void) { dropRecent(); }
+
+void dos_names_made(const char *leaf)
+{
+    dropRecent();
+    for (unsigned i = 0; i < resolvedUsed; i++)
+        if (dos_samename(resolved[i].comp, leaf))
+            resolved[i].parent[0] = '\0';    /* no host path is empty */
+}
+
+void dos_names_found(const char *parent, const char *comp, const char *hit)
+{
+    size_t pl = strlen(parent), cl = strlen(comp);
+    if (pl == 0 || pl >= DOS_HOSTMAX || cl >= DOS_NAMEMAX)
+        return;
+    Resolved &r = resolved[resolvedNext];
+    memcpy(r.parent, parent, pl + 1);
+    memcpy(r.comp, comp, cl + 1);
+    memcpy(r.hit, hit, cl + 1);
+    resolvedNext = (resolvedNext + 1) % RESOLVED;
+    if (resolvedUsed < RESOLVED)
+        resolvedUsed++;
+}
+
+static const char *resolvedDir(const char *parent, const char *comp)
+{
+    for (unsigned i = 0; i < resolvedUsed; i++)
+        if (strcmp(resolved[i].comp, comp) == 0 && strcmp(resolved[i].parent, parent) == 0)
+            return resolved[i].hit;
+    return nullptr;
 }
 
 /* Append text of length len to the host path at *used; 0 or -1 when it
@@ -275,7 +421,10 @@ static int startDir(DosName *n, size_t *used, unsigned drive)
     return 0;
 }
 
-int dos_name(const void *p, DosName *n, int flags)
+/* dos_name, with the directories this run resolved (fresh 0), or each
+   one looked up now (fresh 1); *reused set when one of them was taken.
+   -1: one taken has gone. */
+static int resolve(const void *p, DosName *n, int flags, int fresh, int *reused)
 {
     const char *s = (const char *)p;
     size_t len = s ? strnlen(s, DOS_NAMEMAX) : DOS_NAMEMAX;
@@ -325,6 +474,7 @@ int dos_name(const void *p, DosName *n, int flags)
             n->leaf = used;
             if (used == 0)
                 put(n, &used, ".", 1);
+            /* (the stat below tells a directory gone on the way too) */
             n->found = n->entry = stat(n->host, &n->st) == 0;
             return n->found ? 0 : DOS_E_NOPATH;
         }
@@ -358,26 +508,69 @@ int dos_name(const void *p, DosName *n, int flags)
             comp[--kept] = '\0';       /* "NAME." is NAME without an extension */
         if (kept == 0)
             return last ? bad : DOS_E_NOPATH;
-        int m = (wild || dots) ? 0 : dos_match(n->host, comp, hit, sizeof hit);
+        const char *known = !fresh && !last && !wild && !dots ? resolvedDir(n->host, comp) : nullptr;
+        struct stat st;
+        int m = 0, gone = 0;
+        st.st_mode = 0;
+        if (known) {
+            memcpy(hit, known, kept + 1);
+            m = 1;
+            *reused = 1;
+        } else if (!wild && !dots) {
+            m = matchIn(AT_FDCWD, n->host, comp, hit, sizeof hit, &st, &gone);
+        } else if (last && wild && *reused && stat(used ? n->host : ".", &st) != 0) {
+            gone = 1;
+        }
+        if (gone && *reused)
+            return -1;
         if (m < 0)
             return -m;
         int hitFound = !wild && (dots || m);
+        size_t at = used;
         if (put(n, &used, hitFound && !dots ? hit : comp, kept) != 0)
             return DOS_E_NOPATH;
+        /* found as given, and no link: the entry is the one looked at */
+        int seen = m == 1 && st.st_mode != 0 && !S_ISLNK(st.st_mode);
         if (last) {
             n->wild = wild;
             n->entry = hitFound;
-            n->found = hitFound && stat(n->host, &n->st) == 0;
+            if (seen)
+                n->st = st;
+            n->found = hitFound && (seen || stat(n->host, &n->st) == 0);
             return dots && !n->found ? DOS_E_NOPATH : 0;
         }
-        struct stat st;
-        if (!hitFound || stat(n->host, &st) != 0 || !S_ISDIR(st.st_mode))
+        if (!hitFound)
             return DOS_E_NOPATH;
+        if (!known) {
+            if (!seen && stat(n->host, &st) != 0)
+                return DOS_E_NOPATH;
+            if (!S_ISDIR(st.st_mode))
+                return DOS_E_NOPATH;
+            if (!dots) {
+                char c = n->host[at];
+                n->host[at] = '\0';
+                dos_names_found(n->host, comp, hit);
+                n->host[at] = c;
+            }
+        }
         if (put(n, &used, "/", 1) != 0)
             return DOS_E_NOPATH;
         s += cl + 1;
         len -= cl + 1;
     }
+}
+
+int dos_name(const void *p, DosName *n, int flags)
+{
+    int reused = 0;
+    int e = resolve(p, n, flags, 0, &reused);
+    if (e == -1) {
+        /* a directory this run resolved has gone: look again */
+        dos_names_forget();
+        reused = 0;
+        e = resolve(p, n, flags, 1, &reused);
+    }
+    return e;
 }
 
 int dos_name_found(const void *p, DosName *n)

@@ -69,8 +69,10 @@ static void removeNow(void)
 {
     struct stat st;
     if (scratch.dirfd >= 0 && fstatat(scratch.dirfd, scratch.leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        st.st_dev == scratch.dev && st.st_ino == scratch.ino)
+        st.st_dev == scratch.dev && st.st_ino == scratch.ino) {
+        dos_names_changed();
         unlinkat(scratch.dirfd, scratch.leaf, 0);
+    }
     forget();
 }
 
