@@ -6,6 +6,7 @@
 #include "k_alloc.h"
 #include "k_buf.h"
 #include "k_file.h"
+#include "k_intms.h"
 #include "loc_impl.h"
 
 #define K_HOST_REPLACE 0xE6   /* AL 0 whether a name may be replaced, 1 replace */
@@ -29,7 +30,8 @@ SINT k_replace(void *h, const TEXT *name)
     }
     if (f == nullptr) {
         r = k_regs(K_HOST_REPLACE << 8 | 0x00, 0, 0, 0, full + pf.system);
-        return k_intms(&r);
+        ret = k_intms(&r);
+        return ret < 0 ? ret : _RESCX == 1;
     }
     /* The host takes the last component alone: the directory is the
        file's own. */
