@@ -8,6 +8,7 @@
    its host name is kept until this process changes what a name may lead
    to, and found again should it have gone. */
 #include "dos_files.h"
+#include "dos_sig.h"
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -138,13 +139,27 @@ static const Listing *keptListing(const struct stat *st)
 }
 
 /* The last listing read that the rule above does not keep, and the
-   call that read it. It stands for its directory as it is in that call
-   and in the next, when no call between could have let this process
-   learn of a change made since (dos_names_call) and this process has
-   changed no directory meanwhile: no order of the steps of this process
-   and of others can then tell the two apart. */
+   call that read it. It stands for its directory as it is in that call,
+   and in the next one begun within RECENT_NS, when no call between could
+   have let this process learn of a change made since (dos_names_call),
+   no interruption has been noted and this process has changed no
+   directory meanwhile: what another process changed since then might as
+   well have been changed after that call, since nothing this process
+   did can tell the two apart. (A change made beside the host, by this
+   process itself, is not seen then: it looks to the host as one made by
+   another process at the same time.) */
+#define RECENT_NS 1000000LL
 static Listing recent;
 static unsigned long calls = 1, recentCall;
+static long long recentAt;
+static int recentNoted;
+
+static long long monoNow(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return nanos(t);
+}
 
 static void keepRecent(Listing *l)
 {
@@ -152,6 +167,8 @@ static void keepRecent(Listing *l)
     recent = *l;
     l->names = nullptr;
     recentCall = calls;
+    recentAt = monoNow();
+    recentNoted = dos_sig_noted();
 }
 
 static void dropRecent(void)
@@ -167,11 +184,22 @@ void dos_names_call(int quiet)
         recentCall = calls;
 }
 
+/* Whether the recent listing may stand for its directory now. */
+static int recentLive(void)
+{
+    if (recent.names == nullptr || recentCall + 1 < calls)
+        return 0;
+    if (monoNow() - recentAt >= RECENT_NS || dos_sig_noted() != recentNoted) {
+        dropRecent();
+        return 0;
+    }
+    return 1;
+}
+
 /* The recent listing where it stands for the directory st now. */
 static const Listing *recentListing(const struct stat *st)
 {
-    if (recent.names == nullptr || recentCall + 1 < calls || recent.dev != st->st_dev ||
-        recent.ino != st->st_ino)
+    if (!recentLive() || recent.dev != st->st_dev || recent.ino != st->st_ino)
         return nullptr;
     return &recent;
 }
@@ -274,7 +302,7 @@ static int matchIn(int dirfd, const char *dir, const char *comp, char *out, size
     const char *where = dl ? dir : ".";
     const Listing *l = nullptr;
     int haveDir = 0;
-    if (recent.names != nullptr && recentCall + 1 >= calls) {
+    if (recentLive()) {
         /* the recent listing may answer: the directory first */
         if (fstatat(dirfd, where, &st, 0) != 0) {
             *gone = errno == ENOENT || errno == ENOTDIR;
