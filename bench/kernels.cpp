@@ -14,8 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#include "kernel.h"
-#include "step.h"
+#include "core/kernel.h"
+#include "core/step.h"
 #include "wavgen.h"
 
 using namespace wvecore;

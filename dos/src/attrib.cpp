@@ -77,3 +77,8 @@ int dos_fn_attrib(DOS_REGS *r)
         return dos_errno(errno);
     return 0;
 }
+
+int dos_readonly(const struct stat *st)
+{
+    return !S_ISDIR(st->st_mode) && !(st->st_mode & S_IWUSR);
+}

@@ -18,14 +18,6 @@
 #define DOS_DRIVE_C 2    /* drive numbers from 0 for A: */
 #define DOS_DRIVE_D 3
 
-/* Host attribute bits. */
-#define DOS_A_RDONLY 0x01
-#define DOS_A_HIDDEN 0x02
-#define DOS_A_SYSTEM 0x04
-#define DOS_A_VOLUME 0x08
-#define DOS_A_DIR    0x10
-#define DOS_A_ARCH   0x20
-
 /* ASCII upper case, the folding of DOS names: a to z only. */
 static inline int dos_upper(int c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
 
@@ -39,11 +31,6 @@ static inline int dos_sametime(const struct timespec &a, const struct timespec &
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
-
-/* A handle's access, as AL's low bits of 3Dh give it. */
-#define DOS_ACCESS_READ  0
-#define DOS_ACCESS_WRITE 1
-#define DOS_ACCESS_BOTH  2
 
 /* One entry of the handle table. A standard device has fd 0 to 2, or -1
    for the auxiliary and printer devices, which swallow what is written
@@ -136,6 +123,9 @@ int dos_name_found(const void *p, DosName *n);
    (same length as comp) and returns 1, or returns 0 when none matches,
    or minus the host error when the directory cannot be listed. */
 int dos_match(const char *dir, const char *comp, char *out, size_t outsz);
+
+/* The count of directory listings dos_match has read (dos_test_listings). */
+extern unsigned long dos_listings;
 
 /* Whether a and b are one name but for the case of their letters. */
 int dos_samename(const char *a, const char *b);

@@ -67,7 +67,7 @@ int dos_fn_dfree(DOS_REGS *r)
    cylinders, media type). */
 static int deviceParams(DOS_REGS *r)
 {
-    if (r->cx != 0x0860)
+    if (r->cx != DOS_IOCTL_PARAMS)
         return DOS_E_FUNCTION;
     if (!known(r->bx & 0xFF))
         return DOS_E_DRIVE;

@@ -52,7 +52,7 @@ TEST_P(SineLevel, ComesBackAtItsLevelWithItsSign)
             b.push_back((uint8_t)(((int16_t)(data[i] | data[i + 1] << 8) + 32768 + 128) / 256));
         data = b;
     }
-    wve::writeBytes(dir.at("sine.wav"), wavFile(c.rate, c.bits, data));
+    sndpack::writeBytes(dir.at("sine.wav"), wavFile(c.rate, c.bits, data));
     std::vector<std::string> args = {"convert", "-q", "sine.wav"};
     if (c.gain != 0)
         args.push_back("--gain=" + std::to_string(c.gain));
@@ -60,7 +60,7 @@ TEST_P(SineLevel, ComesBackAtItsLevelWithItsSign)
     ASSERT_EQ(r.code, 0) << r.err;
     r = wveRun({"decode", "-q", "sine.WVE"}, dir.path);
     ASSERT_EQ(r.code, 0) << r.err;
-    const std::vector<double> got = wavSamples(wve::slurp(dir.at("sine.wav")));
+    const std::vector<double> got = wavSamples(sndpack::slurp(dir.at("sine.wav")));
     ASSERT_GE(got.size(), 8000u);
     EXPECT_NEAR(rmsDb(got, 400, 7600), c.db + c.gain, 0.5);
     double xy = 0, xx = 0, yy = 0;
@@ -84,10 +84,10 @@ INSTANTIATE_TEST_SUITE_P(Levels, SineLevel, ::testing::Values(
 TEST(Convert, SineSnr)
 {
     TempDir dir;
-    wve::writeBytes(dir.at("s.wav"), wavFile(11025, 16, sine16(11025, 1000, std::pow(10.0, -3 / 20.0), 11025 * 2)));
+    sndpack::writeBytes(dir.at("s.wav"), wavFile(11025, 16, sine16(11025, 1000, std::pow(10.0, -3 / 20.0), 11025 * 2)));
     ASSERT_EQ(wveRun({"convert", "-q", "s.wav"}, dir.path).code, 0);
     ASSERT_EQ(wveRun({"decode", "-q", "s.WVE"}, dir.path).code, 0);
-    const std::vector<double> y = wavSamples(wve::slurp(dir.at("s.wav")));
+    const std::vector<double> y = wavSamples(sndpack::slurp(dir.at("s.wav")));
     std::vector<double> snr;
     for (size_t s = 400; s + 400 <= 15600; s += 400) {
         double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0, yy = 0;
@@ -107,13 +107,13 @@ TEST(Convert, SineSnr)
 TEST(Convert, GainClips)
 {
     TempDir dir;
-    wve::writeBytes(dir.at("loud.wav"), wavFile(8000, 16, sine16(8000, 500, 0.9, 8000)));
+    sndpack::writeBytes(dir.at("loud.wav"), wavFile(8000, 16, sine16(8000, 500, 0.9, 8000)));
     Result r = wveRun({"convert", "--gain", "12", "loud.wav"}, dir.path);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find(" clipped"), std::string::npos) << r.out;
     r = wveRun({"decode", "loud.WVE", "-o", "back.wav", "-q"}, dir.path);
     ASSERT_EQ(r.code, 0) << r.err;
-    auto v = wavSamples(wve::slurp(dir.at("back.wav")));
+    auto v = wavSamples(sndpack::slurp(dir.at("back.wav")));
     EXPECT_EQ(*std::min_element(v.begin(), v.end()), -32768);
     EXPECT_GT(*std::max_element(v.begin(), v.end()), 32000);
 }
@@ -147,7 +147,7 @@ TEST_P(ToolMade, ConvertsAndIsValid)
         r = wveRun({"convert", m.input, "-o", "in.WVE"}, dir.path);
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_TRUE(infoValid("in.WVE", dir.path));
-    const std::string w = wve::slurp(dir.at("in.WVE"));
+    const std::string w = sndpack::slurp(dir.at("in.WVE"));
     unsigned long made = 0;
     ASSERT_NE(r.out.find(": "), std::string::npos) << r.out << r.err;
     made = std::stoul(r.out.substr(r.out.find(": ") + 2));
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ToolMade, ::testing::Values(
 TEST(Convert, ExtensiblePcm)
 {
     TempDir dir;
-    wve::writeBytes(dir.at("x.wav"), wavFile(32000, 16, sine16(32000, 700, 0.5, 32000), kExtensible));
+    sndpack::writeBytes(dir.at("x.wav"), wavFile(32000, 16, sine16(32000, 700, 0.5, 32000), kExtensible));
     Result r = wveRun({"convert", "x.wav"}, dir.path);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("x.wav -> x.WVE: 8000 samples, 8192 declared"), std::string::npos) << r.out;
@@ -208,9 +208,9 @@ TEST(Convert, BatchGoesOnPastAFailure)
 {
     TempDir dir;
     const Bytes good = wavFile(22050, 16, sine16(22050, 440, 0.5, 22050));
-    wve::writeBytes(dir.at("a.wav"), good);
-    wve::writeBytes(dir.at("c.wav"), good);
-    wve::writeBytes(dir.at("bad.wav"), Bytes(100, 'x'));
+    sndpack::writeBytes(dir.at("a.wav"), good);
+    sndpack::writeBytes(dir.at("c.wav"), good);
+    sndpack::writeBytes(dir.at("bad.wav"), Bytes(100, 'x'));
     mkdir(dir.at("out").c_str(), 0755);
     Result r = wveRun({"convert", "a.wav", "bad.wav", "missing.wav", "c.wav", "-d", "out"}, dir.path);
     EXPECT_EQ(r.code, 2);
@@ -226,13 +226,13 @@ TEST(Convert, BatchGoesOnPastAFailure)
 TEST(Convert, NoClobber)
 {
     TempDir dir;
-    wve::writeBytes(dir.at("a.wav"), wavFile(11025, 8, Bytes(11025, 0x90)));
-    wve::writeBytes(dir.at("b.wav"), wavFile(11025, 8, Bytes(11025, 0x90)));
-    wve::writeBytes(dir.at("a.WVE"), Bytes{'o', 'l', 'd'});
+    sndpack::writeBytes(dir.at("a.wav"), wavFile(11025, 8, Bytes(11025, 0x90)));
+    sndpack::writeBytes(dir.at("b.wav"), wavFile(11025, 8, Bytes(11025, 0x90)));
+    sndpack::writeBytes(dir.at("a.WVE"), Bytes{'o', 'l', 'd'});
     Result r = wveRun({"convert", "-n", "a.wav", "b.wav"}, dir.path);
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("wve: a.wav: the output a.WVE exists, left alone"), std::string::npos) << r.err;
-    EXPECT_EQ(wve::slurp(dir.at("a.WVE")), "old");
+    EXPECT_EQ(sndpack::slurp(dir.at("a.WVE")), "old");
     EXPECT_TRUE(infoValid("b.WVE", dir.path));
     EXPECT_EQ(listing(dir.path), (std::vector<std::string>{"a.WVE", "a.wav", "b.WVE", "b.wav"}));
     r = wveRun({"convert", "a.wav"}, dir.path);
@@ -250,21 +250,21 @@ TEST(Convert, NoClobber)
 TEST(Convert, StandardInputAndOutput)
 {
     TempDir dir;
-    wve::writeBytes(dir.at("a.wav"), wavFile(22050, 16, sine16(22050, 440, 0.5, 22050)));
+    sndpack::writeBytes(dir.at("a.wav"), wavFile(22050, 16, sine16(22050, 440, 0.5, 22050)));
     ASSERT_EQ(wveRun({"convert", "a.wav", "-q"}, dir.path).code, 0);
-    const std::string want = wve::slurp(dir.at("a.WVE"));
+    const std::string want = sndpack::slurp(dir.at("a.WVE"));
     Result r = runIo(wveProgram(), {"convert", "-", "-o", "-"}, dir.path, dir.at("a.wav"), dir.at("o1"));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("- -> -: 8000 samples"), std::string::npos) << r.err;
-    EXPECT_EQ(wve::slurp(dir.at("o1")), want);
+    EXPECT_EQ(sndpack::slurp(dir.at("o1")), want);
     r = runIo("/bin/sh", {"-c", "cat a.wav | " + wveProgram() + " convert - -q"}, dir.path, "", dir.at("o2"));
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(wve::slurp(dir.at("o2")), want);
+    EXPECT_EQ(sndpack::slurp(dir.at("o2")), want);
     r = runIo(wveProgram(), {"convert", "a.wav", "-o", "-", "-q"}, dir.path, "", dir.at("o3"));
-    EXPECT_EQ(wve::slurp(dir.at("o3")), want);
+    EXPECT_EQ(sndpack::slurp(dir.at("o3")), want);
     r = runIo(wveProgram(), {"decode", "a.WVE", "-o", "-", "-q"}, dir.path, "", dir.at("o4"));
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(wve::slurp(dir.at("o4")).size(), 44 + 2 * (want.size() - 32));
+    EXPECT_EQ(sndpack::slurp(dir.at("o4")).size(), 44 + 2 * (want.size() - 32));
     // A standard output that cannot take the file is a failure.
     r = runIo(wveProgram(), {"convert", "a.wav", "-o", "-"}, dir.path, "", "/dev/full");
     EXPECT_EQ(r.code, 2);
@@ -278,7 +278,7 @@ TEST(Convert, StandardInputAndOutput)
 TEST(Convert, FifoOutputIsWrittenNotReplaced)
 {
     TempDir dir;
-    wve::writeBytes(dir.at("a.wav"), wavFile(22050, 16, sine16(22050, 440, 0.5, 22050)));
+    sndpack::writeBytes(dir.at("a.wav"), wavFile(22050, 16, sine16(22050, 440, 0.5, 22050)));
     ASSERT_EQ(wveRun({"convert", "a.wav", "-q"}, dir.path).code, 0);
     ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0600), 0);
     Result r = runIo("/bin/sh", {"-c", "cat fifo > got & " + wveProgram() + " convert -q a.wav -o fifo; wait"},
@@ -287,7 +287,7 @@ TEST(Convert, FifoOutputIsWrittenNotReplaced)
     struct stat st;
     ASSERT_EQ(lstat(dir.at("fifo").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_EQ(wve::slurp(dir.at("got")), wve::slurp(dir.at("a.WVE")));
+    EXPECT_EQ(sndpack::slurp(dir.at("got")), sndpack::slurp(dir.at("a.WVE")));
 }
 
 // Names with blanks and non-ASCII names, options after the names, the
@@ -296,25 +296,25 @@ TEST(Convert, NamesAndOptions)
 {
     TempDir dir;
     const Bytes in = wavFile(11025, 8, Bytes(5000, 0x70));
-    wve::writeBytes(dir.at("Welcome message.wav"), in);
-    wve::writeBytes(dir.at("Grüße aus Köln.wav"), in);
+    sndpack::writeBytes(dir.at("Welcome message.wav"), in);
+    sndpack::writeBytes(dir.at("Grüße aus Köln.wav"), in);
     mkdir(dir.at("out dir").c_str(), 0755);
     Result r = wveRun({"convert", "Welcome message.wav", "-r", "3", "Grüße aus Köln.wav", "--silence=32"},
                       dir.path);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Grüße aus Köln.wav -> Grüße aus Köln.WVE"), std::string::npos) << r.out;
     for (const char *f : {"Welcome message.WVE", "Grüße aus Köln.WVE"}) {
-        auto h = headerOf(wve::slurp(dir.at(f)));
+        auto h = headerOf(sndpack::slurp(dir.at(f)));
         EXPECT_EQ(h.Repeats, 3) << f;
         EXPECT_EQ(h.SilenceInTicks, 32) << f;
         EXPECT_TRUE(infoValid(f, dir.path)) << f;
     }
     r = wveRun({"convert", "-q", "--dir", "out dir", "Grüße aus Köln.wav", "--repeat=0"}, dir.path);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(headerOf(wve::slurp(dir.at("out dir/Grüße aus Köln.WVE"))).Repeats, 1);   // 0 is 1
+    EXPECT_EQ(headerOf(sndpack::slurp(dir.at("out dir/Grüße aus Köln.WVE"))).Repeats, 1);   // 0 is 1
     r = wveRun({"convert", "-qs65535", "-r65535", "Welcome message.wav", "-o", "w"}, dir.path);
     ASSERT_EQ(r.code, 0) << r.err;
-    auto h = headerOf(wve::slurp(dir.at("w")));
+    auto h = headerOf(sndpack::slurp(dir.at("w")));
     EXPECT_EQ(h.Repeats, 65535);
     EXPECT_EQ(h.SilenceInTicks, 65535);
 }
@@ -322,7 +322,7 @@ TEST(Convert, NamesAndOptions)
 TEST(Convert, UsageErrors)
 {
     TempDir dir;
-    wve::writeBytes(dir.at("a.wav"), wavFile(11025, 8, Bytes(5000, 0x70)));
+    sndpack::writeBytes(dir.at("a.wav"), wavFile(11025, 8, Bytes(5000, 0x70)));
     const std::vector<std::vector<std::string>> bad = {
         {"convert"},
         {"convert", "a.wav", "-x"},
@@ -365,14 +365,14 @@ TEST(Convert, OutputNamingTheInputIsRefused)
 {
     TempDir dir;
     const Bytes in = wavFile(11025, 8, Bytes(5000, 0x70));
-    wve::writeBytes(dir.at("a.wav"), in);
+    sndpack::writeBytes(dir.at("a.wav"), in);
     ASSERT_EQ(symlink("a.wav", dir.at("link").c_str()), 0);
     for (const char *o : {"a.wav", "link", "./a.wav"}) {
         Result r = wveRun({"convert", "a.wav", "-o", o}, dir.path);
         EXPECT_EQ(r.code, 2) << o;
         EXPECT_NE(r.err.find("is the input"), std::string::npos) << r.err;
     }
-    EXPECT_EQ(wve::readBytes(dir.at("a.wav")), in);
+    EXPECT_EQ(sndpack::readBytes(dir.at("a.wav")), in);
 }
 
 }  // namespace
@@ -388,7 +388,7 @@ TEST(Convert, SignalRemovesTheScratchFile)
     TempDir dir;
     signal(SIGPIPE, SIG_IGN);   // a run that ended early fails the test, not ends it
     ASSERT_EQ(mkfifo(dir.at("in.wav").c_str(), 0600), 0);
-    wve::writeBytes(dir.at("in.WVE"), Bytes{'o', 'l', 'd'});
+    sndpack::writeBytes(dir.at("in.WVE"), Bytes{'o', 'l', 'd'});
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         Child conv([&] { execIn(dir.path, wveProgram(), {"convert", "--exact", "in.wav"}, "wve"); });
         int fd = open(dir.at("in.wav").c_str(), O_WRONLY);
@@ -408,7 +408,7 @@ TEST(Convert, SignalRemovesTheScratchFile)
         close(fd);
         EXPECT_EQ(r.signal, sig) << r.code;
         EXPECT_EQ(listing(dir.path), (std::vector<std::string>{"in.WVE", "in.wav"})) << sig;
-        EXPECT_EQ(wve::slurp(dir.at("in.WVE")), "old");
+        EXPECT_EQ(sndpack::slurp(dir.at("in.WVE")), "old");
     }
 }
 

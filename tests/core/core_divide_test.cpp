@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "step.h"
+#include "core/step.h"
 
 using namespace wvecore;
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "alaw.h"
-#include "count.h"
-#include "header.h"
-#include "kernel.h"
-#include "phase.h"
-#include "step.h"
-#include "wve_checksums.h"
+#include "core/alaw.h"
+#include "core/count.h"
+#include "core/header.h"
+#include "core/kernel.h"
+#include "core/phase.h"
+#include "core/step.h"
+#include "sndpack_checksums.h"
 
 using namespace wvecore;
 
@@ -285,8 +285,8 @@ std::string wveFile(BlockKernel k, const Step &st, uint32_t rate, const Bytes &d
 // processor has: every output the same SHA-256 as the built programs'.
 TEST(KernelChecksums, EveryKernelGivesThePinnedOutputs)
 {
-    for (const wve::Case &c : wve::kChecksumCases) {
-        Bytes data = c.bench ? wve::benchSignal(c.rate, c.bits, c.samples) : wve::sweep(c.bits, c.samples);
+    for (const sndpack::Case &c : sndpack::kChecksumCases) {
+        Bytes data = c.bench ? sndpack::benchSignal(c.rate, c.bits, c.samples) : sndpack::sweep(c.bits, c.samples);
         if (c.odd)
             data.push_back(0x5A);
         Step st{};
@@ -295,7 +295,7 @@ TEST(KernelChecksums, EveryKernelGivesThePinnedOutputs)
             {"scalar", scalarKernel(st)}, {"sse2", sse2Kernel(st)}, {"avx2", avx2Kernel(st)}};
         for (const auto &k : ks) {
             if (k.second) {
-                EXPECT_EQ(wve::sha256(wveFile(k.second, st, c.rate, data)), c.want)
+                EXPECT_EQ(sndpack::sha256(wveFile(k.second, st, c.rate, data)), c.want)
                     << k.first << ": " << ::testing::PrintToString(c);
             }
         }

@@ -8,9 +8,9 @@
 // the pins are in wve_checksums.h.
 #include <gtest/gtest.h>
 
-#include "wve_checksums.h"
+#include "sndpack_checksums.h"
 
-using namespace wve;
+using namespace sndpack;
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <soxr.h>
 
-#include "alaw.h"
+#include "core/alaw.h"
 #include "convert.h"
-#include "count.h"
-#include "header.h"
+#include "core/count.h"
+#include "core/header.h"
 #include "input.h"
-#include "stream.h"
+#include "core/converter.h"
 #include "tool.h"
 
 using namespace wvecore;

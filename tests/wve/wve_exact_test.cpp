@@ -46,19 +46,19 @@ TEST_P(ExactLikeSndpack, SameBytesInEveryLayout)
     Bytes canonicalData = data;
     if (c.bits == 16 && data.size() % 2)
         canonicalData.pop_back();   // the odd byte is no sample
-    wve::writeBytes(dir.at("in.wav"), wavFile(c.rate, c.bits, canonicalData));
+    sndpack::writeBytes(dir.at("in.wav"), wavFile(c.rate, c.bits, canonicalData));
     std::vector<std::string> args = {"in"};
     if (c.repeat)
         args.push_back("-R" + std::to_string(c.repeat));
     if (c.silence)
         args.push_back("-S" + std::to_string(c.silence));
-    Result r = wve::run(wve::program(c.alt), args, dir.path);
+    Result r = sndpack::run(sndpack::program(c.alt), args, dir.path);
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    const std::string want = wve::slurp(dir.at("IN.WVE"));
+    const std::string want = sndpack::slurp(dir.at("IN.WVE"));
     ASSERT_GE(want.size(), 32u);
 
     for (Layout l : {kCanonical, kList, kExtensible, kStreamed}) {
-        wve::writeBytes(dir.at("x.wav"), wavFile(c.rate, c.bits, data, l));
+        sndpack::writeBytes(dir.at("x.wav"), wavFile(c.rate, c.bits, data, l));
         std::vector<std::string> w = {"convert", "x.wav", "--exact", "-q"};
         if (c.repeat)
             w.insert(w.end(), {"-r", std::to_string(c.repeat)});
@@ -67,15 +67,15 @@ TEST_P(ExactLikeSndpack, SameBytesInEveryLayout)
         r = wveRun(w, dir.path);
         ASSERT_EQ(r.code, 0) << "layout " << l << ": " << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
-        ASSERT_EQ(differ(wve::slurp(dir.at("x.WVE")), want), "") << "layout " << l;
+        ASSERT_EQ(differ(sndpack::slurp(dir.at("x.WVE")), want), "") << "layout " << l;
     }
     // From standard input (a pipe-made file) to standard output.
-    wve::writeBytes(dir.at("s.wav"), wavFile(c.rate, c.bits, data, kStreamed));
+    sndpack::writeBytes(dir.at("s.wav"), wavFile(c.rate, c.bits, data, kStreamed));
     r = runIo("/bin/sh", {"-c", "cat s.wav | " + wveProgram() + " convert --exact - -o - -r " +
                                     std::to_string(c.repeat) + " -s " + std::to_string(c.silence)},
               dir.path, "", dir.at("out.WVE"));
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(differ(wve::slurp(dir.at("out.WVE")), want), "");
+    EXPECT_EQ(differ(sndpack::slurp(dir.at("out.WVE")), want), "");
 }
 
 // 8192 data bytes make one of sndpack's blocks: the lengths stop at a
@@ -102,10 +102,10 @@ TEST(Exact, RefusesOtherInputsAndSaysWhat)
 {
     TempDir dir;
     const Bytes pcm = noise(4000, 1);
-    wve::writeBytes(dir.at("ok.wav"), wavFile(22050, 16, pcm));
-    wve::writeBytes(dir.at("stereo.wav"), wavFile(22050, 16, pcm, kCanonical, 2));
-    wve::writeBytes(dir.at("r48.wav"), wavFile(48000, 16, pcm));
-    wve::writeBytes(dir.at("b24.wav"), wavFile(22050, 24, Bytes(3000, 0)));
+    sndpack::writeBytes(dir.at("ok.wav"), wavFile(22050, 16, pcm));
+    sndpack::writeBytes(dir.at("stereo.wav"), wavFile(22050, 16, pcm, kCanonical, 2));
+    sndpack::writeBytes(dir.at("r48.wav"), wavFile(48000, 16, pcm));
+    sndpack::writeBytes(dir.at("b24.wav"), wavFile(22050, 24, Bytes(3000, 0)));
     Result r = wveRun({"convert", "--exact", "stereo.wav", "ok.wav", "r48.wav", "b24.wav"}, dir.path);
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("wve: stereo.wav: --exact takes mono 8- or 16-bit PCM WAV at 44100, 22050, "

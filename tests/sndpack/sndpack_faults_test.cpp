@@ -31,7 +31,7 @@
 
 #include "childrun.h"
 #include "temp_dir.h"
-#include "wve_run.h"
+#include "sndpack_run.h"
 
 #if defined(__linux__) && defined(__x86_64__)
 #include <sys/ptrace.h>
@@ -46,7 +46,7 @@ const char kProgram[] = KELP_BUILD_DIR "/sndpack";
 const char kSource[] = KELP_SOURCE_DIR "/wve/sndpack.cpp";
 const char kAbnormal[] = "Program terminated abnormally\r\n";
 
-using wve::slurp;
+using sndpack::slurp;
 
 void spit(const std::string &path, const std::string &data)
 {

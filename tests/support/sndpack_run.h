@@ -21,7 +21,7 @@
 #include "childrun.h"
 #include "temp_dir.h"
 
-namespace wve {
+namespace sndpack {
 
 typedef std::vector<uint8_t> Bytes;
 
@@ -196,6 +196,6 @@ inline Bytes reference(const Bytes &data, uint32_t rate, unsigned bits)
     return out;
 }
 
-}  // namespace wve
+}  // namespace sndpack
 
 #endif

@@ -12,7 +12,7 @@
 #include "dos_test.h"
 #include "dos_call.h"
 #include "temp_dir.h"
-#include "../dos/src/dos_files.h"  /* the free-space scaling */
+#include "dos_files.h"  /* the free-space scaling */
 
 namespace {
 

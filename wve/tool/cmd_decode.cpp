@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "alaw.h"
-#include "header.h"
+#include "core/alaw.h"
+#include "core/header.h"
 #include "tool.h"
 
 using namespace wvecore;

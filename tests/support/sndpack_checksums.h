@@ -9,11 +9,11 @@
 #include <sstream>
 #include <string>
 
-#include "../../bench/wavgen.h"
+#include "wavgen.h"
 #include "sha256.h"
-#include "wve_run.h"
+#include "sndpack_run.h"
 
-namespace wve {
+namespace sndpack {
 
 // The pins are SHA-256 digests (sha256.h).
 using ::sha256;
@@ -161,6 +161,6 @@ inline const Case kChecksumCases[] = {
     Case{true, 44100, 16, 44100 * 60, false, "H16-1.WVE",
          "63a1a38f7cdd3d4e6c77aef18ac6d3ff89c5c3d9dbd6f3fe0f77338d8648b838"}};
 
-}  // namespace wve
+}  // namespace sndpack
 
 #endif

@@ -1,6 +1,6 @@
 /* The streaming converter: the kernel over the pieces, with the samples
    it leaves at the end of one carried to the start of the next. */
-#include "stream.h"
+#include "converter.h"
 
 #include <cstring>
 

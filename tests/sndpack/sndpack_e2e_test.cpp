@@ -7,9 +7,9 @@
 #include <stdlib.h>
 #include <algorithm>
 #include <random>
-#include "wve_run.h"
+#include "sndpack_run.h"
 
-using namespace wve;
+using namespace sndpack;
 
 namespace {
 

@@ -3,7 +3,7 @@
 // and as played.
 #include <cmath>
 
-#include "alaw.h"
+#include "core/alaw.h"
 #include "wve_tool_run.h"
 
 using namespace wvetest;
@@ -53,7 +53,7 @@ TEST(Info, DamagedFiles)
     put(dir.at("good.WVE"), good);
     put(dir.at("cut.WVE"), good.substr(0, 600));
     put(dir.at("long.WVE"), good + "xyz");
-    put(dir.at("foreign.WVE"), std::string(wve::readBytes(KELP_SOURCE_DIR "/samples/chime.wav").size(), 'R'));
+    put(dir.at("foreign.WVE"), std::string(sndpack::readBytes(KELP_SOURCE_DIR "/samples/chime.wav").size(), 'R'));
     put(dir.at("short.WVE"), "ALawSound");
     std::string v = good;
     v[16] = 0x10;
@@ -119,7 +119,7 @@ TEST(Decode, SignLevelAndHeader)
     Result r = wveRun({"decode", "In.WVE"}, dir.path);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "In.WVE -> In.wav: 1024 samples, 0.128 seconds\n");
-    const std::string w = wve::slurp(dir.at("In.wav"));
+    const std::string w = sndpack::slurp(dir.at("In.wav"));
     ASSERT_EQ(w.size(), 44u + 2048);
     const uint8_t head[] = {'R', 'I', 'F', 'F', 0x24, 8, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
                             1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 8, 0, 0};
@@ -143,7 +143,7 @@ TEST(Decode, AsPlayed)
     Result r = wveRun({"decode", "--as-played", "a.WVE", "-o", "p.wav"}, dir.path);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "a.WVE -> p.wav: 3822 samples, 0.47775 seconds\n");
-    const std::vector<int> v = pcm(wve::slurp(dir.at("p.wav")));
+    const std::vector<int> v = pcm(sndpack::slurp(dir.at("p.wav")));
     ASSERT_EQ(v.size(), 3u * (1024 + 250));
     for (size_t i = 0; i < v.size(); i++)
         ASSERT_EQ(v[i] != 0, i % 1274 < 1024) << i;
@@ -166,7 +166,7 @@ TEST(Decode, RefusesDamagedFiles)
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("wve: cut.WVE: truncated: 1000 of the 2048 declared samples"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("wve: foreign.WVE: not a .WVE file"), std::string::npos) << r.err;
-    EXPECT_EQ(wve::slurp(dir.at("cut.wav")), "keep");
+    EXPECT_EQ(sndpack::slurp(dir.at("cut.wav")), "keep");
     EXPECT_FALSE(std::filesystem::exists(dir.at("foreign.wav")));
 }
 

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include "wve_run.h"
+#include "sndpack_run.h"
 #include <algorithm>
 
-using namespace wve;
+using namespace sndpack;
 
 namespace {
 

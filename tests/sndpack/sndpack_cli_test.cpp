@@ -1,9 +1,9 @@
 /* The converters' command line: the banner, the usage text and exit
    code 1 for every refused command line, in both deliverables. */
 #include <gtest/gtest.h>
-#include "wve_run.h"
+#include "sndpack_run.h"
 
-using namespace wve;
+using namespace sndpack;
 
 namespace {
 

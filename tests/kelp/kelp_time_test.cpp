@@ -4,7 +4,7 @@
 #include <time.h>
 #include "kelp.h"
 #include "dos_test.h"
-#include "../kelp/msdos/k_country.h"
+#include "k_country.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "header.h"
+#include "core/header.h"
 #include "tool.h"
 
 using namespace wvecore;

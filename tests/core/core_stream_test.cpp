@@ -5,13 +5,13 @@
 
 #include <random>
 
-#include "count.h"
-#include "kernel.h"
-#include "stream.h"
-#include "wve_run.h"
+#include "core/count.h"
+#include "core/kernel.h"
+#include "core/converter.h"
+#include "sndpack_run.h"
 
 using namespace wvecore;
-using wve::Bytes;
+using sndpack::Bytes;
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(Kernel, WorkedCases)
     std::vector<int> v;
     for (int i = 1; i <= 6; i++)
         v.push_back(1000 * i), v.push_back(-1000 * i);
-    EXPECT_EQ(convertWhole(wve::samples16(v), 44100, 2), (Bytes{0x5D, 0x4D}));
+    EXPECT_EQ(convertWhole(sndpack::samples16(v), 44100, 2), (Bytes{0x5D, 0x4D}));
     // Constants at the extremes; the 16-bit divisions truncate toward 0.
     const struct {
         std::vector<int> s;
@@ -59,7 +59,7 @@ TEST(Kernel, WorkedCases)
     } consts[] = {{{0x00}, 1, 0xA5},  {{0xFF}, 1, 0x3A}, {{0x80}, 1, 0x55},  {{-32768}, 2, 0xA5},
                   {{32767}, 2, 0x3A}, {{-1}, 2, 0x55},   {{-15}, 2, 0x55},   {{-17}, 2, 0xD5}};
     for (auto &c : consts) {
-        Bytes data = c.bytes == 1 ? Bytes(100, (uint8_t)c.s[0]) : wve::samples16(std::vector<int>(100, c.s[0]));
+        Bytes data = c.bytes == 1 ? Bytes(100, (uint8_t)c.s[0]) : sndpack::samples16(std::vector<int>(100, c.s[0]));
         for (uint32_t rate : {44100u, 22050u, 11025u, 22000u, 11000u}) {
             Bytes out = convertWhole(data, rate, c.bytes);
             ASSERT_FALSE(out.empty());
@@ -92,7 +92,7 @@ TEST_P(KernelRates, MatchesTheStepInPiecesOfAnySize)
         b = (uint8_t)gen();
     for (size_t i = 0; i < 64; i++)
         data[i] = (i / 8) % 2 ? 0xFF : 0x00;
-    const Bytes want = wve::reference(data, r.rate, 8 * r.bytes);
+    const Bytes want = sndpack::reference(data, r.rate, 8 * r.bytes);
     EXPECT_EQ(want.size(), outputCount(data.size() / r.bytes, r.rate >> 3));
     EXPECT_EQ(convertWhole(data, r.rate, r.bytes), want);
     for (std::vector<size_t> sizes : {std::vector<size_t>{1}, {3}, {7, 1, 2}, {8192}, {31, 33, 64, 5}})

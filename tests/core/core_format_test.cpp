@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "alaw.h"
-#include "count.h"
-#include "header.h"
-#include "step.h"
+#include "core/alaw.h"
+#include "core/count.h"
+#include "core/header.h"
+#include "core/step.h"
 
 using namespace wvecore;
 
