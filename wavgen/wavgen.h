@@ -4,8 +4,8 @@
    pseudo-random noise, so that every A-law segment and both signs occur.
    Integer arithmetic only, so the bytes are the same on every machine.
    Plain C that also compiles as C++. */
-#ifndef BENCH_WAVGEN_H
-#define BENCH_WAVGEN_H
+#ifndef WAVGEN_H
+#define WAVGEN_H
 
 #include <stdint.h>
 

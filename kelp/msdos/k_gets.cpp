@@ -8,7 +8,7 @@
 
 SINT k_gets(TEXT *buf)
 {
-    K_REGS r = k_regs(0x3F00, K_STDIN, GETS_MAX, 0, buf);
+    K_REGS r = k_regs(DOS_AX(DOS_FN_READ, 0), K_STDIN, GETS_MAX, 0, buf);
     UINT n;
 
     buf[0] = 0;

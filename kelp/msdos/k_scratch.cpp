@@ -17,7 +17,7 @@ static UWORD hooked;
 
 static void removeScratch(void)
 {
-    K_REGS r = k_regs(0x4100, 0, 0, 0, scratch);
+    K_REGS r = k_regs(DOS_AX(DOS_FN_UNLINK, 0), 0, 0, 0, scratch);
 
     if (!scratch[0])
         return;

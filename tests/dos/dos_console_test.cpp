@@ -22,7 +22,7 @@ TEST(Console, WritesGoOutUntranslated)
         int saved = dup(fd);
         int in = pipeInto(fd);
         char text[] = "one\ntwo\r\n\0x";
-        DOS_REGS r = dos_call(0x4000, text, (uint16_t)fd, sizeof text - 1);
+        DOS_REGS r = dos_call(DOS_AX(DOS_FN_WRITE, 0), text, (uint16_t)fd, sizeof text - 1);
         EXPECT_EQ(r.carry, 0);
         EXPECT_EQ(r.ax, sizeof text - 1);
         char got[32] = {};
@@ -47,14 +47,14 @@ TEST(Console, ReadIsBoundedAndEndsWithZero)
 
     char buf[1000];
     memset(buf, 0, sizeof buf);
-    DOS_REGS r = dos_call(0x3F00, buf, 0, sizeof buf);
+    DOS_REGS r = dos_call(DOS_AX(DOS_FN_READ, 0), buf, 0, sizeof buf);
     EXPECT_EQ(r.carry, 0);
     EXPECT_EQ(r.ax, 256);
     EXPECT_EQ(buf[256], 0);
-    r = dos_call(0x3F00, buf, 0, 10);
+    r = dos_call(DOS_AX(DOS_FN_READ, 0), buf, 0, 10);
     EXPECT_EQ(r.ax, 10);
     unsigned total = 266;
-    while ((r = dos_call(0x3F00, buf, 0, sizeof buf)).ax != 0) {
+    while ((r = dos_call(DOS_AX(DOS_FN_READ, 0), buf, 0, sizeof buf)).ax != 0) {
         ASSERT_EQ(r.carry, 0);
         total += r.ax;
     }
@@ -65,14 +65,14 @@ TEST(Console, ReadIsBoundedAndEndsWithZero)
 TEST(Console, AuxiliaryDevicesSwallowAndCloseFreesTheEntry)
 {
     char b[4] = "abc";
-    EXPECT_EQ(dos_call(0x4000, b, 4, 3).ax, 3);
-    EXPECT_EQ(dos_call(0x3F00, b, 3, 3).ax, 0);
-    EXPECT_EQ(dos_call(0x3E00, nullptr, 4, 0).carry, 0);
-    DOS_REGS r = dos_call(0x4000, b, 4, 3);
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_WRITE, 0), b, 4, 3).ax, 3);
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_READ, 0), b, 3, 3).ax, 0);
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_CLOSE, 0), nullptr, 4, 0).carry, 0);
+    DOS_REGS r = dos_call(DOS_AX(DOS_FN_WRITE, 0), b, 4, 3);
     EXPECT_EQ(r.carry, 1);
     EXPECT_EQ(r.ax, 6);
-    r = dos_call(0x3E00, nullptr, 19, 0);
+    r = dos_call(DOS_AX(DOS_FN_CLOSE, 0), nullptr, 19, 0);
     EXPECT_EQ(r.ax, 6);
-    r = dos_call(0x3E00, nullptr, 0xFFFF, 0);
+    r = dos_call(DOS_AX(DOS_FN_CLOSE, 0), nullptr, 0xFFFF, 0);
     EXPECT_EQ(r.ax, 6);
 }

@@ -15,20 +15,20 @@ TEST(Regress, CreateThroughALinkToAFullDeviceOpensItAndWritesNothing)
 {
     TempDir d("hostdir.", TempDir::kEnter);
     ASSERT_EQ(0, symlink("/dev/full", (d.path + "/OUT.WVE").c_str()));
-    DOS_REGS c = dos_call(0x3C00, "OUT.WVE");
+    DOS_REGS c = dos_call(DOS_AX(DOS_FN_CREATE, 0), "OUT.WVE");
     ASSERT_EQ(0, c.carry) << "host error " << c.ax;
     char buf[32] = {0};
-    DOS_REGS w = dos_call(0x4000, buf, c.ax, sizeof buf);
+    DOS_REGS w = dos_call(DOS_AX(DOS_FN_WRITE, 0), buf, c.ax, sizeof buf);
     EXPECT_EQ(0, w.carry);
     EXPECT_EQ(0, w.ax);
-    dos_call(0x3E00, nullptr, c.ax);
+    dos_call(DOS_AX(DOS_FN_CLOSE, 0), nullptr, c.ax);
 
     // A link to /dev/null takes everything, and nothing is created.
     ASSERT_EQ(0, symlink("/dev/null", (d.path + "/NUL.WVE").c_str()));
-    c = dos_call(0x3C00, "NUL.WVE");
+    c = dos_call(DOS_AX(DOS_FN_CREATE, 0), "NUL.WVE");
     ASSERT_EQ(0, c.carry) << "host error " << c.ax;
-    w = dos_call(0x4000, buf, c.ax, sizeof buf);
+    w = dos_call(DOS_AX(DOS_FN_WRITE, 0), buf, c.ax, sizeof buf);
     EXPECT_EQ(0, w.carry);
     EXPECT_EQ(sizeof buf, w.ax);
-    dos_call(0x3E00, nullptr, c.ax);
+    dos_call(DOS_AX(DOS_FN_CLOSE, 0), nullptr, c.ax);
 }

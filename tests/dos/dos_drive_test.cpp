@@ -92,7 +92,7 @@ TEST_F(DriveD, IsTheCurrentDriveRootedInTheWorkingDirectory)
         k_scpy(out, name);
         EXPECT_EQ(k_open(&h, out, 0), -42);
     }
-    EXPECT_EQ(err(dos_call(0x3B00, "..")), 3);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_CHDIR, 0), "..")), 3);
 
     /* 3Bh and 47h work within D:, and C:'s current directory is its root */
     TEXT cd[66];
@@ -100,10 +100,10 @@ TEST_F(DriveD, IsTheCurrentDriveRootedInTheWorkingDirectory)
     EXPECT_EQ(k_defdir(out, K_DEF_SET), 0);
     EXPECT_EQ(k_defdir(cd, K_DEF_GET), 0);
     EXPECT_STREQ((const char *)cd, "\\SUB\\");
-    DOS_REGS r = dos_call(0x3D00, "X.DAT");
+    DOS_REGS r = dos_call(DOS_AX(DOS_FN_OPEN, DOS_ACCESS_READ), "X.DAT");
     EXPECT_EQ(err(r), 0);
-    dos_call(0x3E00, nullptr, r.ax);
-    EXPECT_EQ(err(dos_call(0x3A00, "\\SUB")), 16);     /* the current directory */
+    dos_call(DOS_AX(DOS_FN_CLOSE, 0), nullptr, r.ax);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_RMDIR, 0), "\\SUB")), 16);     /* the current directory */
     k_scpy(out, "..");
     EXPECT_EQ(k_defdir(out, K_DEF_SET), 0);
     EXPECT_EQ(k_defdir(cd, K_DEF_GET), 0);
@@ -134,13 +134,13 @@ TEST_F(DriveD, IsTheCurrentDriveRootedInTheWorkingDirectory)
     EXPECT_EQ(k_dinfo((TEXT *)"D:\\", &d), 0);
     EXPECT_GT(d.size, 0u);
     EXPECT_EQ(d.media, 0x8002);
-    EXPECT_EQ(err(dos_call(0x3600, nullptr, 0, 0, 5)), 0);
-    EXPECT_EQ(dos_call(0x3600, nullptr, 0, 0, 5).ax, 0xFFFF);
-    EXPECT_EQ(err(dos_call(0x440E, nullptr, 4)), 0);
-    EXPECT_EQ(err(dos_call(0x440E, nullptr, 5)), 15);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_DFREE, 0), nullptr, 0, 0, 5)), 0);
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_DFREE, 0), nullptr, 0, 0, 5).ax, 0xFFFF);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_IOCTL, DOS_IOCTL_GETMAP), nullptr, 4)), 0);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_IOCTL, DOS_IOCTL_GETMAP), nullptr, 5)), 15);
 
     /* C: named explicitly is the host root; a rename never crosses drives */
-    EXPECT_EQ(err(dos_call(0x3B00, "C:\\")), 0);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_CHDIR, 0), "C:\\")), 0);
     r = DOS_REGS{};
     r.ax = 0x5600;
     r.ds = (void *)"IN.WAV";
@@ -156,12 +156,12 @@ TEST_F(DriveD, ADriveIsALetter)
     put("IN.WAV", "deep");
     for (const char *name : {"@:IN.WAV", "@:\\IN.WAV"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(err(dos_call(0x3D00, name)), 15);
+        EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_OPEN, DOS_ACCESS_READ), name)), 15);
     }
-    EXPECT_EQ(err(dos_call(0x3B00, "@:\\")), 15);
-    DOS_REGS r = dos_call(0x3D00, "d:IN.WAV");
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_CHDIR, 0), "@:\\")), 15);
+    DOS_REGS r = dos_call(DOS_AX(DOS_FN_OPEN, DOS_ACCESS_READ), "d:IN.WAV");
     EXPECT_EQ(err(r), 0);
-    dos_call(0x3E00, nullptr, r.ax);
+    dos_call(DOS_AX(DOS_FN_CLOSE, 0), nullptr, r.ax);
 }
 
 /* A working directory removed before the run: D: holds nothing, and
@@ -219,7 +219,7 @@ TEST(DriveCapitals, NameTheirOwnDirectory)
     top.mkdir("ABC");
     ASSERT_EQ(chdir((top.path + "/ABC").c_str()), 0);
     dos_test_reset();
-    EXPECT_EQ(dos_call(0x1900).ax & 0xFF, 2);
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_CURDISK, 0)).ax & 0xFF, 2);
     dos_test_reset();
 }
 
@@ -249,7 +249,7 @@ TEST(Names, ComponentsOfDotsOnly)
         DOS_REGS r = dos_call(c.ax, c.name);
         EXPECT_EQ(err(r), c.err);
         if (!r.carry && (c.ax >> 8) == 0x3D)
-            dos_call(0x3E00, nullptr, r.ax);
+            dos_call(DOS_AX(DOS_FN_CLOSE, 0), nullptr, r.ax);
     }
     EXPECT_EQ(d.get("in.dat"), "y");
 }
@@ -277,8 +277,8 @@ TEST(Names, Punctuation)
     k_close(h);
     EXPECT_TRUE(d.exists("N;1=[2]"));
     for (const char *n : {"A*B.WAV", "A?B.WAV"}) {
-        EXPECT_EQ(err(dos_call(0x3D00, n)), 2) << n;
-        EXPECT_EQ(err(dos_call(0x3C00, n)), 3) << n;
+        EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_OPEN, DOS_ACCESS_READ), n)), 2) << n;
+        EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_CREATE, 0), n)), 3) << n;
     }
 }
 
@@ -300,16 +300,16 @@ TEST(Names, ListingsThatFail)
         r.ax = 0x1A00;
         r.ds = dta;
         dos_int21(&r);
-        int e[5] = {err(dos_call(0x3D00, "SUB\\IN.DAT")), err(dos_call(0x3C00, "SUB\\NEW.DAT")),
-                    err(dos_call(0x4E00, "SUB\\*.*")), err(dos_call(0x4E00, "SUB\\IN.DAT")),
-                    err(dos_call(0x3D00, "NONE\\IN.DAT"))};
+        int e[5] = {err(dos_call(DOS_AX(DOS_FN_OPEN, DOS_ACCESS_READ), "SUB\\IN.DAT")), err(dos_call(DOS_AX(DOS_FN_CREATE, 0), "SUB\\NEW.DAT")),
+                    err(dos_call(DOS_AX(DOS_FN_FINDFIRST, 0), "SUB\\*.*")), err(dos_call(DOS_AX(DOS_FN_FINDFIRST, 0), "SUB\\IN.DAT")),
+                    err(dos_call(DOS_AX(DOS_FN_OPEN, DOS_ACCESS_READ), "NONE\\IN.DAT"))};
         for (int v : e)
             printf("%d ", v);
         fflush(stdout);
     });
     EXPECT_EQ(c.out, "4 4 4 4 4 ");
     EXPECT_FALSE(d.exists("sub/NEW.DAT"));
-    EXPECT_EQ(err(dos_call(0x3D00, "NONE\\IN.DAT")), 3);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_OPEN, DOS_ACCESS_READ), "NONE\\IN.DAT")), 3);
 }
 
 /* The lookup lists a directory once while it stays unchanged: the input
@@ -321,17 +321,17 @@ TEST(Names, DirectoriesListedOnce)
     d.put("sub/in.wav", "x");
     usleep(100000);             /* let the directories' time stamps settle */
     dos_test_reset();
-    dos_call(0x1900);           /* the drives decided, as at start */
+    dos_call(DOS_AX(DOS_FN_CURDISK, 0));           /* the drives decided, as at start */
     unsigned long before = dos_test_listings();
-    DOS_REGS r = dos_call(0x3D00, "SUB\\..\\SUB\\IN.WAV");
+    DOS_REGS r = dos_call(DOS_AX(DOS_FN_OPEN, DOS_ACCESS_READ), "SUB\\..\\SUB\\IN.WAV");
     ASSERT_EQ(err(r), 0);
-    dos_call(0x3E00, nullptr, r.ax);
+    dos_call(DOS_AX(DOS_FN_CLOSE, 0), nullptr, r.ax);
     EXPECT_EQ(dos_test_listings() - before, 2u);   /* the working directory, sub */
-    EXPECT_EQ(err(dos_call(0x4300, "SUB\\OUT.WVE")), 2);
-    EXPECT_EQ(err(dos_call(0x4300, "SUB\\IN.WAV")), 0);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_GET), "SUB\\OUT.WVE")), 2);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_GET), "SUB\\IN.WAV")), 0);
     EXPECT_EQ(dos_test_listings() - before, 2u);
     /* a change shows at once */
     d.put("sub/Out.wve", "y");
-    EXPECT_EQ(err(dos_call(0x4300, "SUB\\OUT.WVE")), 0);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_GET), "SUB\\OUT.WVE")), 0);
     EXPECT_EQ(dos_test_listings() - before, 3u);
 }

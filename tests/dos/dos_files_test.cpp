@@ -28,21 +28,21 @@ uint16_t openOk(const char *name, uint8_t access)
 
 uint16_t createOk(const char *name, uint16_t attr = 0)
 {
-    DOS_REGS r = dos_call(0x3C00, name, 0, attr);
+    DOS_REGS r = dos_call(DOS_AX(DOS_FN_CREATE, 0), name, 0, attr);
     EXPECT_EQ(err(r), 0) << name;
     return r.ax;
 }
 
 int writeAll(uint16_t h, const std::string &s)
 {
-    DOS_REGS r = dos_call(0x4000, s.data(), h, (uint16_t)s.size());
+    DOS_REGS r = dos_call(DOS_AX(DOS_FN_WRITE, 0), s.data(), h, (uint16_t)s.size());
     return r.carry ? -(int)r.ax : r.ax;
 }
 
 std::string readSome(uint16_t h, uint16_t n)
 {
     std::string buf(n, '\0');
-    DOS_REGS r = dos_call(0x3F00, &buf[0], h, n);
+    DOS_REGS r = dos_call(DOS_AX(DOS_FN_READ, 0), &buf[0], h, n);
     EXPECT_EQ(r.carry, 0);
     buf.resize(r.carry ? 0 : r.ax);
     return buf;
@@ -55,7 +55,7 @@ long seek(uint16_t h, uint8_t mode, int32_t off)
     return r.carry ? -(long)r.ax : (long)((uint32_t)r.dx << 16 | r.ax);
 }
 
-int closeH(uint16_t h) { return err(dos_call(0x3E00, nullptr, h)); }
+int closeH(uint16_t h) { return err(dos_call(DOS_AX(DOS_FN_CLOSE, 0), nullptr, h)); }
 
 off_t hostSize(const TempDir &d, const char *name)
 {
@@ -89,7 +89,7 @@ TEST(Files, CreateWriteSeekReadClose)
     EXPECT_EQ(closeH(h), 0);
     h = openOk("DATA.BIN", 1);
     std::string buf(4, '\0');
-    EXPECT_EQ(err(dos_call(0x3F00, &buf[0], h, 4)), 5);  /* opened for writing */
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_READ, 0), &buf[0], h, 4)), 5);  /* opened for writing */
     EXPECT_EQ(writeAll(h, "ab"), 2);
     EXPECT_EQ(closeH(h), 0);
     EXPECT_EQ(d.get("DATA.BIN"), "ab23456789");
@@ -121,9 +121,9 @@ TEST(Files, ShortTransfersFromTheTestControl)
     TempDir d("hostdir.", TempDir::kEnter);
     d.put("S.BIN", "abcdef");
     uint16_t h = openOk("S.BIN", 2);
-    dos_test_short(0x3F, 2);
+    dos_test_short(DOS_FN_READ, 2);
     EXPECT_EQ(readSome(h, 6), "ab");
-    dos_test_short(0x40, 1);
+    dos_test_short(DOS_FN_WRITE, 1);
     EXPECT_EQ(writeAll(h, "XYZ"), 1);
     EXPECT_EQ(closeH(h), 0);
     EXPECT_EQ(d.get("S.BIN"), "abXdef");
@@ -135,10 +135,10 @@ TEST(Files, CreateNewAndNameErrors)
     d.put("there.txt", "keep");
     d.put("PLAIN.TXT", "x");
     d.mkdir("SUB");
-    EXPECT_EQ(err(dos_call(0x5B00, "THERE.TXT")), 80);
-    EXPECT_EQ(err(dos_call(0x5B00, "PLAIN.TXT")), 80);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_CREATENEW, 0), "THERE.TXT")), 80);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_CREATENEW, 0), "PLAIN.TXT")), 80);
     EXPECT_EQ(d.get("there.txt"), "keep");
-    DOS_REGS r = dos_call(0x5B00, "SUB\\FRESH.TXT");
+    DOS_REGS r = dos_call(DOS_AX(DOS_FN_CREATENEW, 0), "SUB\\FRESH.TXT");
     EXPECT_EQ(err(r), 0);
     EXPECT_EQ(closeH(r.ax), 0);
     EXPECT_TRUE(d.exists("SUB/FRESH.TXT"));
@@ -220,28 +220,28 @@ TEST(Files, DirectoriesAndCurrentDirectory)
         c = c == '/' ? '\\' : (char)toupper((unsigned char)c);
     EXPECT_EQ(std::string(cwd), want);
 
-    EXPECT_EQ(err(dos_call(0x3900, "NEWDIR")), 0);
-    EXPECT_EQ(err(dos_call(0x3900, "newdir")), 5);     /* exists */
-    EXPECT_EQ(err(dos_call(0x3900, "NODIR\\X")), 3);
-    EXPECT_EQ(err(dos_call(0x3B00, "NEWDIR")), 0);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_MKDIR, 0), "NEWDIR")), 0);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_MKDIR, 0), "newdir")), 5);     /* exists */
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_MKDIR, 0), "NODIR\\X")), 3);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_CHDIR, 0), "NEWDIR")), 0);
     r.ax = 0x4700;
     dos_int21(&r);
     EXPECT_EQ(std::string(cwd), want + "\\NEWDIR");
-    EXPECT_EQ(err(dos_call(0x3A00, ("C:\\" + want + "\\NEWDIR").c_str())), 16);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_RMDIR, 0), ("C:\\" + want + "\\NEWDIR").c_str())), 16);
     d.put("NEWDIR/F.TXT", "f");
-    EXPECT_EQ(err(dos_call(0x3B00, "..")), 0);
-    EXPECT_EQ(err(dos_call(0x3A00, "NEWDIR")), 5);     /* not empty */
-    EXPECT_EQ(err(dos_call(0x4100, "NEWDIR\\F.TXT")), 0);
-    EXPECT_EQ(err(dos_call(0x4100, "NEWDIR")), 5);     /* a directory */
-    EXPECT_EQ(err(dos_call(0x3A00, "NEWDIR\\")), 0);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_CHDIR, 0), "..")), 0);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_RMDIR, 0), "NEWDIR")), 5);     /* not empty */
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_UNLINK, 0), "NEWDIR\\F.TXT")), 0);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_UNLINK, 0), "NEWDIR")), 5);     /* a directory */
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_RMDIR, 0), "NEWDIR\\")), 0);
     EXPECT_FALSE(d.exists("NEWDIR"));
-    EXPECT_EQ(err(dos_call(0x3A00, "NEWDIR")), 3);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_RMDIR, 0), "NEWDIR")), 3);
     d.put("FILE.TXT");
-    EXPECT_EQ(err(dos_call(0x3B00, "FILE.TXT")), 3);
-    EXPECT_EQ(err(dos_call(0x3B00, "MISSING")), 3);
-    EXPECT_EQ(err(dos_call(0x3B00, "E:\\")), 15);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_CHDIR, 0), "FILE.TXT")), 3);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_CHDIR, 0), "MISSING")), 3);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_CHDIR, 0), "E:\\")), 15);
 
-    EXPECT_EQ(err(dos_call(0x3B00, "C:\\")), 0);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_CHDIR, 0), "C:\\")), 0);
     r.ax = 0x4700;
     dos_int21(&r);
     EXPECT_EQ(std::string(cwd), "");
@@ -249,7 +249,7 @@ TEST(Files, DirectoriesAndCurrentDirectory)
     r.dx = 4;                                          /* D: */
     dos_int21(&r);
     EXPECT_EQ(err(r), 15);
-    EXPECT_EQ(err(dos_call(0x3B00, ("\\" + want).c_str())), 0);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_CHDIR, 0), ("\\" + want).c_str())), 0);
     EXPECT_TRUE(d.exists("FILE.TXT"));
 }
 
@@ -285,38 +285,38 @@ TEST(Files, ReadOnlyAttributeIsEnforced)
     TempDir d("hostdir.", TempDir::kEnter);
     d.put("RO.TXT", "keep");
     d.mkdir("SUB");
-    EXPECT_EQ(dos_call(0x4300, "RO.TXT").cx, 0x20);       /* archive */
-    EXPECT_EQ(dos_call(0x4300, "SUB").cx & 0x10, 0x10);
-    EXPECT_EQ(err(dos_call(0x4301, "RO.TXT", 0, 0x21)), 0);
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_GET), "RO.TXT").cx, 0x20);       /* archive */
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_GET), "SUB").cx & 0x10, 0x10);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_SET), "RO.TXT", 0, 0x21)), 0);
     struct stat st;
     ASSERT_EQ(stat((d.path + "/RO.TXT").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0222, 0u);
-    EXPECT_EQ(dos_call(0x4300, "ro.txt").cx, 0x21);
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_GET), "ro.txt").cx, 0x21);
 
     /* refused although the tests run with every host permission */
-    EXPECT_EQ(err(dos_call(0x3D01, "RO.TXT")), 5);
-    EXPECT_EQ(err(dos_call(0x3D02, "RO.TXT")), 5);
-    EXPECT_EQ(err(dos_call(0x3C00, "RO.TXT")), 5);
-    EXPECT_EQ(err(dos_call(0x4100, "RO.TXT")), 5);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_OPEN, DOS_ACCESS_WRITE), "RO.TXT")), 5);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_OPEN, DOS_ACCESS_BOTH), "RO.TXT")), 5);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_CREATE, 0), "RO.TXT")), 5);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_UNLINK, 0), "RO.TXT")), 5);
     uint16_t h = openOk("RO.TXT", 0);
     EXPECT_EQ(readSome(h, 10), "keep");
     closeH(h);
 
-    EXPECT_EQ(err(dos_call(0x4301, "RO.TXT", 0, 0x20)), 0);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_SET), "RO.TXT", 0, 0x20)), 0);
     ASSERT_EQ(stat((d.path + "/RO.TXT").c_str(), &st), 0);
     EXPECT_NE(st.st_mode & S_IWUSR, 0u);
-    EXPECT_EQ(err(dos_call(0x4100, "RO.TXT")), 0);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_UNLINK, 0), "RO.TXT")), 0);
 
     /* a read-only create gives a writable handle to a read-only file */
     h = createOk("NEWRO.TXT", 0x01);
     EXPECT_EQ(writeAll(h, "data"), 4);
     closeH(h);
-    EXPECT_EQ(dos_call(0x4300, "NEWRO.TXT").cx, 0x21);
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_GET), "NEWRO.TXT").cx, 0x21);
     EXPECT_EQ(d.get("NEWRO.TXT"), "data");
 
-    EXPECT_EQ(err(dos_call(0x4301, "NEWRO.TXT", 0, 0x08)), 5);  /* volume */
-    EXPECT_EQ(err(dos_call(0x4301, "NEWRO.TXT", 0, 0x10)), 5);  /* directory */
-    EXPECT_EQ(err(dos_call(0x4302, "NEWRO.TXT")), 1);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_SET), "NEWRO.TXT", 0, 0x08)), 5);  /* volume */
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_SET), "NEWRO.TXT", 0, 0x10)), 5);  /* directory */
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_ATTRIB, 0x02), "NEWRO.TXT")), 1);
 }
 
 TEST(Files, HiddenSystemArchiveKeptOrRefused)
@@ -328,30 +328,30 @@ TEST(Files, HiddenSystemArchiveKeptOrRefused)
     if (kept)
         removexattr((d.path + "/H.TXT").c_str(), "user.dos.probe");
 
-    int e = err(dos_call(0x4301, "H.TXT", 0, 0x06));
+    int e = err(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_SET), "H.TXT", 0, 0x06));
     if (!kept) {
         EXPECT_EQ(e, 5);                                  /* cannot be kept */
-        EXPECT_EQ(dos_call(0x4300, "H.TXT").cx, 0x20);
-        EXPECT_EQ(err(dos_call(0x4301, "H.TXT", 0, 0x20)), 0);  /* no change */
+        EXPECT_EQ(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_GET), "H.TXT").cx, 0x20);
+        EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_SET), "H.TXT", 0, 0x20)), 0);  /* no change */
         return;
     }
     EXPECT_EQ(e, 0);
-    EXPECT_EQ(dos_call(0x4300, "H.TXT").cx, 0x06);
-    EXPECT_EQ(err(dos_call(0x4301, "H.TXT", 0, 0x03)), 0);
-    EXPECT_EQ(dos_call(0x4300, "H.TXT").cx, 0x03);
-    EXPECT_EQ(err(dos_call(0x4301, "H.TXT", 0, 0x20)), 0);
-    EXPECT_EQ(dos_call(0x4300, "H.TXT").cx, 0x20);
-    EXPECT_EQ(err(dos_call(0x4301, "H.TXT", 0, 0x02)), 0);
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_GET), "H.TXT").cx, 0x06);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_SET), "H.TXT", 0, 0x03)), 0);
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_GET), "H.TXT").cx, 0x03);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_SET), "H.TXT", 0, 0x20)), 0);
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_GET), "H.TXT").cx, 0x20);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_SET), "H.TXT", 0, 0x02)), 0);
     uint16_t h = openOk("H.TXT", 0);
     closeH(h);
-    EXPECT_EQ(dos_call(0x4300, "H.TXT").cx, 0x02);     /* read: not archived */
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_GET), "H.TXT").cx, 0x02);     /* read: not archived */
     h = openOk("H.TXT", 1);
     EXPECT_EQ(writeAll(h, "changed"), 7);
     closeH(h);
-    EXPECT_EQ(dos_call(0x4300, "H.TXT").cx, 0x22);     /* changed: archive set */
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_GET), "H.TXT").cx, 0x22);     /* changed: archive set */
     h = createOk("NEWH.TXT", 0x02);
     closeH(h);
-    EXPECT_EQ(dos_call(0x4300, "NEWH.TXT").cx, 0x22);
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_GET), "NEWH.TXT").cx, 0x22);
 }
 
 TEST(Files, DatesRoundTripAndClamp)
@@ -360,8 +360,8 @@ TEST(Files, DatesRoundTripAndClamp)
     d.put("T.TXT", "t");
     uint16_t h = openOk("T.TXT", 0);
     const uint16_t date = (20 << 9) | (1 << 5) | 1, time = 12 << 11;  /* 2000-01-01 12:00 */
-    EXPECT_EQ(err(dos_call(0x5701, nullptr, h, time, date)), 0);
-    DOS_REGS r = dos_call(0x5700, nullptr, h);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_FILETIME, DOS_FTIME_SET), nullptr, h, time, date)), 0);
+    DOS_REGS r = dos_call(DOS_AX(DOS_FN_FILETIME, DOS_FTIME_GET), nullptr, h);
     EXPECT_EQ(err(r), 0);
     EXPECT_EQ(r.dx, date);
     EXPECT_EQ(r.cx, time);
@@ -375,8 +375,8 @@ TEST(Files, DatesRoundTripAndClamp)
 
     const uint16_t odd = (27u << 9) | (6 << 5) | 15, oddTime = (23u << 11) | (59 << 5) | 29;
     h = openOk("T.TXT", 2);
-    EXPECT_EQ(err(dos_call(0x5701, nullptr, h, oddTime, odd)), 0);
-    r = dos_call(0x5700, nullptr, h);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_FILETIME, DOS_FTIME_SET), nullptr, h, oddTime, odd)), 0);
+    r = dos_call(DOS_AX(DOS_FN_FILETIME, DOS_FTIME_GET), nullptr, h);
     EXPECT_EQ(r.dx, odd);
     EXPECT_EQ(r.cx, oddTime);
 
@@ -388,13 +388,13 @@ TEST(Files, DatesRoundTripAndClamp)
     for (const auto &c : clamp) {
         struct timespec ts[2] = {{c.host, 0}, {c.host, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, "T.TXT", ts, 0), 0);
-        r = dos_call(0x5700, nullptr, h);
+        r = dos_call(DOS_AX(DOS_FN_FILETIME, DOS_FTIME_GET), nullptr, h);
         EXPECT_EQ(r.dx, c.date);
         EXPECT_EQ(r.cx, c.time);
     }
     closeH(h);
-    EXPECT_EQ(err(dos_call(0x5700, nullptr, 19)), 6);
-    EXPECT_EQ(err(dos_call(0x5702, nullptr, 1)), 1);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_FILETIME, DOS_FTIME_GET), nullptr, 19)), 6);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_FILETIME, 0x02), nullptr, 1)), 1);
 }
 
 TEST(Files, CreateRefusedOnAnOpenFile)
@@ -405,7 +405,7 @@ TEST(Files, CreateRefusedOnAnOpenFile)
     ASSERT_EQ(symlink("IN.WAV", (d.path + "/SOFT.WAV").c_str()), 0);
     uint16_t h = openOk("in.wav", 0);
     for (const char *name : {"IN.WAV", "HARD.WAV", "SOFT.WAV"})
-        EXPECT_EQ(err(dos_call(0x3C00, name)), 5) << name;
+        EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_CREATE, 0), name)), 5) << name;
     EXPECT_EQ(readSome(h, 10), "sound");
     closeH(h);
     h = createOk("HARD.WAV");
@@ -417,7 +417,7 @@ TEST(Files, CreateRefusedOnAnOpenFile)
     int fd = open((d.path + "/STDIN.TXT").c_str(), O_RDONLY);
     ASSERT_EQ(dup2(fd, 0), 0);
     close(fd);
-    EXPECT_EQ(err(dos_call(0x3C00, "STDIN.TXT")), 5);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_CREATE, 0), "STDIN.TXT")), 5);
     EXPECT_EQ(d.get("STDIN.TXT"), "input");
 }
 
@@ -427,22 +427,22 @@ TEST(Files, HandleTableLimits)
     d.put("F.TXT", "f");
     std::vector<uint16_t> got;
     DOS_REGS r;
-    while (!(r = dos_call(0x3D00, "F.TXT")).carry)
+    while (!(r = dos_call(DOS_AX(DOS_FN_OPEN, DOS_ACCESS_READ), "F.TXT")).carry)
         got.push_back(r.ax);
     EXPECT_EQ(r.ax, 4);
     ASSERT_EQ(got.size(), 15u);
     EXPECT_EQ(got.front(), 5);
     EXPECT_EQ(got.back(), 19);
-    EXPECT_EQ(err(dos_call(0x3C00, "NEW.TXT")), 4);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_CREATE, 0), "NEW.TXT")), 4);
     EXPECT_FALSE(d.exists("NEW.TXT"));
-    EXPECT_EQ(err(dos_call(0x3C00, "F.TXT")), 5);       /* open, kept */
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_CREATE, 0), "F.TXT")), 5);       /* open, kept */
     EXPECT_EQ(d.get("F.TXT"), "f");
     EXPECT_EQ(closeH(9), 0);
     EXPECT_EQ(openOk("F.TXT", 0), 9);
     for (uint16_t h : got)
         EXPECT_EQ(closeH(h), 0);
     for (uint16_t bad : {20, 255, 0xFFFF, 7})
-        EXPECT_EQ(err(dos_call(0x3F00, nullptr, bad)), 6) << bad;
+        EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_READ, 0), nullptr, bad)), 6) << bad;
 }
 
 /* The drive tests below need C: to be the current drive, which a working
@@ -452,13 +452,13 @@ static void onDriveC() { ASSERT_EQ(chdir("/"), 0); }
 TEST(Drive, FreeSpaceNeverWraps)
 {
     onDriveC();
-    DOS_REGS r = dos_call(0x3600, nullptr, 0, 0, 0);
+    DOS_REGS r = dos_call(DOS_AX(DOS_FN_DFREE, 0), nullptr, 0, 0, 0);
     EXPECT_EQ(r.carry, 0);
     EXPECT_EQ(r.cx, 512);
     EXPECT_TRUE(r.ax >= 1 && r.ax <= 64 && (r.ax & (r.ax - 1)) == 0) << r.ax;
     EXPECT_LE(r.bx, r.dx);
-    EXPECT_EQ(dos_call(0x3600, nullptr, 0, 0, 3).cx, 512);
-    EXPECT_EQ(dos_call(0x3600, nullptr, 0, 0, 4).ax, 0xFFFF);
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_DFREE, 0), nullptr, 0, 0, 3).cx, 512);
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_DFREE, 0), nullptr, 0, 0, 4).ax, 0xFFFF);
 
     const unsigned long long MB = 1ull << 20;
     struct { unsigned long long total, avail; uint16_t spc, freec, clusters; } cases[] = {
@@ -483,25 +483,25 @@ TEST(Drive, FreeSpaceNeverWraps)
 TEST(Drive, CurrentDriveAndDeviceQueries)
 {
     onDriveC();
-    EXPECT_EQ(dos_call(0x1900).ax & 0xFF, 2);
-    dos_call(0x0E00, nullptr, 0, 0, 3);                /* select D: */
-    EXPECT_EQ(dos_call(0x1900).ax & 0xFF, 2);
-    EXPECT_EQ(err(dos_call(0x0D00)), 0);
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_CURDISK, 0)).ax & 0xFF, 2);
+    dos_call(DOS_AX(DOS_FN_SELDISK, 0), nullptr, 0, 0, 3);                /* select D: */
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_CURDISK, 0)).ax & 0xFF, 2);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_RESET, 0))), 0);
 
     uint8_t block[64];
     for (uint16_t bl : {0, 3}) {
         memset(block, 0xAA, sizeof block);
-        DOS_REGS r = dos_call(0x440D, block, bl, 0x0860);
+        DOS_REGS r = dos_call(DOS_AX(DOS_FN_IOCTL, DOS_IOCTL_BLOCK), block, bl, 0x0860);
         EXPECT_EQ(err(r), 0);
         EXPECT_EQ(block[1], 5);                        /* fixed disk */
         EXPECT_EQ(block[2] & 1, 1);                    /* not removable */
         EXPECT_EQ(block[7], 0xAA);                     /* nothing past the head */
     }
-    EXPECT_EQ(err(dos_call(0x440D, block, 1, 0x0860)), 15);
-    EXPECT_EQ(err(dos_call(0x440D, block, 3, 0x0840)), 1);
-    DOS_REGS r = dos_call(0x440E, nullptr, 3);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_IOCTL, DOS_IOCTL_BLOCK), block, 1, 0x0860)), 15);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_IOCTL, DOS_IOCTL_BLOCK), block, 3, 0x0840)), 1);
+    DOS_REGS r = dos_call(DOS_AX(DOS_FN_IOCTL, DOS_IOCTL_GETMAP), nullptr, 3);
     EXPECT_EQ(err(r), 0);
     EXPECT_EQ(r.ax & 0xFF, 0);
-    EXPECT_EQ(err(dos_call(0x440E, nullptr, 1)), 15);
-    EXPECT_EQ(err(dos_call(0x440E, nullptr, 26)), 15);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_IOCTL, DOS_IOCTL_GETMAP), nullptr, 1)), 15);
+    EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_IOCTL, DOS_IOCTL_GETMAP), nullptr, 26)), 15);
 }

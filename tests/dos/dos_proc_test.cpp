@@ -65,13 +65,13 @@ TEST(DosConsole, StringWriteStopsAtDollar)
 {
     char text[] = "\r\nab$cd";
     DOS_REGS r{};
-    std::string out = capture(1, [&] { r = dos_call(0x0900, text); });
+    std::string out = capture(1, [&] { r = dos_call(DOS_AX(DOS_FN_PUTSTR, 0), text); });
     EXPECT_EQ(out, "\r\nab");
     EXPECT_EQ(r.carry, 0);
     EXPECT_EQ(r.ax & 0xFF, '$');
 
     char empty[] = "$";
-    EXPECT_EQ(capture(1, [&] { dos_call(0x0900, empty); }), "");
+    EXPECT_EQ(capture(1, [&] { dos_call(DOS_AX(DOS_FN_PUTSTR, 0), empty); }), "");
 }
 
 TEST(DosConsole, StringWriteIsOneWrite)
@@ -84,7 +84,7 @@ TEST(DosConsole, StringWriteIsOneWrite)
     ASSERT_EQ(pipe(p), 0);
     int saved = dup(1);
     dup2(p[1], 1);
-    dos_call(0x0900, &big[0]);
+    dos_call(DOS_AX(DOS_FN_PUTSTR, 0), &big[0]);
     dup2(saved, 1);
     close(saved);
     close(p[1]);
@@ -98,7 +98,7 @@ TEST(DosConsole, KeyReadGivesBytesThenCrAtEnd)
     StdinFrom in(std::string("a\0\x48\xE9", 4));
     std::vector<int> keys;
     for (int i = 0; i < 6; i++) {
-        DOS_REGS r = dos_call(0x0800);
+        DOS_REGS r = dos_call(DOS_AX(DOS_FN_KEYIN, 0));
         EXPECT_EQ(r.carry, 0);
         EXPECT_EQ(r.ax >> 8, 0x08);
         keys.push_back(r.ax & 0xFF);
@@ -112,7 +112,7 @@ TEST(DosConsole, KeyReadOnClosedInputGivesCr)
 {
     int saved = dup(0);
     close(0);
-    DOS_REGS r = dos_call(0x0800);
+    DOS_REGS r = dos_call(DOS_AX(DOS_FN_KEYIN, 0));
     dup2(saved, 0);
     close(saved);
     EXPECT_EQ(r.ax & 0xFF, 13);
@@ -170,7 +170,7 @@ TEST(DosConsole, KeyReadOnATerminalIsRawAndRestored)
     ASSERT_TRUE(term.canonical());
     alarm(10);   // a line-buffered read would wait for a newline for ever
     Child reader([] {
-        DOS_REGS r = dos_call(0x0800);
+        DOS_REGS r = dos_call(DOS_AX(DOS_FN_KEYIN, 0));
         _exit(r.ax & 0xFF);
     }, "", Streams::Inherit);
     ASSERT_TRUE(term.waitRaw());
@@ -194,7 +194,7 @@ TEST(DosConsole, CtrlCOnATerminalBreaksAfterRestoring)
     alarm(10);
     Child reader([] {
         signal(SIGINT, SIG_DFL);
-        dos_call(0x0800);
+        dos_call(DOS_AX(DOS_FN_KEYIN, 0));
         _exit(0);
     }, "", Streams::Inherit);
     ASSERT_TRUE(term.waitRaw());
@@ -227,7 +227,7 @@ TEST(DosExit, TerminateUsesAlAndRunsListLastFirst)
             dos_atexit(writeA);
             dos_atexit(writeB);
             dos_atexit(writeC);
-            dos_call(0x4C05);
+            dos_call(DOS_AX(DOS_FN_EXIT, 0x05));
         },
         testing::ExitedWithCode(5), "");
     ChildRun r = exitThrough({writeA, writeB, writeC}, 0x107);
@@ -381,7 +381,7 @@ struct Country : testing::Test {
     DOS_REGS query(uint8_t *rec)
     {
         memset(rec, 0xAA, 34);
-        return dos_call(0x3800, rec);
+        return dos_call(DOS_AX(DOS_FN_COUNTRY, 0), rec);
     }
 };
 

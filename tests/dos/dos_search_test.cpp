@@ -32,13 +32,13 @@ std::vector<std::string> search(const char *pattern, uint16_t attr, int *first =
     memset(&d, 0x55, sizeof d);
     setDta(&d);
     std::vector<std::string> out;
-    DOS_REGS r = dos_call(0x4E00, pattern, 0, attr);
+    DOS_REGS r = dos_call(DOS_AX(DOS_FN_FINDFIRST, 0), pattern, 0, attr);
     if (first)
         *first = r.carry ? r.ax : 0;
     while (!r.carry) {
         EXPECT_EQ(d.b[30 + 12], 0);                /* the name fits, zero-ended */
         out.push_back(name(d));
-        r = dos_call(0x4F00);
+        r = dos_call(DOS_AX(DOS_FN_FINDNEXT, 0));
     }
     if (!out.empty()) {
         EXPECT_EQ(r.ax, 18);
@@ -106,12 +106,12 @@ TEST_F(Search, EntryFieldsInTheArea)
 {
     Dta d;
     setDta(&d);
-    DOS_REGS r = dos_call(0x2F00);
+    DOS_REGS r = dos_call(DOS_AX(DOS_FN_GETDTA, 0));
     EXPECT_EQ(r.es, (void *)&d);
     EXPECT_EQ(r.bx, 0);
 
     time_t t = time(nullptr);
-    ASSERT_EQ(dos_call(0x4E00, "alpha.txt", 0, 0).carry, 0);
+    ASSERT_EQ(dos_call(DOS_AX(DOS_FN_FINDFIRST, 0), "alpha.txt", 0, 0).carry, 0);
     EXPECT_EQ(name(d), "ALPHA.TXT");
     EXPECT_EQ(d.b[21], 0x20);
     EXPECT_EQ(d.b[26] | d.b[27] << 8 | d.b[28] << 16 | d.b[29] << 24, 5);
@@ -121,17 +121,17 @@ TEST_F(Search, EntryFieldsInTheArea)
     EXPECT_EQ(date >> 9, (unsigned)l.tm_year - 80);
     EXPECT_EQ((date >> 5) & 15, (unsigned)l.tm_mon + 1);
     EXPECT_LE(tm >> 11, 23u);
-    EXPECT_EQ(dos_call(0x4F00).ax, 18);            /* one name: nothing more */
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_FINDNEXT, 0)).ax, 18);            /* one name: nothing more */
 
     /* the "." entry of a subdirectory comes first, as a directory */
-    ASSERT_EQ(dos_call(0x4E00, "SUB\\*", 0, 0x10).carry, 0);
+    ASSERT_EQ(dos_call(DOS_AX(DOS_FN_FINDFIRST, 0), "SUB\\*", 0, 0x10).carry, 0);
     EXPECT_EQ(name(d), ".");
     EXPECT_EQ(d.b[21] & 0x10, 0x10);
     EXPECT_EQ(d.b[26] | d.b[27] | d.b[28] | d.b[29], 0);
-    ASSERT_EQ(dos_call(0x4F00).carry, 0);
+    ASSERT_EQ(dos_call(DOS_AX(DOS_FN_FINDNEXT, 0)).carry, 0);
     EXPECT_EQ(name(d), "..");
 
-    ASSERT_EQ(dos_call(0x4E00, "dup.txt", 0, 0).carry, 0);
+    ASSERT_EQ(dos_call(DOS_AX(DOS_FN_FINDFIRST, 0), "dup.txt", 0, 0).carry, 0);
     EXPECT_EQ(d.b[26], 5);                         /* the exact upper-case entry */
 }
 
@@ -165,11 +165,11 @@ TEST_F(Search, Failures)
     Dta junk;
     memset(&junk, 0xFF, sizeof junk);              /* a find next on any area */
     setDta(&junk);
-    EXPECT_EQ(dos_call(0x4F00).ax, 18);
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_FINDNEXT, 0)).ax, 18);
     memset(&junk, 0, sizeof junk);
     junk.b[0] = 3;
     junk.b[13] = 200;
-    EXPECT_EQ(dos_call(0x4F00).ax, 18);
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_FINDNEXT, 0)).ax, 18);
 }
 
 TEST_F(Search, AttributesSelectEntries)
@@ -182,28 +182,28 @@ TEST_F(Search, AttributesSelectEntries)
     EXPECT_EQ(asSet(search("*", 0x02)), std::set<std::string>{"GAMMA"});
     Dta d;
     setDta(&d);
-    ASSERT_EQ(dos_call(0x4E00, "GAMMA", 0, 0x06).carry, 0);
+    ASSERT_EQ(dos_call(DOS_AX(DOS_FN_FINDFIRST, 0), "GAMMA", 0, 0x06).carry, 0);
     EXPECT_EQ(d.b[21], 0x22);
-    EXPECT_EQ(dos_call(0x4E00, "GAMMA", 0, 0x10).ax, 2);
+    EXPECT_EQ(dos_call(DOS_AX(DOS_FN_FINDFIRST, 0), "GAMMA", 0, 0x10).ax, 2);
 }
 
 TEST_F(Search, InterleavedSearchesKeepTheirOwnState)
 {
     Dta a, b;
     setDta(&a);
-    ASSERT_EQ(dos_call(0x4E00, "*.*", 0, 0).carry, 0);
+    ASSERT_EQ(dos_call(DOS_AX(DOS_FN_FINDFIRST, 0), "*.*", 0, 0).carry, 0);
     setDta(&b);
-    ASSERT_EQ(dos_call(0x4E00, "SUB\\*.*", 0, 0x10).carry, 0);
+    ASSERT_EQ(dos_call(DOS_AX(DOS_FN_FINDFIRST, 0), "SUB\\*.*", 0, 0x10).carry, 0);
     std::vector<std::string> inA{name(a)}, inB{name(b)};
     for (bool more = true; more;) {
         more = false;
         setDta(&a);
-        if (!dos_call(0x4F00).carry) {
+        if (!dos_call(DOS_AX(DOS_FN_FINDNEXT, 0)).carry) {
             inA.push_back(name(a));
             more = true;
         }
         setDta(&b);
-        if (!dos_call(0x4F00).carry) {
+        if (!dos_call(DOS_AX(DOS_FN_FINDNEXT, 0)).carry) {
             inB.push_back(name(b));
             more = true;
         }
@@ -217,15 +217,15 @@ TEST_F(Search, ChangesDuringASearchNeitherRepeatNorSkipOldEntries)
 {
     Dta a, b;
     setDta(&a);
-    ASSERT_EQ(dos_call(0x4E00, "*.*", 0, 0).carry, 0);
+    ASSERT_EQ(dos_call(DOS_AX(DOS_FN_FINDFIRST, 0), "*.*", 0, 0).carry, 0);
     std::vector<std::string> seen{name(a)};
-    ASSERT_EQ(dos_call(0x4F00).carry, 0);
+    ASSERT_EQ(dos_call(DOS_AX(DOS_FN_FINDNEXT, 0)).carry, 0);
     seen.push_back(name(a));
     d.put("LATE.TXT");                             /* the directory changes */
     setDta(&b);                                    /* another search lists it again */
-    ASSERT_EQ(dos_call(0x4E00, "*.*", 0, 0).carry, 0);
+    ASSERT_EQ(dos_call(DOS_AX(DOS_FN_FINDFIRST, 0), "*.*", 0, 0).carry, 0);
     setDta(&a);
-    while (!dos_call(0x4F00).carry)
+    while (!dos_call(DOS_AX(DOS_FN_FINDNEXT, 0)).carry)
         seen.push_back(name(a));
     std::set<std::string> unique(seen.begin(), seen.end());
     EXPECT_EQ(unique.size(), seen.size());

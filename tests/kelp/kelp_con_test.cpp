@@ -71,7 +71,7 @@ TEST(ConsoleWrite, EprintfEndsTheLineOnStandardErrorInOneWrite)
     EXPECT_EQ(r.out, "");
 
     /* one write: a write cut short by the host loses the CR LF too */
-    r = runChild([] { dos_test_short(0x40, 3); k_eprintf("Bad file format [%d]", -7); });
+    r = runChild([] { dos_test_short(DOS_FN_WRITE, 3); k_eprintf("Bad file format [%d]", -7); });
     EXPECT_EQ(r.err, "Bad");
 
     r = runChild([] { k_eprintf("%s", many(400).c_str()); });
@@ -82,7 +82,7 @@ TEST(ConsoleWrite, EprintfEndsTheLineOnStandardErrorInOneWrite)
 
 TEST(ConsoleWrite, PrintfIsOneWrite)
 {
-    ChildRun r = runChild([] { dos_test_short(0x40, 4); k_printf("Converting"); });
+    ChildRun r = runChild([] { dos_test_short(DOS_FN_WRITE, 4); k_printf("Converting"); });
     EXPECT_EQ(r.out, "Conv");
 }
 
@@ -124,7 +124,7 @@ TEST(ConsoleRead, GetsPanicsWhenTheHostReadFails)
 {
     ChildRun r = runChild([] {
         TEXT buf[257];
-        dos_test_fail(0x3F, 5);
+        dos_test_fail(DOS_FN_READ, 5);
         k_gets(buf);
         _exit(9);
     }, "abc\r\n");
@@ -137,7 +137,7 @@ TEST(ConsoleRead, GetchGivesEachByte)
     ChildRun r = runChild([] {
         for (int i = 0; i < 4; i++)
             k_print("%d,", k_getch());
-        dos_test_fail(0x08, 1);
+        dos_test_fail(DOS_FN_KEYIN, 1);
         k_print("%d", k_getch());
     }, std::string("A\0\xE9", 3));
     EXPECT_EQ(r.out, "65,0,233,13,-1");     /* then the host's CR at the end, then a refusal */

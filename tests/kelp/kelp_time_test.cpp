@@ -420,7 +420,7 @@ TEST(Country, FailingHostKeepsBuiltIns)
 {
     K_CONFIG before, after;
     k_getctd(&before);
-    dos_test_fail(0x38, 2);
+    dos_test_fail(DOS_FN_COUNTRY, 2);
     countryInit();
     k_getctd(&after);
     EXPECT_EQ(0, memcmp(&before, &after, sizeof before));

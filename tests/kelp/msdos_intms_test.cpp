@@ -52,7 +52,7 @@ TEST(Gate, SuccessKeepsRegistersAndClearsHostError)
     EXPECT_EQ(_RESBX, 0);
 
     /* a failed call stores its registers too */
-    dos_test_fail(0x30, 2);
+    dos_test_fail(DOS_FN_VERSION, 2);
     EXPECT_EQ(version(&r), -33);
     EXPECT_EQ(_RESAX, 2);
     EXPECT_EQ(r.carry, 1);
@@ -69,7 +69,7 @@ TEST(Gate, HostErrorsMapByTable)
     };
     for (const auto &row : rows) {
         K_REGS r;
-        dos_test_fail(0x30, row.host);
+        dos_test_fail(DOS_FN_VERSION, row.host);
         EXPECT_EQ(version(&r), row.code) << "host error " << row.host;
         EXPECT_EQ(K_OSERR, row.host);
     }
@@ -80,7 +80,7 @@ TEST(Gate, UnlistedErrorShowsInHexadecimal)
     start(5);
     K_REGS r;
     TEXT text[128];
-    dos_test_fail(0x30, 32);        /* sharing violation */
+    dos_test_fail(DOS_FN_VERSION, 32);        /* sharing violation */
     EXPECT_EQ(version(&r), -3);
     EXPECT_EQ(K_OSERR, 32u);
     k_errs(text, -3);
@@ -93,7 +93,7 @@ TEST(Gate, InvalidHandlePanics)
     EXPECT_EXIT({
         K_REGS r;
         dup2(2, 1);             /* the panic line, where the death test reads */
-        dos_test_fail(0x30, 6);
+        dos_test_fail(DOS_FN_VERSION, 6);
         version(&r);
         exit(0);
     }, testing::ExitedWithCode(3), "FACILITY=20H FUNCTION=020H");
@@ -112,7 +112,7 @@ TEST(Gate, CriticalErrorsMapByTable)
     installHandler(loc_criterr);
     for (const auto &row : rows) {
         K_REGS r;
-        dos_test_critical(0x30, row.crit);
+        dos_test_critical(DOS_FN_VERSION, row.crit);
         EXPECT_EQ(version(&r), row.code) << "critical code " << (int)row.crit;
         EXPECT_EQ(_RESAX, 83);
         EXPECT_EQ(K_OSERR, row.crit);   /* flags and drive dropped */
@@ -128,18 +128,18 @@ TEST(Gate, SameConditionDiffersByPath)
     start(5);
     K_REGS r;
     /* the host's own handler: the plain host errors of Table 1 */
-    dos_test_critical(0x30, 2);
+    dos_test_critical(DOS_FN_VERSION, 2);
     EXPECT_EQ(version(&r), -62);
     EXPECT_EQ(K_OSERR, 21u);
-    dos_test_critical(0x30, 7);
+    dos_test_critical(DOS_FN_VERSION, 7);
     EXPECT_EQ(version(&r), -47);
     EXPECT_EQ(K_OSERR, 26u);
 
     installHandler(loc_criterr);
-    dos_test_critical(0x30, 2);
+    dos_test_critical(DOS_FN_VERSION, 2);
     EXPECT_EQ(version(&r), -41);
     EXPECT_EQ(K_OSERR, 2u);
-    dos_test_critical(0x30, 7);
+    dos_test_critical(DOS_FN_VERSION, 7);
     EXPECT_EQ(version(&r), -3);
     EXPECT_EQ(K_OSERR, 7u);
 }
@@ -149,7 +149,7 @@ TEST(Gate, IgnoredCriticalErrorBeforeVersion3StillFails)
     K_REGS r;
     start(2);
     installHandler(loc_criterr);
-    dos_test_critical(0x30, 2);
+    dos_test_critical(DOS_FN_VERSION, 2);
     EXPECT_EQ(version(&r), -41);
     EXPECT_EQ(r.carry, 0);          /* the host reported success */
     EXPECT_EQ(K_OSERR, 2u);

@@ -158,7 +158,7 @@ TEST_F(LocFile, NewRefusesAnExistingName)
     close();
     EXPECT_EQ(get("NEW.DAT"), "n");
     /* from version 3 on the host's create-new does the work */
-    dos_test_fail(0x5B, 5);
+    dos_test_fail(DOS_FN_CREATENEW, 5);
     EXPECT_EQ(open("OTHER.DAT", K_OPEN_NEW), -39);
 }
 
@@ -173,12 +173,12 @@ TEST_F(LocFileV2, NewRefusesAnExistingName)
     EXPECT_EQ(open("TAKEN.DAT", K_OPEN_NEW | K_ACC_UPDATE), -32);
     EXPECT_EQ(get("TAKEN.DAT"), "keep");
     /* below version 3: an open to look, then a plain create */
-    dos_test_fail(0x5B, 5);
+    dos_test_fail(DOS_FN_CREATENEW, 5);
     ASSERT_EQ(open("NEW.DAT", K_OPEN_NEW | K_ACC_UPDATE), 0);
     EXPECT_EQ(write("n"), 0);
     close();
     EXPECT_EQ(get("NEW.DAT"), "n");
-    dos_test_fail(0x3D, 5);
+    dos_test_fail(DOS_FN_OPEN, 5);
     EXPECT_EQ(open("OTHER.DAT", K_OPEN_NEW), -39);
     EXPECT_FALSE(exists("OTHER.DAT"));
 }
@@ -219,7 +219,7 @@ TEST_F(LocFileV2, UniqueTakesTheFirstFreeName)
     close();
     EXPECT_TRUE(exists(tempName('B')));
     /* a failure other than a missing file ends the search */
-    dos_test_fail(0x3D, 5);
+    dos_test_fail(DOS_FN_OPEN, 5);
     k_scpy(name, "X.DAT");
     EXPECT_EQ(k_open(&h, name, K_OPEN_UNIQUE), -39);
 }
@@ -350,7 +350,7 @@ TEST_F(LocFile, SetSizeCutsAndGrows)
     off = 5;
     ASSERT_EQ(k_seek(h, K_SEEK_START, &off), 0);
     size = 2;
-    dos_test_fail(0x40, 29);
+    dos_test_fail(DOS_FN_WRITE, 29);
     EXPECT_EQ(k_iow(h, K_REQ_SETSIZE, &size), -34);
     EXPECT_EQ(where(), 2);
     EXPECT_EQ(get("IN.DAT").size(), 6u);
@@ -361,10 +361,10 @@ TEST_F(LocFile, ShortWritesKeepThePosition)
 {
     ASSERT_EQ(open("OUT.DAT", 0x102), 0);
     ASSERT_EQ(write("0123"), 0);
-    dos_test_short(0x40, 2);
+    dos_test_short(DOS_FN_WRITE, 2);
     EXPECT_EQ(write("abcdef"), -34);
     EXPECT_EQ(where(), 4);
-    dos_test_short(0x40, 0);
+    dos_test_short(DOS_FN_WRITE, 0);
     EXPECT_EQ(write("abcdef"), -37);
     EXPECT_EQ(where(), 4);
     /* the next write lands where the failed one began */
@@ -378,18 +378,18 @@ TEST_F(LocFile, HostFailuresArriveMapped)
 {
     put("IN.DAT", "0123456789");
     ASSERT_EQ(open("IN.DAT", K_ACC_UPDATE), 0);
-    dos_test_fail(0x3F, 5);
+    dos_test_fail(DOS_FN_READ, 5);
     EXPECT_EQ(read(3), "error -39");
     EXPECT_EQ(where(), 0);
-    dos_test_fail(0x40, 29);
+    dos_test_fail(DOS_FN_WRITE, 29);
     EXPECT_EQ(write("x"), -34);
-    dos_test_critical(0x40, 0);
+    dos_test_critical(DOS_FN_WRITE, 0);
     EXPECT_EQ(write("x"), -39);
-    dos_test_fail(0x0D, 21);
+    dos_test_fail(DOS_FN_RESET, 21);
     EXPECT_EQ(k_iow(h, K_REQ_FLUSH), -62);
     EXPECT_EQ(k_iow(h, 7), -45);
     EXPECT_EQ(k_iow(h, K_REQ_NOP), 0);
-    dos_test_fail(0x3E, 31);
+    dos_test_fail(DOS_FN_CLOSE, 31);
     EXPECT_EQ(k_close(h), -40);
     EXPECT_EQ(k_close(nullptr), 0);
     EXPECT_EQ(get("IN.DAT"), "0123456789");
@@ -400,7 +400,7 @@ TEST_F(LocFile, RefusedPositioningIsAnInternalFault)
     put("IN.DAT", "0123456789");
     ASSERT_EQ(open("IN.DAT", 0), 0);
     EXPECT_EXIT({
-        dos_test_fail(0x42, 1);
+        dos_test_fail(DOS_FN_LSEEK, 1);
         SLONG off = 3;
         k_seek(h, K_SEEK_START, &off);
     }, ::testing::ExitedWithCode(3), "");
@@ -412,7 +412,7 @@ TEST_F(LocFile, OpenRefusedWhenTheEndCannotBeReached)
 {
     put("IN.DAT", "0123456789");
     for (int i = 0; i < 30; i++) {
-        dos_test_fail(0x42, 25);
+        dos_test_fail(DOS_FN_LSEEK, 25);
         ASSERT_EQ(open("IN.DAT", 0), -3);
         ASSERT_EQ(K_OSERR, 25u);
     }

@@ -140,7 +140,7 @@ TEST_F(LocList, DriveListReportsTheHostDrive)
 
     /* a host without the drive map: every drive it is asked about counts */
     ASSERT_EQ(open(&h, "", K_FMT_DRIVES), 0);
-    dos_test_fail(0x44, 1);
+    dos_test_fail(DOS_FN_IOCTL, 1);
     EXPECT_EQ(all(h), (std::set<std::string>{"A:", "C:"}));
     EXPECT_EQ(k_close(h), 0);
 }

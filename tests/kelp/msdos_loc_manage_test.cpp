@@ -89,17 +89,17 @@ TEST_F(LocManage, HostRefusalsOfRenameAndDelete)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.err);
-        dos_test_fail(0x56, c.err);
+        dos_test_fail(DOS_FN_RENAME, c.err);
         EXPECT_EQ(rename("A.TXT", "B.TXT"), c.renamed);
         if (c.renamed == -3) {
             EXPECT_EQ(K_OSERR, c.err);
         }
-        dos_test_fail(0x41, c.err);
+        dos_test_fail(DOS_FN_UNLINK, c.err);
         EXPECT_EQ(k_delete("A.TXT"), c.fileDeleted);
         if (c.fileDeleted == -3) {
             EXPECT_EQ(K_OSERR, c.err);
         }
-        dos_test_fail(0x3A, c.err);
+        dos_test_fail(DOS_FN_RMDIR, c.err);
         EXPECT_EQ(k_delete("SUB"), c.dirDeleted);
     }
     EXPECT_EQ(get("A.TXT"), "a");
@@ -205,7 +205,7 @@ TEST_F(LocManage, MakeDirectories)
     EXPECT_EQ(k_mkdir("F\\B"), -42);
     /* a file standing where the directory should be */
     EXPECT_EQ(k_mkdir("F"), -32);
-    dos_test_fail(0x39, 5);
+    dos_test_fail(DOS_FN_MKDIR, 5);
     EXPECT_EQ(k_mkdir("Z"), -37);
 }
 

@@ -174,7 +174,7 @@ TEST_F(LocText, CloseReportsTheHostsClose)
     put("C.TXT", "line\r\n");
     ASSERT_EQ(open("C.TXT", 0), 0);
     EXPECT_EQ(rec(), "line");
-    dos_test_fail(0x3E, 31);
+    dos_test_fail(DOS_FN_CLOSE, 31);
     EXPECT_EQ(k_close(h), -40);
     EXPECT_EQ(k_iocount(), 0);
 }

@@ -46,10 +46,10 @@ protected:
     {
         for (const Mapped &m : criticals) {
             SCOPED_TRACE(m.host);
-            dos_test_critical(0x3F, (UBYTE)m.host);
+            dos_test_critical(DOS_FN_READ, (UBYTE)m.host);
             EXPECT_EQ(rd(4), m.code);
             EXPECT_EQ(K_OSERR, m.host);     /* the high word cleared */
-            dos_test_critical(0x40, (UBYTE)m.host);
+            dos_test_critical(DOS_FN_WRITE, (UBYTE)m.host);
             EXPECT_EQ(wr("ab"), m.code);
             EXPECT_EQ(K_OSERR, m.host);
             EXPECT_EQ(where(), 0);
@@ -73,10 +73,10 @@ TEST_F(Thin, HostErrorsMapAsThroughTheGate)
     openFile(K_ACC_UPDATE);
     for (const Mapped &m : table) {
         SCOPED_TRACE(m.host);
-        dos_test_fail(0x3F, m.host);
+        dos_test_fail(DOS_FN_READ, m.host);
         EXPECT_EQ(rd(4), m.code);
         EXPECT_EQ(K_OSERR, m.host);
-        dos_test_fail(0x40, m.host);
+        dos_test_fail(DOS_FN_WRITE, m.host);
         EXPECT_EQ(wr("ab"), m.code);
         EXPECT_EQ(K_OSERR, m.host);
         EXPECT_EQ(where(), 0);
@@ -100,12 +100,12 @@ TEST_F(ThinV2, IgnoredCriticalErrorsStillFail) { openFile(K_ACC_UPDATE); critica
 TEST_F(Thin, ShortTransfersFromTheTestControl)
 {
     openFile(K_ACC_UPDATE);
-    dos_test_short(0x3F, 3);
+    dos_test_short(DOS_FN_READ, 3);
     EXPECT_EQ(rd(8), 3);
-    dos_test_short(0x40, 1);
+    dos_test_short(DOS_FN_WRITE, 1);
     EXPECT_EQ(wr("xyz"), -34);
     EXPECT_EQ(where(), 3);
-    dos_test_short(0x40, 0);
+    dos_test_short(DOS_FN_WRITE, 0);
     EXPECT_EQ(wr("xyz"), -37);
     EXPECT_EQ(wr("XY"), 0);
     ASSERT_EQ(k_close(h), 0);
@@ -115,9 +115,9 @@ TEST_F(Thin, ShortTransfersFromTheTestControl)
 TEST_F(Thin, InvalidHandlePanics)
 {
     char b[4];
-    EXPECT_EXIT({ dup2(2, 1); k_intrw(0x3F, 19, b, 4); exit(0); },
+    EXPECT_EXIT({ dup2(2, 1); k_intrw(DOS_FN_READ, 19, b, 4); exit(0); },
                 ::testing::ExitedWithCode(3), "FACILITY=20H FUNCTION=020H");
-    EXPECT_EXIT({ dup2(2, 1); k_intrw(0x40, 19, b, 4); exit(0); },
+    EXPECT_EXIT({ dup2(2, 1); k_intrw(DOS_FN_WRITE, 19, b, 4); exit(0); },
                 ::testing::ExitedWithCode(3), "FACILITY=20H FUNCTION=020H");
 }
 
@@ -145,11 +145,11 @@ TEST_F(Thin, HostEntryAnswersAsTheDispatcher)
     EXPECT_EQ(dos_rw(0x42, fh, b, 1, &done), 1);
     EXPECT_EQ(dos_rw(0x3F, 19, b, 1, &done), 6);
 
-    dos_test_fail(0x40, 29);
+    dos_test_fail(DOS_FN_WRITE, 29);
     EXPECT_EQ(dos_rw(0x40, fh, b, 1, &done), 29);
     EXPECT_EQ(dos_rw(0x40, fh, (void *)"XY", 2, &done), 0);
     EXPECT_EQ(done, 2);
-    dos_test_fail(0x40, 29);
+    dos_test_fail(DOS_FN_WRITE, 29);
     r = DOS_REGS{};
     r.ax = 0x4000;
     r.bx = fh;
@@ -160,7 +160,7 @@ TEST_F(Thin, HostEntryAnswersAsTheDispatcher)
     EXPECT_EQ(r.ax, 29);
     /* the library's handler records the code and fails the call */
     K_OSERR = 0;
-    dos_test_critical(0x3F, 11);
+    dos_test_critical(DOS_FN_READ, 11);
     EXPECT_EQ(dos_rw(0x3F, fh, b, 1, &done), 83);
     EXPECT_EQ(K_OSERR & 0xFF, 11u);
     r = DOS_REGS{};
