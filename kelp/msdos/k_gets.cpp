@@ -14,7 +14,7 @@ SINT k_gets(TEXT *buf)
     buf[0] = 0;
     k_intraw(&r);
     if (r.carry)
-        k_panic(0x8005);
+        k_panic(K_PANIC_CONREAD);
     n = r.ax;
     if (n > GETS_MAX)       /* never trust a count beyond the request */
         n = GETS_MAX;

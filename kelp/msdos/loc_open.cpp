@@ -57,7 +57,7 @@ void loc_position(LOC_FILE *f, SLONG target)
 
     f->position = target;
     if (k_intms(&r) < 0)
-        k_panic(0x8001);
+        k_panic(K_PANIC_SEEK);
 }
 
 static SWORD openExisting(LOC_FILE *f, const TEXT *name, UINT mode)
