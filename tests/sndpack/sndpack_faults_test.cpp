@@ -43,7 +43,6 @@
 namespace {
 
 const char kProgram[] = KELP_BUILD_DIR "/sndpack";
-const char kSource[] = KELP_SOURCE_DIR "/wve/sndpack.cpp";
 const char kAbnormal[] = "Program terminated abnormally\r\n";
 
 using sndpack::slurp;
@@ -139,11 +138,7 @@ protected:
     void SetUp() override
     {
         struct stat st;
-        if (stat(kProgram, &st) != 0) {
-            if (stat(kSource, &st) == 0)
-                FAIL() << "the converter's source is there but " << kProgram << " was not built";
-            GTEST_SKIP() << "the converter is not part of this tree yet";
-        }
+        ASSERT_EQ(stat(kProgram, &st), 0) << kProgram << " was not built";
         base = tmp.path;
         ASSERT_FALSE(base.empty());
         chmod(base.c_str(), 0755);

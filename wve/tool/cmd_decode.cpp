@@ -2,12 +2,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/alaw.h"
 #include "core/header.h"
+#include "core/le.h"
 #include "tool.h"
 
 using namespace wvecore;
@@ -33,12 +32,6 @@ const char kDecodeHelp[] =
 
 /* Most 16-bit samples a WAV file's data chunk holds. */
 constexpr uint64_t kWavMax = (0xFFFFFFFFull - 36) / 2;
-
-void put32(uint8_t *p, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        p[i] = (uint8_t)(v >> (8 * i));
-}
 
 void wavHeader(uint8_t h[44], uint32_t samples)
 {
@@ -95,33 +88,24 @@ bool writeSilence(uint64_t n, Output &out, std::string &err)
 bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed, bool noClobber,
                uint64_t &made, std::string &err)
 {
-    int fd = open(in.c_str(), O_RDONLY);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
+    WveFile f;
+    if (!openWve(in, false, f)) {
         err = std::string("cannot be read: ") + std::strerror(errno);
-        if (fd >= 0)
-            close(fd);
         return false;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { close(fd); }
-    } closer{fd};
-    uint8_t b[kHeaderSize];
-    SndFile h{};
-    if (!S_ISREG(st.st_mode) || st.st_size < (off_t)kHeaderSize ||
-        pread(fd, b, kHeaderSize, 0) != (ssize_t)kHeaderSize) {
+    const SndFile &h = f.h;
+    const int fd = f.fd;
+    if (!f.regular || (f.bad & kNoHeader)) {
         err = "not a .WVE file (shorter than the 32-byte header)";
         return false;
     }
-    h = getHeader(b);
-    unsigned bad = checkHeader(h, (uint64_t)st.st_size);
+    unsigned bad = f.bad;
     if (bad & (kBadSignature | kBadVersion)) {
         err = "not a .WVE file (the signature or the version is wrong; see wve info)";
         return false;
     }
     if (bad & kTruncated) {
-        err = "truncated: " + std::to_string((uint64_t)st.st_size - kHeaderSize) + " of the " +
+        err = "truncated: " + std::to_string(f.size - kHeaderSize) + " of the " +
               std::to_string(h.Samples) + " declared samples are there (see wve info)";
         return false;
     }

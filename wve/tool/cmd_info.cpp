@@ -2,9 +2,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/header.h"
 #include "tool.h"
@@ -34,55 +31,18 @@ struct Facts {
     std::vector<std::string> problems;
 };
 
-/* Reads the header and counts the bytes of a file of any kind (a pipe
-   too); false with errno when it cannot be read. */
-bool measure(int fd, uint8_t b[kHeaderSize], uint64_t &size)
-{
-    static uint8_t buf[1 << 16];
-    struct stat st;
-
-    size = 0;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        size = (uint64_t)st.st_size;
-        if (size < kHeaderSize)
-            return true;
-        ssize_t n = pread(fd, b, kHeaderSize, 0);
-        if (n != (ssize_t)kHeaderSize && n >= 0)
-            errno = EIO;
-        return n == (ssize_t)kHeaderSize;
-    }
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        for (ssize_t i = 0; i < n && size + (uint64_t)i < kHeaderSize; i++)
-            b[size + (uint64_t)i] = buf[i];
-        size += (uint64_t)n;
-    }
-}
-
 Facts examine(const std::string &path)
 {
     Facts f;
-    int fd = path == "-" ? 0 : open(path.c_str(), O_RDONLY);
-    uint8_t b[kHeaderSize];
-    uint64_t size = 0;
-
-    bool ok = fd >= 0 && measure(fd, b, size);
-    if (!ok)
+    WveFile w;
+    if (!openWve(path, true, w)) {
         f.problems.push_back(std::string("cannot be read: ") + std::strerror(errno));
-    if (fd > 0)
-        close(fd);
-    if (!ok)
         return f;
+    }
     f.readable = true;
-    if (size >= kHeaderSize)
-        f.h = getHeader(b);
-    unsigned bad = checkHeader(f.h, size);
+    f.h = w.h;
+    const uint64_t size = w.size;
+    const unsigned bad = w.bad;
     /* The fields of a file that is not a .WVE file mean nothing. */
     f.header = !(bad & (kNoHeader | kBadSignature));
     if (bad & kNoHeader)

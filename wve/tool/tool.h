@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/header.h"
+
 namespace wvetool {
 
 /* Exit codes: every file done, a usage error, some file not done. */
@@ -74,6 +76,28 @@ private:
     bool toStdout = false, noClobber = false;   /* toStdout: written out through sink */
     int fd = -1, sink = 1;
 };
+
+/* A .WVE file open for reading, its size and its header's checks. */
+struct WveFile {
+    WveFile() = default;
+    WveFile(const WveFile &) = delete;
+    WveFile &operator=(const WveFile &) = delete;
+    ~WveFile();
+
+    int fd = -1;
+    bool own = false;            /* fd is closed with this */
+    bool regular = false;        /* a regular file: its size from fstat */
+    uint64_t size = 0;           /* bytes in the file */
+    wvecore::SndFile h{};        /* the header, when the file holds one */
+    unsigned bad = 0;            /* wvecore::checkHeader's bits */
+};
+
+/* Opens path and checks its header. A regular file's size is its
+   length; with streams, "-" is standard input and a file of any other
+   kind (a pipe, a device) is read to its end to count its bytes, else
+   its header is not read (bad says kNoHeader). False with errno when
+   the file cannot be opened or read. */
+bool openWve(const std::string &path, bool streams, WveFile &f);
 
 /* Whether two paths name one file (by any name or link). */
 bool sameFile(const std::string &a, const std::string &b);
