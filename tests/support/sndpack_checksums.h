@@ -1,6 +1,6 @@
 /* The converter's pinned outputs: the inputs the checksum tests make,
    and the SHA-256 of the .WVE file each one must give. Shared by the test
-   of the built programs (wve_checksum_test.cpp) and the test of every
+   of the built programs (sndpack_checksum_test.cpp) and the test of every
    block kernel in-process (core_kernels_test.cpp). */
 #ifndef WVE_CHECKSUMS_H
 #define WVE_CHECKSUMS_H
