@@ -88,7 +88,7 @@ int dos_drive_iscurrent(const struct stat *st);  /* a current directory */
    that the next call overwrites; null when it cannot be read. */
 const char *dos_workdir(void);
 
-/* A DOS name resolved to a host path. */
+/* A DOS name resolved to a host path (names.cpp). */
 struct DosName {
     char host[DOS_HOSTMAX]; /* the host path ("." or "/" for a bare directory) */
     size_t leaf;            /* offset in host of the last component */
@@ -118,8 +118,8 @@ int dos_name(const void *p, DosName *n, int flags);
 int dos_name_found(const void *p, DosName *n);
 
 /* Find the entry of directory dir (a host path, "" for the working
-   directory) that the component comp names ignoring case: exact case
-   wins, else the first in byte order. Copies the entry's name into out
+   directory) that the component comp names ignoring case (match.cpp):
+   exact case wins, else the first in byte order. Copies the entry's name into out
    (same length as comp) and returns 1, or returns 0 when none matches,
    or minus the host error when the directory cannot be listed. */
 int dos_match(const char *dir, const char *comp, char *out, size_t outsz);
@@ -131,7 +131,7 @@ extern unsigned long dos_listings;
 int dos_samename(const char *a, const char *b);
 
 /* Whether the entry st is read-only for DOS: no write permission for
-   its owner. */
+   its owner (attrib.cpp). */
 int dos_readonly(const struct stat *st);
 
 /* The host attribute byte of the entry at path. */
