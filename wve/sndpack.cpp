@@ -219,8 +219,9 @@ static void printTime(const char *label, uint64_t t)
 
 /* Refuses the output before anything is written, as its create would:
    a read-only file or a directory under its name, a file open through
-   another handle (the input, by any name or link). Returns 1 when the
-   name leads to a device: that is written as it is, not replaced. */
+   another handle (the input, by any name or link), a link that leads
+   nowhere. Returns 1 when the name leads to a device: that is written as
+   it is, not replaced. */
 static int checkTarget(void)
 {
     K_INFO info;
@@ -231,7 +232,7 @@ static int checkTarget(void)
         k_close(h);
         return 0;
     }
-    if (ret == K_ERR_NOFILE)
+    if (ret == K_ERR_NOFILE && (ret = k_replace(nullptr, wveFileName)) == 0)
         return 0;
     /* Refused for writing: a device when it cannot even be read as a
        file, the input when it can. */
@@ -275,32 +276,18 @@ static void createOutput(int device)
         k_abort();
 }
 
-/* Closes the finished output and puts a scratch file in place of the
-   output: delete, then rename, again when another run put a file under
-   the name in between (the rename then finds the name taken, or the
-   delete finds it gone). Interruptions are only noted meanwhile, so the
-   pair is never cut in half. */
+/* Closes the finished output; a scratch file takes the output's place in
+   one step, in the directory it was made in. Interruptions are only noted
+   meanwhile. */
 static void finishOutput(int device)
 {
-    SINT ret = k_close(outFcb), del = 0;
-    int deleted = 0;
+    SINT ret = device ? k_close(outFcb) : k_replace(outFcb, wveFileName);
 
     outFcb = nullptr;
-    if (ret < 0)
-        upanic("Writing .WVE file", ret);
-    for (int i = 0; !device && i < 16; i++) {
-        del = k_delete(wveFileName);
-        deleted |= del == 0;
-        ret = k_rename(scratchName, wveFileName);
-        if (ret == 0)
-            break;
-    }
-    /* Once the old file is gone the scratch file is all there is of
-       the output: it stays. */
-    if (ret == 0 || deleted)
+    if (ret == 0 && !device)
         k_scratch(nullptr);
     if (ret < 0)
-        upanic("Writing .WVE file", del < 0 && del != K_ERR_NOFILE ? del : ret);
+        upanic("Writing .WVE file", ret);
     if (k_break())
         k_abort();
 }

@@ -39,6 +39,9 @@
 #define DOS_FN_FILETIME  0x57   /* file date and time: AL 0 get, 1 set */
 #define DOS_FN_CREATENEW 0x5B   /* create a name that must not exist */
 #define DOS_FN_GETPSP    0x62   /* the process's prefix segment */
+/* This host's own functions. */
+#define DOS_FN_SCRATCH   0xE5   /* the scratch file, removed at will */
+#define DOS_FN_REPLACE   0xE6   /* rename, replacing */
 
 /* AX of a call: the function in AH, the subfunction or byte in AL. */
 #define DOS_AX(fn, al) ((uint16_t)(((fn) << 8) | (al)))
@@ -53,6 +56,11 @@
 #define DOS_IOCTL_BLOCK  0x0D   /* 44h: generic block device request (CX 0860h) */
 #define DOS_IOCTL_GETMAP 0x0E   /* 44h: logical drive map */
 #define DOS_IOCTL_PARAMS 0x0860 /* 44h 0Dh: CX, get device parameters */
+#define DOS_SCRATCH_NAME   0x00 /* E5h: the file named is the scratch file */
+#define DOS_SCRATCH_REMOVE 0x01 /* E5h: remove it now */
+#define DOS_SCRATCH_FORGET 0x02 /* E5h: forget it */
+#define DOS_REPLACE_CHECK  0x00 /* E6h: whether a name could be replaced */
+#define DOS_REPLACE_DO     0x01 /* E6h: put a handle's file in place of a name */
 
 /* The open's access byte (AL of 3Dh): access in bits 0 to 2, sharing
    in bits 4 to 6. */

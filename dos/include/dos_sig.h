@@ -1,5 +1,7 @@
 /* Interruptions of a program by its host: an interrupt from the
-   keyboard, a request to terminate, a hang-up. */
+   keyboard, a request to terminate, a hang-up, and the other signals
+   that ask a process to end (quit, the user's two, the timers', the CPU
+   limit). */
 #ifndef DOS_SIG_H
 #define DOS_SIG_H
 
@@ -7,7 +9,7 @@
 extern "C" {
 #endif
 
-/* At program start: the three are handled here from now on (one the
+/* At program start: they are handled here from now on (one the
    program was started with ignored stays ignored), and the signal of an
    exceeded file size limit is ignored, so that such a write comes back
    short instead of ending the process. */

@@ -36,7 +36,7 @@ int dos_attr_keep(const char *path, const struct stat *st, uint8_t attr)
     } else if (setxattr(path, XNAME, &want, 1, 0) == 0) {
         return 0;
     }
-    return errno == ENOTSUP ? DOS_E_ACCESS : dos_errno(errno);
+    return errno == ENOTSUP ? DOS_E_ACCESS : dos_wrerrno(errno);
 }
 
 void dos_attr_changed(int fd)

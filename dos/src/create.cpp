@@ -28,10 +28,20 @@ static int create(DOS_REGS *r, int fresh)
     if (!dos_handle_free())
         return DOS_E_TOOMANY;
     mode_t mode = (attr & DOS_A_RDONLY) ? 0444 : 0666;
-    int fd = open(n.host, O_RDWR | O_CREAT | (fresh ? O_EXCL : O_TRUNC) |
-                  O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd < 0)
+    /* The file is made in its directory as found now, which the handle
+       keeps: later steps on the handle happen there. */
+    int dir = dos_dir_open(&n);
+    if (dir < 0)
         return dos_errno(errno);
+    const int oflags = O_RDWR | O_CREAT | (fresh ? O_EXCL : O_TRUNC) | O_NONBLOCK | O_CLOEXEC |
+                       O_NOCTTY;
+    const char *leaf = n.host + n.leaf;
+    int fd = openat(dir, leaf, oflags, mode);
+    if (fd < 0) {
+        e = dos_wrerrno(errno);
+        close(dir);
+        return e;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0)
         e = dos_errno(errno);
@@ -39,11 +49,12 @@ static int create(DOS_REGS *r, int fresh)
         e = fchmod(fd, st.st_mode & 07555) != 0 ? dos_errno(errno) : 0;
     if (e == 0 && !dev)
         e = dos_attr_keep(n.host, &st, attr | DOS_A_ARCH);
-    int h = e ? -1 : dos_handle_take(fd, DOS_ACCESS_BOTH);
+    int h = e ? -1 : dos_handle_take(fd, DOS_ACCESS_BOTH, dir, leaf);
     if (h < 0) {
         close(fd);
         if (!n.found)
-            unlink(n.host);
+            unlinkat(dir, leaf, 0);
+        close(dir);
         return e ? e : DOS_E_TOOMANY;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);

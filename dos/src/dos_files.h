@@ -43,6 +43,9 @@ struct DosHandle {
     int written;  /* changed through this handle: archive it at close */
     dev_t dev;    /* the host file, for the open-file check of create */
     ino_t ino;
+    int dirfd = -1;  /* the directory that held the file when it was
+                        opened, held open (O_PATH) while the handle is */
+    char leaf[DOS_NAMEMAX] = {};  /* the file's name in that directory */
 };
 
 /* The entry of handle h, or null when h is not open. */
@@ -52,14 +55,27 @@ DosHandle *dos_handle(unsigned h);
 int dos_handle_free(void);
 
 /* Take the lowest free handle for fd: the handle, or -1 when the table
-   is full or fd cannot be examined (the caller then closes fd). */
-int dos_handle_take(int fd, int access);
+   is full or fd cannot be examined (the caller then closes fd and dirfd).
+   dirfd (or -1) and leaf are the directory and the name the file was
+   opened through; the handle owns dirfd from here on. */
+int dos_handle_take(int fd, int access, int dirfd = -1, const char *leaf = "");
+
+/* Give up the entry of h: its held directory is closed, the file's
+   descriptor is left to the caller. */
+void dos_handle_release(DosHandle *h);
+
 
 /* Whether the host file dev/ino is open through any handle. */
 int dos_handle_busy(dev_t dev, ino_t ino);
 
 /* The host error number for errno after a failed host call. */
 int dos_errno(int err);
+
+/* The same for a call that stores data (a write's flush, a close, a
+   create, a rename): a full disk, an exceeded quota or an I/O error is a
+   failed write (29, the I/O error through the critical-error path), since
+   the host's errors have no full disk of their own. */
+int dos_wrerrno(int err);
 
 /* The same for a directory that cannot be examined or listed: path not
    found where it is missing. */
@@ -99,6 +115,10 @@ struct DosName {
     struct stat st;         /* that entry (links followed), when found */
 };
 
+/* The directory holding the last component of the resolved name n,
+   opened O_PATH: the descriptor, or -1 with errno set. */
+int dos_dir_open(const DosName *n);
+
 #define DOS_NAME_WILD 1  /* wildcards allowed in the last component */
 #define DOS_NAME_DIR  2  /* the name may end in a separator or be "C:" */
 #define DOS_NAME_NEW  4  /* refused names give DOS_E_NOPATH, as for a create */
@@ -123,6 +143,10 @@ int dos_name_found(const void *p, DosName *n);
    (same length as comp) and returns 1, or returns 0 when none matches,
    or minus the host error when the directory cannot be listed. */
 int dos_match(const char *dir, const char *comp, char *out, size_t outsz);
+
+/* The same with dir relative to the directory open as dirfd (AT_FDCWD
+   for the working directory). */
+int dos_matchat(int dirfd, const char *dir, const char *comp, char *out, size_t outsz);
 
 /* The count of directory listings dos_match has read (dos_test_listings). */
 extern unsigned long dos_listings;

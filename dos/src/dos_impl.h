@@ -79,4 +79,8 @@ int dos_fn_rename(DOS_REGS *r);   /* 56h */
 int dos_fn_filetime(DOS_REGS *r); /* 57h */
 int dos_fn_createnew(DOS_REGS *r);/* 5Bh */
 
+/* Extensions of this host */
+int dos_fn_scratch(DOS_REGS *r);  /* E5h: the scratch file, removed at will */
+int dos_fn_replace(DOS_REGS *r);  /* E6h: rename, replacing */
+
 #endif

@@ -28,3 +28,13 @@ int dos_direrrno(int err)
 {
     return err == ENOENT || err == ENOTDIR ? DOS_E_NOPATH : dos_errno(err);
 }
+
+int dos_wrerrno(int err)
+{
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:       return DOS_E_WRITE;
+    case EIO:          return dos_critical(DOS_CE_WRITE, 1);
+    default:           return dos_errno(err);
+    }
+}

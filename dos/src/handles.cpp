@@ -1,7 +1,10 @@
 /* The handle table: 20 entries, 0 to 4 the standard devices (input,
    output, error, auxiliary, printer). */
 #include "dos_files.h"
+#include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 static DosHandle table[DOS_HANDLES] = {
     {1, 0, DOS_ACCESS_READ, 1, 0, 0, 0},  {1, 1, DOS_ACCESS_WRITE, 1, 0, 0, 0},
@@ -16,18 +19,39 @@ DosHandle *dos_handle(unsigned h)
     return &table[h];
 }
 
-int dos_handle_take(int fd, int access)
+int dos_handle_take(int fd, int access, int dirfd, const char *leaf)
 {
     struct stat st;
-    if (fstat(fd, &st) != 0)
+    size_t len = strlen(leaf);
+    if (fstat(fd, &st) != 0 || len >= DOS_NAMEMAX)
         return -1;
     for (int h = 0; h < DOS_HANDLES; h++) {
         if (table[h].used)
             continue;
         table[h] = DosHandle{1, fd, access, 0, 0, st.st_dev, st.st_ino};
+        table[h].dirfd = dirfd;
+        memcpy(table[h].leaf, leaf, len + 1);
         return h;
     }
     return -1;
+}
+
+void dos_handle_release(DosHandle *h)
+{
+    if (h->dirfd >= 0)
+        close(h->dirfd);
+    *h = DosHandle{};
+}
+
+int dos_dir_open(const DosName *n)
+{
+    char dir[DOS_HOSTMAX];
+    size_t l = n->leaf;
+    if (l == 0)
+        return open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    memcpy(dir, n->host, l);
+    dir[l] = '\0';
+    return open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 int dos_handle_busy(dev_t dev, ino_t ino)

@@ -105,10 +105,10 @@ extern "C" void dos_int21(DOS_REGS *r)
         case DOS_FN_SELDISK:   e = dos_fn_seldisk(r); break;
         case DOS_FN_CURDISK:   e = dos_fn_curdisk(r); break;
         case DOS_FN_SETDTA:    e = dos_fn_setdta(r); break;
-        case DOS_FN_SETVEC:    e = setVector(r); break;         /* set vector */
+        case DOS_FN_SETVEC:    e = setVector(r); break;
         case DOS_FN_GETDTA:    e = dos_fn_getdta(r); break;
         case DOS_FN_VERSION:   e = version(r); break;
-        case DOS_FN_GETVEC:    e = getVector(r); break;         /* get vector */
+        case DOS_FN_GETVEC:    e = getVector(r); break;
         case DOS_FN_DFREE:     e = dos_fn_dfree(r); break;
         case DOS_FN_COUNTRY:   e = dos_fn_country(r); break;
         case DOS_FN_MKDIR:     e = dos_fn_mkdir(r); break;
@@ -131,6 +131,8 @@ extern "C" void dos_int21(DOS_REGS *r)
         case DOS_FN_FILETIME:  e = dos_fn_filetime(r); break;
         case DOS_FN_CREATENEW: e = dos_fn_createnew(r); break;
         case DOS_FN_GETPSP:    e = dos_fn_getpsp(r); break;
+        case DOS_FN_SCRATCH:   e = dos_fn_scratch(r); break;
+        case DOS_FN_REPLACE:   e = dos_fn_replace(r); break;
         default:   e = DOS_E_FUNCTION; break;
         }
     }

@@ -11,6 +11,7 @@
 #include "dos_files.h"
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -58,13 +59,18 @@ static int settled(const struct stat *st, const struct timespec &now)
     return nanos(now) - changed > margin;
 }
 
-/* Read the names of directory where (described by st) into l: 0, or the
-   host error. */
-static int readNames(const char *where, const struct stat *st, Listing *l)
+/* Read the names of directory where (relative to at, described by st)
+   into l: 0, or the host error. */
+static int readNames(int at, const char *where, const struct stat *st, Listing *l)
 {
-    DIR *d = opendir(where);
-    if (d == nullptr)
-        return dos_direrrno(errno);
+    int fd = openat(at, where, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *d = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (d == nullptr) {
+        int err = errno;
+        if (fd >= 0)
+            close(fd);
+        return dos_direrrno(err);
+    }
     dos_listings++;
     size_t cap = 4096, size = 0;
     char *buf = (char *)malloc(cap);
@@ -111,8 +117,8 @@ static const Listing *keptListing(const struct stat *st)
    it will stay correct (replacing an older one of the directory, or the
    least recently used), else *fresh holds it for the caller to free.
    Returns null with *err the host error. */
-static const Listing *readListing(const char *where, const struct stat *st, Listing *fresh,
-                                  int *err)
+static const Listing *readListing(int at, const char *where, const struct stat *st,
+                                  Listing *fresh, int *err)
 {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
@@ -126,7 +132,7 @@ static const Listing *readListing(const char *where, const struct stat *st, List
             old = &l;
     }
     fresh->names = nullptr;
-    if ((*err = readNames(where, st, fresh)) != 0)
+    if ((*err = readNames(at, where, st, fresh)) != 0)
         return nullptr;
     if (!settled(st, now))
         return fresh;
@@ -164,8 +170,8 @@ static unsigned letters(const char *comp, size_t at[PROBE_MOST])
    (comp at offset dl). Tried upper case first, from the first letter on,
    the order of the bytes: the first that exists is the one a listing
    would pick. */
-static int probeCases(char *path, size_t dl, const char *comp, const size_t *at, unsigned k,
-                      char *out)
+static int probeCases(int dirfd, char *path, size_t dl, const char *comp, const size_t *at,
+                      unsigned k, char *out)
 {
     struct stat st;
     size_t cl = strlen(comp);
@@ -174,7 +180,8 @@ static int probeCases(char *path, size_t dl, const char *comp, const size_t *at,
             char c = (char)dos_upper((unsigned char)comp[at[b]]);
             path[dl + at[b]] = (m >> (k - 1 - b)) & 1 ? (char)(c + 32) : c;
         }
-        if (memcmp(path + dl, comp, cl) != 0 && lstat(path, &st) == 0) {
+        if (memcmp(path + dl, comp, cl) != 0 &&
+            fstatat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             memcpy(out, path + dl, cl + 1);
             return 1;
         }
@@ -184,6 +191,11 @@ static int probeCases(char *path, size_t dl, const char *comp, const size_t *at,
 
 int dos_match(const char *dir, const char *comp, char *out, size_t outsz)
 {
+    return dos_matchat(AT_FDCWD, dir, comp, out, outsz);
+}
+
+int dos_matchat(int dirfd, const char *dir, const char *comp, char *out, size_t outsz)
+{
     size_t dl = strlen(dir), cl = strlen(comp), places[PROBE_MOST];
     char path[DOS_HOSTMAX];
     struct stat st;
@@ -191,12 +203,12 @@ int dos_match(const char *dir, const char *comp, char *out, size_t outsz)
         return 0;
     memcpy(path, dir, dl);
     memcpy(path + dl, comp, cl + 1);
-    if (lstat(dl ? path : comp, &st) == 0) {
+    if (fstatat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         memcpy(out, comp, cl + 1);
         return 1;
     }
     const char *where = dl ? dir : ".";
-    if (stat(where, &st) != 0)
+    if (fstatat(dirfd, where, &st, 0) != 0)
         return errno == ENOENT || errno == ENOTDIR ? 0 : -dos_errno(errno);
     Listing fresh;
     const Listing *l = keptListing(&st);
@@ -204,10 +216,10 @@ int dos_match(const char *dir, const char *comp, char *out, size_t outsz)
         unsigned k = letters(comp, places);
         /* (a directory that cannot be listed fails as it always did) */
         if (st.st_size > 4096 && k <= PROBE_MOST && ((off_t)PROBE_BYTES << k) < st.st_size &&
-            access(where, R_OK) == 0)
-            return probeCases(path, dl, comp, places, k, out);
+            faccessat(dirfd, where, R_OK, 0) == 0)
+            return probeCases(dirfd, path, dl, comp, places, k, out);
         int err;
-        if ((l = readListing(where, &st, &fresh, &err)) == nullptr)
+        if ((l = readListing(dirfd, where, &st, &fresh, &err)) == nullptr)
             return err == DOS_E_NOPATH ? 0 : -err;
     }
     int found = 0;

@@ -29,18 +29,35 @@ int dos_fn_open(DOS_REGS *r)
         return DOS_E_ACCESS;
     if (!dos_handle_free())
         return DOS_E_TOOMANY;
-    int fd = open(n.host, flags[access] | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return dos_errno(errno);
+    /* The file is opened through its directory, which the handle keeps
+       (where a descriptor is left for it). */
+    int dir = dos_dir_open(&n);
+    const int oflags = flags[access] | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = dir >= 0 ? openat(dir, n.host + n.leaf, oflags) : open(n.host, oflags);
+    if (fd < 0 && errno == EMFILE && dir >= 0) {
+        close(dir);
+        dir = -1;
+        fd = open(n.host, oflags);
+    }
+    if (fd < 0) {
+        e = dos_errno(errno);
+        if (dir >= 0)
+            close(dir);
+        return e;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
+        if (dir >= 0)
+            close(dir);
         return DOS_E_ACCESS;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    int h = dos_handle_take(fd, (int)access);
+    int h = dos_handle_take(fd, (int)access, dir, n.host + n.leaf);
     if (h < 0) {
         close(fd);
+        if (dir >= 0)
+            close(dir);
         return DOS_E_TOOMANY;
     }
     r->ax = (uint16_t)h;

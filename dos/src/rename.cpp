@@ -20,5 +20,5 @@ int dos_fn_rename(DOS_REGS *r)
         return DOS_E_ACCESS;
     if (to.drive != from.drive)
         return DOS_E_DEVICE;
-    return rename(from.host, to.host) == 0 ? 0 : dos_errno(errno);
+    return rename(from.host, to.host) == 0 ? 0 : dos_wrerrno(errno);
 }

@@ -1,14 +1,20 @@
-/* Interruptions: SIGINT, SIGTERM and SIGHUP end the process at once, as
-   by default, until the program asks for them to be noted; then the
-   first is kept and the program ends at its next safe point, and by that
-   signal. SIGXFSZ is ignored: a write past the file size limit returns
-   short and is reported like any failed write. */
+/* Interruptions: the signals that ask a process to end (SIGINT, SIGTERM,
+   SIGHUP, SIGQUIT, the user's SIGUSR1 and SIGUSR2, the timers' SIGALRM,
+   SIGVTALRM and SIGPROF, the CPU limit's SIGXCPU) end the process at
+   once, as by default, until the program asks for them to be noted; then
+   the first is kept and the program ends at its next safe point, and by
+   that signal. One ignored at start stays ignored. SIGXFSZ is ignored: a
+   write past the file size limit returns short and is reported like any
+   failed write. The signals of a fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+   SIGTRAP, SIGSYS, SIGABRT) keep their default: the process ends at
+   once. */
 #include "dos_sig.h"
 
 #include <signal.h>
 #include <string.h>
 
-static const int watched[] = {SIGINT, SIGTERM, SIGHUP};
+static const int watched[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
+                              SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 static volatile sig_atomic_t catching, noted;
 
 static void onSignal(int sig)

@@ -1,5 +1,5 @@
 /* 40h: write CX bytes from DS:DX to handle BX; AX is the count written.
-   A full disk shows as a short count. CX = 0 on a file sets its length
+   A full disk or an exceeded quota shows as a short count. CX = 0 on a file sets its length
    to the current position. The console takes each call as one write of
    the whole count, untranslated. */
 #include "dos_files.h"
@@ -44,7 +44,7 @@ int dos_write(uint16_t handle, const void *buf, uint16_t count, uint16_t *done)
         ssize_t n = write(h->fd, p + sent, want - sent);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == ENOSPC || errno == EFBIG))
+        if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
             break;
         if (n < 0 && errno == EIO)
             return dos_critical(DOS_CE_WRITE, 1);

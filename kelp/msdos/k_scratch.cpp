@@ -1,7 +1,8 @@
 /* The scratch file of a run, removed at process end unless given up.
-   The name is kept as the host knows it (the full name behind its
-   filing-system prefix) and removed with the host's delete, so the
-   removal works wherever it runs in the exit list, even after the
+   The host holds the file's directory and the file itself from the
+   moment it is named (its extension E5h), so the removal reaches that
+   file wherever its directory has gone meanwhile, and needs no filing
+   system: it works wherever it runs in the exit list, even after the
    device shutdown has unregistered LOC::. The host runs its exit list
    last registered first, so after k_inst this runs before the library's
    handlers. */
@@ -12,27 +13,25 @@
 #include "k_host.h"
 #include "dos.h"
 
-static TEXT scratch[K_NAMELEN];   /* empty: none */
 static UWORD hooked;
 
 static void removeScratch(void)
 {
-    K_REGS r = k_regs(DOS_AX(DOS_FN_UNLINK, 0), 0, 0, 0, scratch);
+    K_REGS r = k_regs(DOS_AX(DOS_FN_SCRATCH, DOS_SCRATCH_REMOVE));
 
-    if (!scratch[0])
-        return;
     k_intraw(&r);
-    scratch[0] = 0;
 }
 
 SINT k_scratch(const TEXT *name)
 {
     TEXT full[K_NAMELEN];
     K_FPARSE pf;
+    K_REGS r;
     SINT ret;
 
     if (name == nullptr) {
-        scratch[0] = 0;
+        r = k_regs(DOS_AX(DOS_FN_SCRATCH, DOS_SCRATCH_FORGET));
+        k_intraw(&r);
         return 0;
     }
     ret = k_fparse(name, nullptr, full, &pf);
@@ -43,6 +42,7 @@ SINT k_scratch(const TEXT *name)
             return K_ERR_GENERAL;
         hooked = 1;
     }
-    k_scpy(scratch, full + pf.system);
-    return 0;
+    r = k_regs(DOS_AX(DOS_FN_SCRATCH, DOS_SCRATCH_NAME), 0, 0, 0, full + pf.system);
+    k_intraw(&r);
+    return r.carry ? K_ERR_GENERAL : 0;
 }

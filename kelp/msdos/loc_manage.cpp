@@ -38,6 +38,7 @@ SWORD loc_rename(TEXT *path, const TEXT *newname)
     case DOS_E_NOFILE: return K_ERR_NODIR;
     case DOS_E_ACCESS: return K_ERR_NAME;
     case DOS_E_DEVICE: return K_ERR_NODEV;
+    case DOS_E_WRITE: return K_ERR_WRITE;   /* no room, or an I/O error */
     default: return unmapped(r.ax);
     }
 }

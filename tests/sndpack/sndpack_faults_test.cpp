@@ -7,11 +7,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <sched.h>
 #include <string.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -127,12 +130,21 @@ void snapshot(const std::string &dir, const std::string &rel, Snapshot &out)
 
 using Result = ChildRun;
 
+// Removes dir and everything in it.
+void removeTree(const std::string &dir)
+{
+    nftw(dir.c_str(),
+         [](const char *p, const struct stat *, int, struct FTW *) { return remove(p); }, 16,
+         FTW_DEPTH | FTW_PHYS);
+}
+
 class WveFaults : public ::testing::Test {
 protected:
     // Every directory name is an 8.3 name in lower case, so that the
     // program's names for them are unambiguous.
     TempDir tmp{"wf", TempDir::kLowerCase};
     std::string base, work, bin;
+    std::string runDir;     // where the program runs, when not work
     bool mounted = false;   // work is a file system of its own
 
     void SetUp() override
@@ -205,8 +217,10 @@ protected:
                rlim_t fileLimit = RLIM_INFINITY)
     {
         Child prog([&] {
-            if (chdir(work.c_str()) != 0)
+            if (chdir((runDir.empty() ? work : runDir).c_str()) != 0)
                 _exit(120);
+            struct rlimit noCore = {0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
             if (asOther && geteuid() == 0) {
                 if (setgid(65534) != 0 || setuid(65534) != 0)
                     _exit(121);
@@ -473,10 +487,12 @@ TEST_F(WveFaults, InputRemovedBetweenHeaderCheckAndConversion)
 
 TEST_F(WveFaults, InterruptedWhileConverting)
 {
-    // Each signal arrives while the third write of the scratch file is
-    // under way (the header, two blocks): the run ends at the next
-    // block, the scratch file goes, and the process ends by the signal.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    // Each signal that asks a process to end arrives while the third write
+    // of the scratch file is under way (the header, two blocks): the run
+    // ends at the next block, the scratch file goes, and the process ends
+    // by the signal.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                    SIGPROF, SIGXCPU}) {
         SCOPED_TRACE(strsignal(sig));
         spit(path("IN.WAV"), wav8(tone(60000)));
         spit(path("IN.WVE"), "an older output");
@@ -499,16 +515,145 @@ TEST_F(WveFaults, InterruptedWhileConverting)
 
 TEST_F(WveFaults, FailedCloseOfTheOutput)
 {
-    // The host's close of the finished scratch file fails with an I/O
-    // error: reported like a failed write, the older output untouched.
-    spit(path("IN.WAV"), wav8(tone(20000)));
-    spit(path("IN.WVE"), "an older output");
-    Refused how;
-    how.trap.at = [](pid_t pid, const Call &c) { return c.nr == SYS_close && onScratch(pid, c.arg0); };
-    how.trap.err = EIO;
-    expectRefused(how, "Writing .WVE file", "Write to file failed");
+    // The host's close of the finished scratch file fails (an I/O error,
+    // or a write the file server refused late for want of room): reported
+    // like a failed write, the older output untouched.
+    for (int err : {EIO, ENOSPC, EDQUOT}) {
+        SCOPED_TRACE(strerror(err));
+        spit(path("IN.WAV"), wav8(tone(20000)));
+        spit(path("IN.WVE"), "an older output");
+        Refused how;
+        how.trap.at = [](pid_t pid, const Call &c) {
+            return c.nr == SYS_close && onScratch(pid, c.arg0);
+        };
+        how.trap.err = err;
+        expectRefused(how, "Writing .WVE file", "Write to file failed");
+    }
 }
 
+TEST_F(WveFaults, FailedRenameOfTheOutput)
+{
+    // The rename that puts the scratch file in place fails: the older
+    // output stays under its name, the scratch file goes, and the report
+    // names the failure as it is.
+    const struct { int err; const char *text; } rows[] = {
+        {EIO, "Write to file failed"},
+        {ENOSPC, "Write to file failed"},
+        {EDQUOT, "Write to file failed"},
+        {EACCES, "Access to file denied"},
+        {EBUSY, "Access to file denied"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(strerror(row.err));
+        spit(path("IN.WAV"), wav8(tone(20000)));
+        spit(path("IN.WVE"), "an older output");
+        Refused how;
+        how.trap.at = [](pid_t, const Call &c) {
+            return c.nr == SYS_rename || c.nr == SYS_renameat || c.nr == SYS_renameat2;
+        };
+        how.trap.err = row.err;
+        expectRefused(how, "Writing .WVE file", row.text);
+    }
+}
+
+TEST_F(WveFaults, FlushedOnlyWhenReplacing)
+{
+    // The new file's data reaches the disk before it takes the name of an
+    // older one; a new name is written with no flush of any kind.
+    spit(path("IN.WAV"), wav8(tone(20000)));
+    for (bool older : {true, false}) {
+        SCOPED_TRACE(older ? "replacing" : "a new name");
+        if (older)
+            spit(path("IN.WVE"), "an older output");
+        else
+            unlink(path("IN.WVE").c_str());
+        std::vector<long> calls;
+        Trap t;
+        t.at = [&calls](pid_t, const Call &c) {
+            if (c.nr == SYS_fsync || c.nr == SYS_fdatasync || c.nr == SYS_sync ||
+                c.nr == SYS_syncfs || c.nr == SYS_sync_file_range || c.nr == SYS_rename ||
+                c.nr == SYS_renameat || c.nr == SYS_renameat2)
+                calls.push_back(c.nr);
+            return c.nr == SYS_exit_group;   // followed to its end
+        };
+        Result r = run({"IN", "-B"}, false, t);
+        EXPECT_EQ(0, r.code) << r.out << r.err;
+        ASSERT_FALSE(calls.empty());
+        const long rename = calls.back();
+        EXPECT_TRUE(rename == SYS_rename || rename == SYS_renameat || rename == SYS_renameat2);
+        if (older)
+            EXPECT_EQ(2u, calls.size()) << "one flush of the data, then the rename";
+        else
+            EXPECT_EQ(1u, calls.size()) << "the rename alone";
+    }
+}
+
+TEST_F(WveFaults, DirectoryChangedWhileConverting)
+{
+    // The run is held at its third write while the directory it converts
+    // in is changed under it: a directory made beside it differing only
+    // in case, or the directory moved away and another made under its
+    // name. The output lands in the run's own directory, and nothing else
+    // changes. "snd\xc3\xa9" is no name of C:, so it runs on D:.
+    const std::string want = [&] {
+        spit(path("REF.WAV"), wav8(tone(60000)));
+        EXPECT_EQ(0, run({"REF", "-B"}).code);
+        std::string w = slurp(path("REF.WVE"));
+        unlink(path("REF.WAV").c_str());
+        unlink(path("REF.WVE").c_str());
+        return w;
+    }();
+    const std::string in = wav8(tone(60000));
+    struct Case {
+        const char *what, *dir;
+        std::function<void(const std::string &)> change;
+        Snapshot after;
+    };
+    const Case cases[] = {
+        {"a case sibling", "snd",
+         [this](const std::string &) { ASSERT_EQ(0, mkdir(path("SND").c_str(), 0755)); },
+         {{"SND", "dir"}, {"snd", "dir"}, {"snd/IN.WAV", "file:" + in},
+          {"snd/IN.WVE", "file:" + want}}},
+        {"moved on C:", "snd",
+         [this](const std::string &d) {
+             ASSERT_EQ(0, rename(path(d).c_str(), path("old").c_str()));
+             ASSERT_EQ(0, mkdir(path(d).c_str(), 0755));
+             spit(path(d + "/IN.WVE"), "not the run's");
+         },
+         {{"old", "dir"}, {"old/IN.WAV", "file:" + in}, {"old/IN.WVE", "file:" + want},
+          {"snd", "dir"}, {"snd/IN.WVE", "file:not the run's"}}},
+        {"moved on D:", "snd\xc3\xa9",
+         [this](const std::string &d) {
+             ASSERT_EQ(0, rename(path(d).c_str(), path("old").c_str()));
+             ASSERT_EQ(0, mkdir(path(d).c_str(), 0755));
+             spit(path(d + "/IN.WVE"), "not the run's");
+         },
+         {{"old", "dir"}, {"old/IN.WAV", "file:" + in}, {"old/IN.WVE", "file:" + want},
+          {"snd\xc3\xa9", "dir"}, {"snd\xc3\xa9/IN.WVE", "file:not the run's"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(0, mkdir(path(c.dir).c_str(), 0755));
+        spit(path(std::string(c.dir) + "/IN.WAV"), in);
+        spit(path(std::string(c.dir) + "/IN.WVE"), "an older output");
+        runDir = path(c.dir);
+        int writes = 0;
+        Trap t;
+        t.at = [&writes](pid_t pid, const Call &cl) {
+            return cl.nr == SYS_write && onScratch(pid, cl.arg0) && ++writes == 3;
+        };
+        const std::string dir = c.dir;
+        t.stop = [&c, dir](pid_t) { c.change(dir); };
+        Result r = run({"IN", "-B"}, false, t);
+        runDir.clear();
+        EXPECT_EQ(0, r.code) << r.out << r.err;
+        Snapshot after;
+        snapshot(work, "", after);
+        EXPECT_EQ(c.after, after);
+        removeTree(work);
+        ASSERT_EQ(0, mkdir(work.c_str(), 0755));
+    }
+}
 TEST_F(WveFaults, FailedAttributeStepOfTheCreate)
 {
     // The host's create has made the scratch file when recording its
@@ -519,7 +664,7 @@ TEST_F(WveFaults, FailedAttributeStepOfTheCreate)
     Refused how;
     how.trap.at = [](pid_t, const Call &c) { return c.nr == SYS_setxattr || c.nr == SYS_removexattr; };
     how.trap.err = ENOSPC;
-    expectRefused(how, "Creating .WVE file", "Access to file denied");
+    expectRefused(how, "Creating .WVE file", "Write to file failed");
 }
 #endif
 
@@ -562,32 +707,212 @@ TEST_F(WveFaults, TwoRunsOnOneName)
     }
 }
 
-TEST_F(WveFaults, ReplacedOutputIsANewFile)
+TEST_F(WveFaults, LinksUnderTheOutputsName)
 {
-    // The finished file takes the output's name: a hard link to the older
-    // output keeps the old content, a symbolic link under the name is
-    // replaced by the file, and the link's target stays as it was.
-    spit(path("IN.WAV"), wav8(tone(20000)));
+    // The finished file takes the place of what the name leads to: a hard
+    // link to the older output keeps the old content; a symbolic link
+    // stays, and the file it leads to (in another directory) is replaced,
+    // keeping its mode. A link that leads nowhere or to a directory is
+    // refused before anything is converted.
+    const std::string in = wav8(tone(20000));
+    spit(path("IN.WAV"), in);
     ASSERT_EQ(0, run({"IN", "-B"}).code);
     const std::string want = slurp(path("IN.WVE"));
-    ASSERT_EQ(0, rename(path("IN.WVE").c_str(), path("REF.WVE").c_str()));
 
     spit(path("IN.WVE"), "an older output");
     ASSERT_EQ(0, link(path("IN.WVE").c_str(), path("OLD.WVE").c_str()));
     ASSERT_EQ(0, run({"IN", "-B"}).code);
     EXPECT_EQ(want, slurp(path("IN.WVE")));
     EXPECT_EQ("an older output", slurp(path("OLD.WVE")));
+    ASSERT_EQ(0, unlink(path("OLD.WVE").c_str()));
 
     ASSERT_EQ(0, unlink(path("IN.WVE").c_str()));
-    ASSERT_EQ(0, symlink("OLD.WVE", path("IN.WVE").c_str()));
+    ASSERT_EQ(0, mkdir(path("share").c_str(), 0755));
+    spit(path("share/T.WVE"), "an older output");
+    ASSERT_EQ(0, chmod(path("share/T.WVE").c_str(), 0640));
+    ASSERT_EQ(0, symlink("share/T.WVE", path("IN.WVE").c_str()));
     ASSERT_EQ(0, run({"IN", "-B"}).code);
     Snapshot after;
     snapshot(work, "", after);
-    EXPECT_EQ((Snapshot{{"IN.WAV", "file:" + wav8(tone(20000))},
-                        {"IN.WVE", "file:" + want},
-                        {"OLD.WVE", "file:an older output"},
-                        {"REF.WVE", "file:" + want}}),
+    EXPECT_EQ((Snapshot{{"IN.WAV", "file:" + in},
+                        {"IN.WVE", "link:share/T.WVE"},
+                        {"share", "dir"},
+                        {"share/T.WVE", "file:" + want}}),
               after);
+    struct stat st;
+    ASSERT_EQ(0, stat(path("share/T.WVE").c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+
+    for (const char *to : {"share/NONE.WVE", "share"}) {
+        SCOPED_TRACE(to);
+        ASSERT_EQ(0, unlink(path("IN.WVE").c_str()));
+        ASSERT_EQ(0, symlink(to, path("IN.WVE").c_str()));
+        expectRefused({}, "Creating .WVE file", "Access to file denied");
+    }
+}
+
+TEST_F(WveFaults, ExistingOutputKeepsItsNameAndMode)
+{
+    // The output replaces the entry its name finds, in that entry's own
+    // case and with its permission bits; other case variants stay.
+    const std::string in = wav8(tone(6000));
+    spit(path("IN.WAV"), in);
+    ASSERT_EQ(0, run({"IN", "-B"}).code);
+    const std::string want = "file:" + slurp(path("IN.WVE"));
+    ASSERT_EQ(0, unlink(path("IN.WVE").c_str()));
+    const std::string old = "file:an older output";
+    struct Case {
+        std::vector<std::string> args, present;
+        Snapshot after;
+    };
+    const Case cases[] = {
+        {{"IN", "-B"}, {"in.wve"}, {{"in.wve", want}}},
+        {{"-osub\\out", "IN", "-B"}, {"sub/Out.Wve"}, {{"sub", "dir"}, {"sub/Out.Wve", want}}},
+        {{"IN", "-B"}, {"in.wve", "In.wve", "iN.wve"},
+         {{"In.wve", want}, {"iN.wve", old}, {"in.wve", old}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.present[0]);
+        for (const std::string &f : c.present) {
+            if (f.find('/') != std::string::npos)
+                mkdir(path(f.substr(0, f.find('/'))).c_str(), 0755);
+            spit(path(f), "an older output");
+            ASSERT_EQ(0, chmod(path(f).c_str(), 0640));
+        }
+        Result r = run(c.args);
+        EXPECT_EQ(0, r.code) << r.out << r.err;
+        Snapshot after;
+        snapshot(work, "", after);
+        Snapshot expected = c.after;
+        expected["IN.WAV"] = "file:" + in;
+        EXPECT_EQ(expected, after);
+        for (const std::string &f : c.present) {
+            struct stat st;
+            ASSERT_EQ(0, stat(path(f).c_str(), &st));
+            EXPECT_EQ(0640u, st.st_mode & 07777) << f;
+        }
+        removeTree(work);
+        ASSERT_EQ(0, mkdir(work.c_str(), 0755));
+        spit(path("IN.WAV"), in);
+    }
+}
+
+TEST_F(WveFaults, NameNeverMissingWhileReplaced)
+{
+    // A reader opens the output again and again while run after run
+    // replaces it: the name always holds a whole file.
+    spit(path("IN.WAV"), wav8(tone(3000)));
+    spit(path("IN.WVE"), "an older output");
+    const std::string p = path("IN.WVE");
+    Child reader([&] {
+        long missing = 0;
+        for (;;) {
+            int fd = open(p.c_str(), O_RDONLY);
+            if (fd >= 0)
+                close(fd);
+            else if (errno == ENOENT)
+                missing++;
+            if (access((p + ".end").c_str(), F_OK) == 0)
+                _exit(missing ? 1 : 0);
+        }
+    });
+    for (int i = 0; i < 40; i++)
+        ASSERT_EQ(0, run({"IN", "-B"}).code);
+    spit(p + ".end", "");
+    Result r = reader.wait();
+    EXPECT_EQ(0, r.code) << "the name was missing";
+}
+
+// The shutdown of an ext4 file system without flushing its journal, as a
+// power loss leaves it.
+#ifndef EXT4_IOC_SHUTDOWN
+#define EXT4_IOC_SHUTDOWN _IOR('X', 125, uint32_t)
+#endif
+#define SHUTDOWN_NOLOGFLUSH 2
+
+TEST_F(WveFaults, PowerLossAfterReplacing)
+{
+    // An ext4 file system on a loop device, mounted so that its journal
+    // commits every second and it adds no flush of its own on a replace.
+    // A few seconds after a run replaced an older output, the power goes;
+    // mounted again, the name holds the old file or the whole new one.
+    const char *mkfs = access("/usr/sbin/mkfs.ext4", X_OK) == 0 ? "/usr/sbin/mkfs.ext4"
+                       : access("/sbin/mkfs.ext4", X_OK) == 0 ? "/sbin/mkfs.ext4"
+                                                              : nullptr;
+    if (geteuid() != 0)
+        GTEST_SKIP() << "loop devices and mounts need root";
+    if (mkfs == nullptr)
+        GTEST_SKIP() << "no mkfs.ext4 here (e2fsprogs)";
+    int ctl = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    if (ctl < 0)
+        GTEST_SKIP() << "no loop devices here: " << strerror(errno);
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no private mount namespace here: " << strerror(errno);
+
+    const std::string image = base + "/disk.img";
+    {
+        int fd = open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(0, ftruncate(fd, 32 << 20));
+        close(fd);
+    }
+    Child make([&] {
+        execl(mkfs, "mkfs.ext4", "-q", "-F", image.c_str(), (char *)nullptr);
+        _exit(127);
+    });
+    ASSERT_EQ(0, make.wait().code);
+    const int num = ioctl(ctl, LOOP_CTL_GET_FREE);
+    close(ctl);
+    if (num < 0)
+        GTEST_SKIP() << "no free loop device: " << strerror(errno);
+    const std::string dev = "/dev/loop" + std::to_string(num);
+    int loop = open(dev.c_str(), O_RDWR | O_CLOEXEC);
+    int img = open(image.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(img, 0);
+    if (loop < 0 || ioctl(loop, LOOP_SET_FD, img) != 0)
+        GTEST_SKIP() << "cannot attach " << dev << ": " << strerror(errno);
+    close(img);
+    struct Detach {
+        int fd;
+        ~Detach() { ioctl(fd, LOOP_CLR_FD, 0); close(fd); }
+    } detach{loop};
+
+    const std::string in = wav8(tone(400000));   // about 290 KB of output
+    spit(path("IN.WAV"), in);
+    ASSERT_EQ(0, run({"IN", "-B"}).code);
+    const std::string want = slurp(path("IN.WVE"));
+    spit(path("OLD.WAV"), wav8(tone(90000)));
+    ASSERT_EQ(0, run({"OLD", "-B"}).code);
+    const std::string old = slurp(path("OLD.WVE"));
+    ASSERT_NE(old.size(), want.size());
+
+    const std::string mnt = base + "/mnt";
+    ASSERT_EQ(0, mkdir(mnt.c_str(), 0755));
+    for (int round = 0; round < 5; round++) {
+        SCOPED_TRACE(round);
+        if (mount(dev.c_str(), mnt.c_str(), "ext4", 0, "commit=1,noauto_da_alloc") != 0)
+            GTEST_SKIP() << "no ext4 here: " << strerror(errno);
+        spit(mnt + "/IN.WAV", in);
+        spit(mnt + "/IN.WVE", old);
+        int root = open(mnt.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(root, 0);
+        ASSERT_EQ(0, syncfs(root));   // the older output is on the disk
+        runDir = mnt;
+        Result r = run({"IN", "-B"});
+        runDir.clear();
+        EXPECT_EQ(0, r.code) << r.out << r.err;
+        usleep(2500000);              // the journal has committed the rename
+        uint32_t how = SHUTDOWN_NOLOGFLUSH;
+        ASSERT_EQ(0, ioctl(root, EXT4_IOC_SHUTDOWN, &how)) << strerror(errno);
+        close(root);
+        ASSERT_EQ(0, umount2(mnt.c_str(), 0)) << strerror(errno);
+        ASSERT_EQ(0, mount(dev.c_str(), mnt.c_str(), "ext4", 0, "commit=1,noauto_da_alloc"))
+            << strerror(errno);
+        const std::string now = slurp(mnt + "/IN.WVE");
+        EXPECT_TRUE(now == old || now == want) << now.size() << " bytes";
+        EXPECT_EQ(want.size(), now.size()) << "the rename was committed";
+        ASSERT_EQ(0, umount2(mnt.c_str(), 0)) << strerror(errno);
+    }
 }
 
 TEST_F(WveFaults, OutputNamingTheInput)

@@ -1,0 +1,218 @@
+/* E6h, an extension of this host: rename, replacing. MS-DOS's rename
+   (56h) refuses an existing new name, so a finished file cannot take the
+   place of an older one in one step through it.
+
+   AL = 00h: whether the file named at DS:DX could be replaced: error 5
+   for a symbolic link that leads nowhere (a create through it would make
+   a file the user never named), else success.
+
+   AL = 01h: put the file of handle BX in place of the name at DS:DX (a
+   last component alone, matched ignoring case) in the directory the file
+   was opened in, and close the handle. An existing entry keeps its own
+   case and is replaced in one rename, so the name always holds the old
+   file or the new one; other case variants are left alone. The new file
+   takes the old one's permission bits, and its owner and group where the
+   process may set them, and its data is flushed to the disk first, so
+   that after a crash the name holds one of the two whole. A new name is
+   not flushed: no older data can be lost. A symbolic link under the name
+   stays: the file it leads to is replaced, by a rename when it lies on
+   the file system of the handle's directory, else by a copy made beside
+   it and renamed there. The handle is closed whatever the outcome; on a
+   failure the name is as it was and the file of the handle stays where
+   it is, under its own name. Errors: 6 an invalid handle or a device; 3
+   a name with a directory; 5 a link to a directory or leading nowhere,
+   a directory or device under the name; 29 a failed flush, close or
+   rename for want of room or by an I/O error. */
+#include "dos_files.h"
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#define LINKS_MOST 40   /* links followed, as the kernel's own limit */
+
+static int canReplace(DOS_REGS *r)
+{
+    DosName n;
+    int e = dos_name(r->ds, &n, DOS_NAME_NEW);
+    if (e)
+        return e;
+    return n.entry && !n.found ? DOS_E_ACCESS : 0;
+}
+
+/* Follows the symbolic links from the entry leaf of directory *dir (not
+   owned by the caller when *owned is 0) to the entry they lead to: *dir
+   and leaf then name it, *st is that entry, and the result is 1 when it
+   exists, 0 when the name is free, or minus the host error. */
+static int follow(int *dir, int *owned, char *leaf, size_t leafsz, struct stat *st)
+{
+    for (int i = 0;; i++) {
+        if (fstatat(*dir, leaf, st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? (i ? -DOS_E_ACCESS : 0) : -dos_errno(errno);
+        if (!S_ISLNK(st->st_mode))
+            return 1;
+        if (i == LINKS_MOST)
+            return -DOS_E_NOPATH;
+        char to[DOS_HOSTMAX * 4];
+        ssize_t k = readlinkat(*dir, leaf, to, sizeof to - 1);
+        if (k <= 0 || (size_t)k >= sizeof to - 1)
+            return -DOS_E_ACCESS;
+        to[k] = '\0';
+        char *slash = strrchr(to, '/');
+        const char *base = slash ? slash + 1 : to;
+        size_t bl = strlen(base);
+        if (bl == 0 || bl >= leafsz || strcmp(base, ".") == 0 || strcmp(base, "..") == 0)
+            return -DOS_E_ACCESS;   /* leads to a directory */
+        int next;
+        if (slash) {
+            *slash = '\0';
+            next = openat(*dir, to[0] ? to : "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (next < 0)
+                return errno == ENOENT || errno == ENOTDIR ? -DOS_E_ACCESS : -dos_errno(errno);
+            if (*owned)
+                close(*dir);
+            *dir = next;
+            *owned = 1;
+        }
+        memmove(leaf, base, bl + 1);
+    }
+}
+
+/* The old file's permission bits on the file open as fd, and its owner
+   and group where this process may give them (a change of owner clears
+   set-id bits, so it comes first). */
+static void keepMode(int fd, const struct stat *old)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return;
+    if ((st.st_uid != old->st_uid || st.st_gid != old->st_gid) &&
+        fchown(fd, old->st_uid, old->st_gid) != 0)
+        (void)fchown(fd, (uid_t)-1, old->st_gid);
+    if ((st.st_mode & 07777) != (old->st_mode & 07777))
+        (void)fchmod(fd, old->st_mode & 07777);
+}
+
+/* Copies the file leaf of directory from into a new file beside the
+   entry to of directory dir, under the same name leaf, and renames it
+   over to: 0, or the host error (nothing is left of the copy then). old
+   is the entry replaced, or null for a new name. */
+static int copyOver(int from, const char *leaf, int dir, const char *to, const struct stat *old)
+{
+    int in = openat(from, leaf, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return dos_errno(errno);
+    struct stat mine;
+    int out = -1;
+    if (fstat(in, &mine) == 0)
+        out = openat(dir, leaf, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mine.st_mode & 0777);
+    if (out < 0) {
+        int e = dos_wrerrno(errno);
+        close(in);
+        return e;
+    }
+    int e = 0;
+    static char buf[65536];
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            e = n < 0 ? dos_errno(errno) : 0;
+            break;
+        }
+        for (ssize_t sent = 0; sent < n && !e;) {
+            ssize_t w = write(out, buf + sent, (size_t)(n - sent));
+            if (w < 0 && errno != EINTR)
+                e = dos_wrerrno(errno);
+            else if (w > 0)
+                sent += w;
+        }
+        if (e)
+            break;
+    }
+    close(in);
+    if (!e && old) {
+        keepMode(out, old);
+        if (fdatasync(out) != 0)
+            e = dos_wrerrno(errno);
+    }
+    if (close(out) != 0 && !e && errno != EINTR)
+        e = dos_wrerrno(errno);
+    if (!e && renameat(dir, leaf, dir, to) != 0)
+        e = dos_wrerrno(errno);
+    if (e)
+        unlinkat(dir, leaf, 0);
+    return e;
+}
+
+/* The steps of AL = 01h on an open handle h; the handle is closed by the
+   caller. */
+static int replace(DosHandle *h, const char *name)
+{
+    size_t len = strnlen(name, DOS_NAMEMAX);
+    if (len == 0 || len >= DOS_NAMEMAX)
+        return DOS_E_NOFILE;
+    if (strpbrk(name, "\\/:") != nullptr)
+        return DOS_E_NOPATH;
+    if (h->dirfd < 0)
+        return DOS_E_ACCESS;
+    char leaf[DOS_NAMEMAX], hit[DOS_NAMEMAX];
+    memcpy(leaf, name, len + 1);
+    if (strpbrk(leaf, "*?") != nullptr || strcmp(leaf, ".") == 0 || strcmp(leaf, "..") == 0)
+        return DOS_E_NOFILE;
+    if (len > 1 && leaf[len - 1] == '.')
+        leaf[--len] = '\0';            /* "NAME." is NAME without an extension */
+    int m = dos_matchat(h->dirfd, "", leaf, hit, sizeof hit);
+    if (m < 0)
+        return -m;
+    if (m)
+        memcpy(leaf, hit, len + 1);
+    int dir = h->dirfd, owned = 0;
+    struct stat old;
+    int e = 0, exists = follow(&dir, &owned, leaf, sizeof leaf, &old);
+    if (exists < 0)
+        e = -exists;
+    else if (exists && !S_ISREG(old.st_mode))
+        e = DOS_E_ACCESS;
+    if (!e && exists) {
+        keepMode(h->fd, &old);
+        if (fdatasync(h->fd) != 0)
+            e = dos_wrerrno(errno);
+    }
+    if (h->written)
+        dos_attr_changed(h->fd);
+    int fd = h->fd;
+    h->fd = -1;
+    if (close(fd) != 0 && !e && errno != EINTR)
+        e = dos_wrerrno(errno);
+    if (!e && renameat(h->dirfd, h->leaf, dir, leaf) != 0) {
+        if (errno == EXDEV) {
+            e = copyOver(h->dirfd, h->leaf, dir, leaf, exists ? &old : nullptr);
+            if (!e)
+                unlinkat(h->dirfd, h->leaf, 0);
+        } else {
+            e = dos_wrerrno(errno);
+        }
+    }
+    if (owned)
+        close(dir);
+    return e;
+}
+
+int dos_fn_replace(DOS_REGS *r)
+{
+    if ((r->ax & 0xFF) == DOS_REPLACE_CHECK)
+        return canReplace(r);
+    if ((r->ax & 0xFF) != DOS_REPLACE_DO)
+        return DOS_E_FUNCTION;
+    DosHandle *h = dos_handle(r->bx);
+    if (h == nullptr || h->device)
+        return DOS_E_HANDLE;
+    int e = replace(h, r->ds ? (const char *)r->ds : "");
+    if (h->fd >= 0)
+        close(h->fd);
+    dos_handle_release(h);
+    return e;
+}
