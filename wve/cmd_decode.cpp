@@ -96,8 +96,15 @@ bool writeSilence(uint64_t n, Output &out, std::string &err)
     return true;
 }
 
-bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed, bool noClobber,
-               uint64_t &made, std::string &err)
+/* How decode treats an existing output: replaced (a name the user gave,
+   or --force), refused as today's --no-clobber, or refused as a file the
+   user did not name. */
+enum class Existing { Replace, Keep, Unnamed };
+
+/* Decodes in into outName; false with err, and with errFile the file
+   that err is about when it is not the input. */
+bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed, Existing existing,
+               uint64_t &made, std::string &err, std::string &errFile)
 {
     struct stat st;
     int fd = -1;
@@ -149,8 +156,14 @@ bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed,
         err = "the output " + outName + " is the input";
         return false;
     }
+    struct stat ost;
+    if (existing == Existing::Unnamed && outName != "-" && lstat(outName.c_str(), &ost) == 0) {
+        err = "exists; use -o or --force";
+        errFile = outName;
+        return false;
+    }
     Output out;
-    if (!out.open(outName, noClobber, err))
+    if (!out.open(outName, existing != Existing::Replace, err))
         return false;
     uint8_t wh[44];
     wavHeader(wh, (uint32_t)made);
@@ -220,16 +233,12 @@ int cmdDecode(int argc, char **argv)
             continue;
         }
         /* Only a name the user gave is replaced unasked. */
-        struct stat st;
-        const bool named = o != nullptr;
-        if (!named && outName != "-" && !a.has("force") && lstat(outName.c_str(), &st) == 0) {
-            report(outName, "exists; use -o or --force");
-            rc = kFailed;
-            continue;
-        }
-        const bool keep = a.has("no-clobber") || (!named && !a.has("force"));
-        if (!decodeOne(in, outName, a.has("as-played"), keep, made, err)) {
-            report(in, err);
+        const Existing existing = a.has("no-clobber") ? Existing::Keep
+                                  : o || a.has("force") ? Existing::Replace
+                                                        : Existing::Unnamed;
+        std::string errFile = in;
+        if (!decodeOne(in, outName, a.has("as-played"), existing, made, err, errFile)) {
+            report(errFile, err);
             rc = kFailed;
             continue;
         }

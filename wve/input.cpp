@@ -75,6 +75,7 @@ bool Input::inspect(int fd, std::string &err)
     }
     if (!S_ISREG(st.st_mode) || st.st_size < base)
         return true;
+    counted = true;
     const uint64_t size = (uint64_t)(st.st_size - base);
     uint8_t h[12];
     auto readAt = [&](uint64_t at, uint8_t *b, size_t n) -> ssize_t {
@@ -108,6 +109,8 @@ bool Input::inspect(int fd, std::string &err)
             if (len != 0xFFFFFFFFu && len != 0x7FFFF000u) {
                 declaredBytes = len;
                 presentBytes = size - (at + 8);
+            } else {
+                counted = false;
             }
             return true;
         }
@@ -120,6 +123,7 @@ bool Input::open(const std::string &path, std::string &err)
 {
     info = SF_INFO{};
     declaredBytes = presentBytes = 0;
+    counted = false;
     if (path == "-") {
         struct stat st;
         int fd = 0;
@@ -166,7 +170,7 @@ bool Input::exactCount() const
     const bool plain = sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_16 ||
                        sub == SF_FORMAT_PCM_24 || sub == SF_FORMAT_PCM_32 || sub == SF_FORMAT_FLOAT ||
                        sub == SF_FORMAT_DOUBLE || sub == SF_FORMAT_ULAW || sub == SF_FORMAT_ALAW;
-    return container && plain && info.frames >= 0 && info.frames != SF_COUNT_MAX;
+    return counted && container && plain && info.frames >= 0 && info.frames != SF_COUNT_MAX;
 }
 
 bool Input::openVirtual(SF_VIRTUAL_IO *io, void *user, std::string &err)

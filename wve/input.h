@@ -39,11 +39,12 @@ public:
     bool truncated() const { return declaredBytes > presentBytes; }
 
     /* Whether the frame count of info is exact, so that reading fewer
-       frames is an error: the sample formats whose count follows from
-       the header's length. */
+       frames is an error: a regular file that declares its length, in a
+       sample format whose count follows from that length. */
     bool exactCount() const;
 
 private:
+    bool counted = false;   /* a regular file, its data's length declared */
     bool opened(std::string &err);
     bool inspect(int fd, std::string &err);
 
