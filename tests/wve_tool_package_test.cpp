@@ -20,24 +20,6 @@ std::vector<std::string> tree(const std::string &dir)
 
 std::string q(const std::string &s) { return "'" + s + "'"; }
 
-// The build's record of the last install, kept aside while the test
-// installs, and put back.
-struct KeepRecord {
-    const std::string dir = KELP_BUILD_DIR;
-    std::vector<std::pair<std::string, std::string>> saved;
-    KeepRecord()
-    {
-        for (const char *f : {"/installed-files.txt", "/installed-prefix.txt"})
-            if (std::filesystem::exists(dir + f))
-                saved.push_back({dir + f, wve::slurp(dir + f)});
-    }
-    ~KeepRecord()
-    {
-        for (auto &s : saved)
-            wve::writeBytes(s.first, Bytes(s.second.begin(), s.second.end()));
-    }
-};
-
 TEST(Package, InstallPackageUninstall)
 {
     const bool tools = haveTool("lintian") && haveTool("dpkg-deb");
@@ -45,10 +27,10 @@ TEST(Package, InstallPackageUninstall)
         FAIL() << "lintian or dpkg-deb is missing, and SNDPACK_NEED_SOX asks for this test to run";
     if (!tools)
         GTEST_SKIP() << "lintian or dpkg-deb is not installed (.ci/setup installs them)";
-    KeepRecord keep;
     TempDir dir;
     const std::string prefix = dir.at("prefix"), build = KELP_BUILD_DIR;
     mkdir(prefix.c_str(), 0755);
+    setenv("SNDPACK_INSTALL_RECORD", dir.path.c_str(), 1);   // the build's own record stays as it is
     wve::writeBytes(prefix + "/mine", Bytes{'x'});   // a file of the prefix's own stays
     ASSERT_EQ(shell(q(WVE_CMAKE) + " --install " + q(build) + " --prefix " + q(prefix), dir.path), 0);
     const auto installed = tree(prefix);
