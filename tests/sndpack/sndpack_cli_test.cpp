@@ -57,16 +57,19 @@ TEST(WveCli, LettersInEitherCaseParse)
                      "Program terminated abnormally\r\n");
 }
 
-/* cmake --install puts both programs and the manual page under the prefix. */
+/* cmake --install puts both programs and the manual page (compressed)
+   under the prefix. */
 TEST(WveInstall, ProgramsAndManualPage)
 {
     TempDir prefix;
-    std::string cmd = "cmake --install '" KELP_BUILD_DIR "' --prefix '" + prefix.path +
-                      "' >/dev/null 2>&1";
+    std::string cmd = "SNDPACK_INSTALL_RECORD='" + prefix.path + "' cmake --install '" KELP_BUILD_DIR
+                      "' --prefix '" + prefix.path + "' >/dev/null 2>&1";
     ASSERT_EQ(system(cmd.c_str()), 0);
     for (const char *f : {"bin/sndpack", "bin/sndpack-alt"})
         EXPECT_EQ(access(prefix.at(f).c_str(), X_OK), 0) << f;
-    std::string page = slurp(prefix.at("share/man/man1/sndpack.1"));
+    ASSERT_EQ(system(("gzip -dc '" + prefix.at("share/man/man1/sndpack.1.gz") + "' > '" +
+                      prefix.at("sndpack.1") + "'").c_str()), 0);
+    std::string page = slurp(prefix.at("sndpack.1"));
     EXPECT_NE(page.find(".TH SNDPACK 1"), std::string::npos);
     EXPECT_NE(page.find("sndpack-alt"), std::string::npos);
 }

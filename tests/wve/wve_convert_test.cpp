@@ -58,9 +58,9 @@ TEST_P(SineLevel, ComesBackAtItsLevelWithItsSign)
         args.push_back("--gain=" + std::to_string(c.gain));
     Result r = wveRun(args, dir.path);
     ASSERT_EQ(r.code, 0) << r.err;
-    r = wveRun({"decode", "-q", "sine.WVE"}, dir.path);
+    r = wveRun({"decode", "-q", "sine.WVE", "-o", "back.wav"}, dir.path);
     ASSERT_EQ(r.code, 0) << r.err;
-    const std::vector<double> got = wavSamples(sndpack::slurp(dir.at("sine.wav")));
+    const std::vector<double> got = wavSamples(sndpack::slurp(dir.at("back.wav")));
     ASSERT_GE(got.size(), 8000u);
     EXPECT_NEAR(rmsDb(got, 400, 7600), c.db + c.gain, 0.5);
     double xy = 0, xx = 0, yy = 0;
@@ -86,8 +86,8 @@ TEST(Convert, SineSnr)
     TempDir dir;
     sndpack::writeBytes(dir.at("s.wav"), wavFile(11025, 16, sine16(11025, 1000, std::pow(10.0, -3 / 20.0), 11025 * 2)));
     ASSERT_EQ(wveRun({"convert", "-q", "s.wav"}, dir.path).code, 0);
-    ASSERT_EQ(wveRun({"decode", "-q", "s.WVE"}, dir.path).code, 0);
-    const std::vector<double> y = wavSamples(sndpack::slurp(dir.at("s.wav")));
+    ASSERT_EQ(wveRun({"decode", "-q", "s.WVE", "-o", "back.wav"}, dir.path).code, 0);
+    const std::vector<double> y = wavSamples(sndpack::slurp(dir.at("back.wav")));
     std::vector<double> snr;
     for (size_t s = 400; s + 400 <= 15600; s += 400) {
         double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0, yy = 0;
@@ -389,7 +389,7 @@ TEST(Convert, SignalRemovesTheScratchFile)
     signal(SIGPIPE, SIG_IGN);   // a run that ended early fails the test, not ends it
     ASSERT_EQ(mkfifo(dir.at("in.wav").c_str(), 0600), 0);
     sndpack::writeBytes(dir.at("in.WVE"), Bytes{'o', 'l', 'd'});
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGALRM, SIGXCPU}) {
         Child conv([&] { execIn(dir.path, wveProgram(), {"convert", "--exact", "in.wav"}, "wve"); });
         int fd = open(dir.at("in.wav").c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);

@@ -29,7 +29,8 @@ const char kConvertHelp[] =
     "scales full scale to +-2048 (the level sndpack gives) and encodes. The\n"
     "output is the input's path with the extension \".WVE\" unless -o or -d says.\n"
     "\n"
-    "  -o, --output FILE   the output (one input; \"-\": standard output)\n"
+    "  -o, --output FILE   the output (one input; \"-\": standard output; a\n"
+    "                      directory: the usual name in it)\n"
     "  -d, --dir DIR       the outputs go into DIR, which must exist\n"
     "  -r, --repeat N      repeat count in the header, 0 to 65535 (0 is 1)\n"
     "  -s, --silence N     silence after each playing, in 1/32 s, 0 to 65535\n"
@@ -37,6 +38,8 @@ const char kConvertHelp[] =
     "                      scale is clipped\n"
     "  --exact             sndpack's own conversion, byte for byte: mono 8- or\n"
     "                      16-bit PCM WAV at 44100, 22050, 11025, 22000 or 11000 Hz\n"
+    "  --allow-truncated   convert what there is of a WAV file whose data ends\n"
+    "                      before the length its header declares\n"
     "  -n, --no-clobber    leave an existing output alone (not converted)\n"
     "  -q, --quiet         no line per file\n"
     "  --help              this text\n"
@@ -124,7 +127,7 @@ bool convertExact(Input &in, Output &out, const Options &o, uint64_t &made, uint
     made = 0;
     for (;;) {
         sf_count_t n = sf_read_raw(in.sf, raw, sizeof raw);
-        if (n <= 0)
+        if (n <= 0 || sf_error(in.sf) != SF_ERR_NO_ERROR)
             break;
         if (swap)
             for (sf_count_t i = 0; i + 1 < n; i += 2)
@@ -139,6 +142,11 @@ bool convertExact(Input &in, Output &out, const Options &o, uint64_t &made, uint
         err = std::string("cannot read: ") + sf_strerror(in.sf);
         return false;
     }
+    if (in.exactCount() && dataLen < (uint64_t)in.info.frames * bytes) {
+        err = "cannot read: the data ends after " + std::to_string(dataLen) + " of " +
+              std::to_string((uint64_t)in.info.frames * bytes) + " bytes";
+        return false;
+    }
     /* What sndpack is given for these samples: a canonical file of whole
        samples, whose data length it takes in 32 bits. */
     dataLen -= dataLen % bytes;
@@ -151,8 +159,7 @@ bool convertExact(Input &in, Output &out, const Options &o, uint64_t &made, uint
 }
 
 /* Mixed down, resampled with libsoxr, scaled, rounded, encoded. */
-bool convertResampled(Input &in, Output &out, const Options &o, uint64_t &made, uint64_t &clipped,
-                      uint64_t &declared, std::string &err)
+bool convertResampled(Input &in, Output &out, const Options &o, Converted &c, std::string &err)
 {
     const int ch = in.info.channels;
     soxr_error_t e;
@@ -178,9 +185,31 @@ bool convertResampled(Input &in, Output &out, const Options &o, uint64_t &made, 
         Sink *s;
         ~Drop() { delete s; }
     } dropper{sink};
+    const int sub = in.info.format & SF_FORMAT_SUBMASK;
+    const bool floats = sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
+    uint64_t read = 0;
     bool more = true;
     while (more) {
         sf_count_t n = sf_readf_float(in.sf, frames.data(), (sf_count_t)kFrames);
+        if (sf_error(in.sf) != SF_ERR_NO_ERROR) {
+            err = std::string("cannot read: ") + sf_strerror(in.sf);
+            return false;
+        }
+        if (n > 0)
+            read += (uint64_t)n;
+        /* Before the resampler, which would spread one of them over
+           every output sample it reaches. */
+        if (n > 0 && floats)
+            for (size_t i = 0; i < (size_t)n * (size_t)ch; i++) {
+                float &x = frames[i];
+                if (std::isnan(x)) {
+                    x = 0;
+                    c.nans++;
+                } else if (std::isinf(x)) {
+                    x = x > 0 ? 1.0f : -1.0f;
+                    c.infinities++;
+                }
+            }
         const float *src = frames.data();
         if (n > 0 && ch > 1) {
             for (sf_count_t i = 0; i < n; i++) {
@@ -213,16 +242,17 @@ bool convertResampled(Input &in, Output &out, const Options &o, uint64_t &made, 
                 break;
         } while (left || !more);
     }
-    if (sf_error(in.sf) != SF_ERR_NO_ERROR) {
-        err = std::string("cannot read: ") + sf_strerror(in.sf);
+    if (in.exactCount() && read < (uint64_t)in.info.frames) {
+        err = "cannot read: the data ends after " + std::to_string(read) + " of " +
+              std::to_string((uint64_t)in.info.frames) + " frames";
         return false;
     }
     if (!sink->flush(err))
         return false;
-    made = sink->made;
-    clipped = sink->clipped;
-    declared = roundedCount(made);
-    return finishWve(out, made, declared, o, err);
+    c.made = sink->made;
+    c.clipped = sink->clipped;
+    c.declared = roundedCount(c.made);
+    return finishWve(out, c.made, c.declared, o, err);
 }
 
 bool convertOne(const std::string &inName, const std::string &outName, const Options &o,
@@ -242,6 +272,10 @@ bool convertOne(const std::string &inName, const std::string &outName, const Opt
            std::to_string(c.declared) + " declared, " + seconds(c.declared) + " seconds";
     if (c.clipped)
         line += ", " + std::to_string(c.clipped) + " clipped";
+    if (c.nans)
+        line += ", " + std::to_string(c.nans) + " not a number (made 0)";
+    if (c.infinities)
+        line += ", " + std::to_string(c.infinities) + " infinite (made full scale)";
     return true;
 }
 
@@ -250,6 +284,11 @@ bool convertOne(const std::string &inName, const std::string &outName, const Opt
 bool convertInput(Input &in, const std::string &outName, const ConvertOptions &o, Converted &c,
                   std::string &err)
 {
+    if (in.truncated() && !o.allowTruncated) {
+        err = "truncated: data ends after " + std::to_string(in.presentBytes) + " of " +
+              std::to_string(in.declaredBytes) + " bytes";
+        return false;
+    }
     Output out;
     if (!out.open(outName, o.noClobber, err))
         return false;
@@ -257,7 +296,7 @@ bool convertInput(Input &in, const std::string &outName, const ConvertOptions &o
     if (!out.write(zero, sizeof zero, err))   /* the header comes last */
         return false;
     if (!(o.exact ? convertExact(in, out, o, c.made, c.declared, err)
-                  : convertResampled(in, out, o, c.made, c.clipped, c.declared, err)))
+                  : convertResampled(in, out, o, c, err)))
         return false;
     return out.finish(err);
 }
@@ -268,7 +307,7 @@ int cmdConvert(int argc, char **argv)
     int rc = beginCommand("convert",
                           {{'o', "output", true}, {'d', "dir", true}, {'r', "repeat", true},
                            {'s', "silence", true}, {0, "gain", true}, {0, "exact", false},
-                           {'n', "no-clobber", false}, {'q', "quiet", false}},
+                           {0, "allow-truncated", false}, {'n', "no-clobber", false}, {'q', "quiet", false}},
                           kConvertHelp, argc, argv, a);
     if (rc >= 0)
         return rc;
@@ -291,6 +330,7 @@ int cmdConvert(int argc, char **argv)
     }
     o.exact = a.has("exact");
     o.noClobber = a.has("no-clobber");
+    o.allowTruncated = a.has("allow-truncated");
     const std::string *out = a.last("output"), *dir = a.last("dir");
     if (out && dir)
         return usageError("convert", "-o and -d cannot go together");
@@ -298,6 +338,11 @@ int cmdConvert(int argc, char **argv)
         return usageError("convert", "-o takes one input; -d DIR takes several");
     if (out && out->empty())
         return usageError("convert", "-o needs a file name");
+    std::string outDir;   /* -o DIR: the output in DIR under its usual name */
+    if (out && namesDirectory(*out)) {
+        outDir = *out;
+        out = nullptr;
+    }
     if (dir) {
         struct stat st;
         if (stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -305,18 +350,40 @@ int cmdConvert(int argc, char **argv)
             return kUsage;
         }
     }
-    catchSignals();
-    rc = kOk;
+    if (!outDir.empty()) {
+        struct stat st;
+        if (stat(outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            report(outDir, "not a directory; an -o ending in '/' names a directory that exists");
+            return kUsage;
+        }
+    }
+    /* Every output named first: a terminal takes none, and no two
+       inputs write one. */
+    std::vector<std::string> targets;
     for (auto &name : a.names) {
-        std::string target, line, err;
+        std::string target;
         if (out)
             target = *out;
+        else if (!outDir.empty())
+            target = name == "-" ? "" : inDir(outDir, name, ".WVE");
         else if (name == "-")
             target = dir ? "" : "-";
         else
             target = replaceExtension(dir ? *dir + "/" + baseName(name) : name, ".WVE");
+        if (!target.empty() && isTerminal(target))
+            return usageError("convert", "the output would go to a terminal; use -o FILE or a pipe");
+        targets.push_back(target);
+    }
+    catchSignals();
+    rc = kOk;
+    OutputNames claimed;
+    for (size_t i = 0; i < a.names.size(); i++) {
+        const std::string &name = a.names[i], &target = targets[i];
+        std::string line, err;
         if (target.empty())
             err = "standard input has no name to make an output name of; use -o";
+        else
+            claimed.claim(name, target, err);
         if (!err.empty() || !convertOne(name, target, o, line, err)) {
             report(name, err);
             rc = kFailed;

@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/alaw.h"
@@ -19,12 +21,16 @@ const char kDecodeHelp[] =
     "Usage: wve decode [OPTIONS] IN.WVE...\n"
     "Writes the sound of a .WVE file as a 16-bit mono 8000 Hz WAV file, with\n"
     "the right sign and level: the format's full scale, +-2048, becomes 16-bit\n"
-    "full scale. The output is the input's name with \".wav\" unless -o says.\n"
+    "full scale. The output is the input's name with \".wav\" unless -o says;\n"
+    "an existing file of that name is left alone unless --force says. \"-\" reads\n"
+    "standard input and writes standard output.\n"
     "\n"
-    "  -o, --output FILE   the output (one input; \"-\": standard output)\n"
+    "  -o, --output FILE   the output, replaced if it exists (one input; \"-\":\n"
+    "                      standard output; a directory: the usual name in it)\n"
     "  --as-played         what the equipment plays: the samples and the\n"
     "                      silence, as many times as the header's repeats\n"
-    "  -n, --no-clobber    leave an existing output alone (not decoded)\n"
+    "  -f, --force         replace an existing output of the usual name\n"
+    "  -n, --no-clobber    leave an existing output alone, even one named by -o\n"
     "  -q, --quiet         no line per file\n"
     "  --help              this text\n"
     "\n"
@@ -85,16 +91,34 @@ bool writeSilence(uint64_t n, Output &out, std::string &err)
     return true;
 }
 
-bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed, bool noClobber,
-               uint64_t &made, std::string &err)
+/* How decode treats an existing output: replaced (a name the user gave,
+   or --force), refused as today's --no-clobber, or refused as a file the
+   user did not name. */
+enum class Existing { Replace, Keep, Unnamed };
+
+/* Decodes in into outName; false with err, and with errFile the file
+   that err is about when it is not the input. */
+bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed, Existing existing,
+               uint64_t &made, std::string &err, std::string &errFile)
 {
+    struct stat st;
+    int fd = -1;
+    if (in == "-") {   /* a file as it is, anything else kept first */
+        fd = fstat(0, &st) == 0 && S_ISREG(st.st_mode) && lseek(0, 0, SEEK_CUR) == 0 ? dup(0) : spoolStdin(err);
+        if (fd < 0) {
+            if (err.empty())
+                err = std::string("cannot be read: ") + std::strerror(errno);
+            return false;
+        }
+    } else {
+        fd = open(in.c_str(), O_RDONLY);
+    }
     WveFile f;
-    if (!openWve(in, false, f)) {
+    if (fd < 0 || !readWve(fd, true, false, f)) {
         err = std::string("cannot be read: ") + std::strerror(errno);
         return false;
     }
     const SndFile &h = f.h;
-    const int fd = f.fd;
     if (!f.regular || (f.bad & kNoHeader)) {
         err = "not a .WVE file (shorter than the 32-byte header)";
         return false;
@@ -119,8 +143,14 @@ bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed,
         err = "the output " + outName + " is the input";
         return false;
     }
+    struct stat ost;
+    if (existing == Existing::Unnamed && outName != "-" && lstat(outName.c_str(), &ost) == 0) {
+        err = "exists; use -o or --force";
+        errFile = outName;
+        return false;
+    }
     Output out;
-    if (!out.open(outName, noClobber, err))
+    if (!out.open(outName, existing != Existing::Replace, err))
         return false;
     uint8_t wh[44];
     wavHeader(wh, (uint32_t)made);
@@ -142,8 +172,8 @@ int cmdDecode(int argc, char **argv)
 {
     Args a;
     int rc = beginCommand("decode",
-                          {{'o', "output", true}, {0, "as-played", false}, {'n', "no-clobber", false},
-                           {'q', "quiet", false}},
+                          {{'o', "output", true}, {0, "as-played", false}, {'f', "force", false},
+                           {'n', "no-clobber", false}, {'q', "quiet", false}},
                           kDecodeHelp, argc, argv, a);
     if (rc >= 0)
         return rc;
@@ -152,19 +182,50 @@ int cmdDecode(int argc, char **argv)
         return usageError("decode", "-o takes one input");
     if (o && o->empty())
         return usageError("decode", "-o needs a file name");
+    if (a.has("force") && a.has("no-clobber"))
+        return usageError("decode", "--force and --no-clobber cannot go together");
+    std::string outDir;
+    if (o && namesDirectory(*o)) {
+        struct stat st;
+        if (stat(o->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            report(*o, "not a directory; an -o ending in '/' names a directory that exists");
+            return kUsage;
+        }
+        outDir = *o;
+        o = nullptr;
+    }
+    std::vector<std::string> targets;
+    for (auto &in : a.names) {
+        std::string t = o ? *o : in == "-" ? (outDir.empty() ? "-" : "")
+                           : outDir.empty() ? replaceExtension(in, ".wav") : inDir(outDir, in, ".wav");
+        if (!t.empty() && isTerminal(t))
+            return usageError("decode", "the output would go to a terminal; use -o FILE or a pipe");
+        targets.push_back(t);
+    }
     catchSignals();
     rc = kOk;
-    for (auto &in : a.names) {
-        const std::string outName = o ? *o : replaceExtension(in, ".wav");
+    OutputNames claimed;
+    for (size_t i = 0; i < a.names.size(); i++) {
+        const std::string &in = a.names[i], &outName = targets[i];
         std::string err;
         uint64_t made = 0;
-        if (in == "-") {
-            report(in, "decode reads a named .WVE file, not standard input");
+        if (outName.empty()) {
+            report(in, "standard input has no name to make an output name of; use -o");
             rc = kFailed;
             continue;
         }
-        if (!decodeOne(in, outName, a.has("as-played"), a.has("no-clobber"), made, err)) {
+        if (!claimed.claim(in, outName, err)) {
             report(in, err);
+            rc = kFailed;
+            continue;
+        }
+        /* Only a name the user gave is replaced unasked. */
+        const Existing existing = a.has("no-clobber") ? Existing::Keep
+                                  : o || a.has("force") ? Existing::Replace
+                                                        : Existing::Unnamed;
+        std::string errFile = in;
+        if (!decodeOne(in, outName, a.has("as-played"), existing, made, err, errFile)) {
+            report(errFile, err);
             rc = kFailed;
             continue;
         }

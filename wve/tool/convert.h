@@ -16,12 +16,15 @@ struct ConvertOptions {
     uint16_t repeats = 1, silence = 0;
     double gain = 1.0;   /* as a factor */
     bool exact = false, noClobber = false;
+    bool allowTruncated = false;   /* a WAV file whose data ends early: converted as far as it goes */
 };
 
 /* What one conversion made: the samples, how many were clipped, and the
-   count the header declares. */
+   count the header declares; the input samples that were not numbers
+   (made 0) and the infinite ones (made full scale). */
 struct Converted {
     uint64_t made = 0, clipped = 0, declared = 0;
+    uint64_t nans = 0, infinities = 0;
 };
 
 /* Converts in into the .WVE file outName ("-": standard output), written

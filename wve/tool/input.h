@@ -4,6 +4,7 @@
 
 #include <sndfile.h>
 
+#include <cstdint>
 #include <string>
 
 namespace wvetool {
@@ -30,8 +31,22 @@ public:
     /* What the file holds, in words: "WAV, 16-bit PCM, 2 channels, 48000 Hz". */
     std::string describe() const;
 
+    /* A WAV file on a regular file: the bytes its data chunk declares and
+       those there after the chunk's header. Both 0 where nothing is
+       declared: another format, an input read from a pipe, or the
+       lengths written by a program that streams (0x7FFFF000, 0xFFFFFFFF). */
+    uint64_t declaredBytes = 0, presentBytes = 0;
+    bool truncated() const { return declaredBytes > presentBytes; }
+
+    /* Whether the frame count of info is exact, so that reading fewer
+       frames is an error: a regular file that declares its length, in a
+       sample format whose count follows from that length. */
+    bool exactCount() const;
+
 private:
+    bool counted = false;   /* a regular file, its data's length declared */
     bool opened(std::string &err);
+    bool inspect(int fd, std::string &err);
 
     int spool = -1;
 };

@@ -1,6 +1,8 @@
 /* wve: the reports, the option parser and the helpers every command shares. */
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "tool.h"
 
@@ -148,6 +150,51 @@ std::string replaceExtension(const std::string &path, const std::string &ext)
     if (dot != std::string::npos && dot > start)
         return path.substr(0, dot) + ext;
     return path + ext;
+}
+
+/* One output's identity among the run's: its directory as the file system
+   resolves it (so "./a" and "a" meet), and its name, in lower case. */
+static std::string outputKey(const std::string &output)
+{
+    if (output == "-")
+        return output;
+    size_t slash = output.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
+    std::string key;
+    if (char *real = realpath(dir.c_str(), nullptr)) {
+        key = real;
+        std::free(real);
+    } else {
+        key = dir;
+    }
+    key += "/" + (slash == std::string::npos ? output : output.substr(slash + 1));
+    for (char &c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return key;
+}
+
+bool OutputNames::claim(const std::string &input, const std::string &output, std::string &err)
+{
+    const std::string key = outputKey(output);
+    for (auto &s : seen)
+        if (s.first == key) {
+            err = "its output " + output + " is the output of " + s.second + " too; not done";
+            return false;
+        }
+    seen.push_back({key, input});
+    return true;
+}
+
+bool namesDirectory(const std::string &o)
+{
+    struct stat st;
+    return o != "-" && (o.back() == '/' || (stat(o.c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
+}
+
+std::string inDir(const std::string &dir, const std::string &input, const std::string &ext)
+{
+    return replaceExtension((dir.back() == '/' ? dir : dir + "/") + baseName(input), ext);
 }
 
 }  // namespace wvetool

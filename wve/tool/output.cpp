@@ -28,6 +28,20 @@ void onSignal(int sig)
     raise(sig);
 }
 
+/* The signals whose default ends the process, and that a handler can catch. */
+const int kEnding[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                       SIGXCPU, SIGPIPE,
+#ifdef SIGPOLL
+                       SIGPOLL,
+#endif
+#ifdef SIGPWR
+                       SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                       SIGSTKFLT,
+#endif
+};
+
 std::string sysError(const std::string &what)
 {
     return what + ": " + std::strerror(errno);
@@ -68,76 +82,127 @@ bool sameFile(const std::string &a, const std::string &b)
 
 void catchSignals()
 {
-    struct sigaction sa;
+    struct sigaction sa, old;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(sig, &sa, nullptr);
+    for (int sig : kEnding)
+        sigaddset(&sa.sa_mask, sig);
+    for (int sig : kEnding)
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            sigaction(sig, &sa, nullptr);
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+bool isTerminal(const std::string &target)
+{
+    if (target == "-")
+        return isatty(1) == 1;
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    bool tty = fd >= 0 && isatty(fd) == 1;
+    if (fd >= 0)
+        close(fd);
+    return tty;
 }
 
 bool Output::open(const std::string &path, bool keep, std::string &err)
 {
     struct stat st;
 
-    target = path;
+    target = final = path;
     noClobber = keep;
+    replacing = false;
     toStdout = path == "-";
     if (!toStdout && noClobber && lstat(path.c_str(), &st) == 0) {
         err = "the output " + path + " exists, left alone (--no-clobber)";
         return false;
     }
+    /* Written through a link, as cp does: its target is the file made,
+       and a link to nothing is refused. */
+    if (!toStdout && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char *real = realpath(path.c_str(), nullptr);
+        if (!real) {
+            err = errno == ENOENT ? "the output " + path + " is a symbolic link to nothing; not written through it"
+                                  : sysError("cannot follow the link " + path);
+            return false;
+        }
+        final = real;
+        std::free(real);
+    }
     /* A device or a FIFO under the name is written as it is, never
        replaced by a file: like standard output. */
-    if (!toStdout && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        sink = ::open(path.c_str(), O_WRONLY | O_NOCTTY);
+    if (!toStdout && stat(final.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        sink = ::open(final.c_str(), O_WRONLY | O_NOCTTY);
         if (sink < 0) {
             err = sysError("cannot open " + path);
             return false;
         }
         toStdout = true;
     }
+    const bool old = !toStdout && stat(final.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     std::string dir;
     if (toStdout) {
         const char *t = std::getenv("TMPDIR");
         dir = t && *t ? t : "/tmp";
         dir += "/";
     } else {
-        size_t slash = path.rfind('/');
-        dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+        size_t slash = final.rfind('/');
+        dir = slash == std::string::npos ? "" : final.substr(0, slash + 1);
     }
     /* The scratch file's name says what it is. */
-    std::string base = toStdout ? "wve" : baseName(path);
+    std::string base = toStdout ? "wve" : baseName(final);
     if (base.size() > 200)
         base = "wve";
     std::string tmpl = dir + base + ".wve-partial-XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    sigset_t all, old;
+    sigset_t all, was;
     sigemptyset(&all);
-    sigaddset(&all, SIGINT);
-    sigaddset(&all, SIGTERM);
-    sigaddset(&all, SIGHUP);
-    sigprocmask(SIG_BLOCK, &all, &old);   /* no signal between create and record */
+    for (int sig : kEnding)
+        sigaddset(&all, sig);
+    sigprocmask(SIG_BLOCK, &all, &was);   /* no signal between create and record */
     fd = mkstemp(name.data());
+    int unlinked = 0;
     if (fd >= 0) {
         scratch = name.data();
-        if (toStdout)
-            unlink(scratch.c_str());   /* nothing to leave behind */
+        if (toStdout)   /* nothing to leave behind */
+            unlinked = unlink(scratch.c_str()) == 0 ? 0 : errno;
         else
             setPending(scratch);
     }
-    sigprocmask(SIG_SETMASK, &old, nullptr);
+    sigprocmask(SIG_SETMASK, &was, nullptr);
     if (fd < 0) {
         err = sysError("cannot create a file in " + (dir.empty() ? std::string(".") : dir));
         return false;
     }
-    if (toStdout)
+    if (toStdout) {
+        std::string made = scratch;
         scratch.clear();
-    /* A new file's usual permissions, not mkstemp's 0600. */
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+        if (unlinked) {
+            close(fd);
+            fd = -1;
+            errno = unlinked;
+            err = sysError("cannot remove the scratch file " + made);
+            return false;
+        }
+        return true;
+    }
+    if (old) {
+        /* The owner and group first: changing them may clear the mode's
+           set-id bits. Where the process may not, the file is its own. */
+        if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, (uid_t)-1, st.st_gid) != 0)
+            errno = 0;
+        fchmod(fd, st.st_mode & 07777);
+        replacing = true;
+    } else {
+        /* A new file's usual permissions, not mkstemp's 0600. */
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
     return true;
 }
 
@@ -215,14 +280,20 @@ bool Output::finish(std::string &err)
         sink = 1;
         return true;
     }
+    /* Flushed before it replaces an older file, so that a crash leaves
+       the old or the new one; a new name risks nothing. */
+    if (replacing && fsync(fd) != 0) {
+        err = sysError("cannot write the output");
+        return false;
+    }
     int c = close(fd);
     fd = -1;
     if (c != 0) {
         err = sysError("cannot write the output");
         return false;
     }
-    int r = noClobber ? renameNoReplace(scratch.c_str(), target.c_str())
-                      : rename(scratch.c_str(), target.c_str());
+    int r = noClobber ? renameNoReplace(scratch.c_str(), final.c_str())
+                      : rename(scratch.c_str(), final.c_str());
     if (r != 0) {
         err = errno == EEXIST ? "the output " + target + " appeared meanwhile, left alone (--no-clobber)"
                               : sysError("cannot put the output in place");
@@ -244,7 +315,8 @@ void Output::abandon()
         fd = -1;
     }
     if (!scratch.empty()) {
-        unlink(scratch.c_str());
+        if (unlink(scratch.c_str()) != 0 && errno != ENOENT)
+            report(scratch, sysError("cannot remove the scratch file"));
         pending = 0;
         scratch.clear();
     }

@@ -52,8 +52,12 @@ bool parseWord(const std::string &s, uint16_t &v);
 /* The output file: written as a scratch file in the target's directory
    and put under the target's name when it is complete; to standard
    output, or to a device or FIFO under the target's name, through a
-   scratch file that is removed at once. Signals that end
-   the run remove the scratch file first. */
+   scratch file that is removed at once. A symbolic link under the name
+   is written through: its target is replaced, in the target's
+   directory. A file that is replaced keeps its permissions (and owner
+   and group where the process may set them), and the new file is on
+   the disk before it takes the old one's place. Signals that end the
+   run remove the scratch file first. */
 class Output {
 public:
     Output() = default;
@@ -68,12 +72,14 @@ public:
     bool pwrite(const void *p, size_t n, uint64_t at, std::string &err);
     /* Closes the scratch file and puts it in place (or copies it out). */
     bool finish(std::string &err);
-    /* Removes the scratch file, if any. */
+    /* Removes the scratch file, if any; a scratch file that cannot be
+       removed is reported. */
     void abandon();
 
 private:
-    std::string target, scratch;
+    std::string target, scratch, final;   /* final: the file renamed onto (a link's target) */
     bool toStdout = false, noClobber = false;   /* toStdout: written out through sink */
+    bool replacing = false;                     /* an older file is replaced: flushed first */
     int fd = -1, sink = 1;
 };
 
@@ -92,19 +98,53 @@ struct WveFile {
     unsigned bad = 0;            /* wvecore::checkHeader's bits */
 };
 
-/* Opens path and checks its header. A regular file's size is its
-   length; with streams, "-" is standard input and a file of any other
+/* Checks the header of the file open as fd, which f closes when own. A
+   regular file's size is its length; with streams, a file of any other
    kind (a pipe, a device) is read to its end to count its bytes, else
    its header is not read (bad says kNoHeader). False with errno when
-   the file cannot be opened or read. */
+   the file cannot be examined or read. */
+bool readWve(int fd, bool own, bool streams, WveFile &f);
+
+/* The same for the file at path; with streams, "-" is standard input.
+   False with errno also when it cannot be opened. */
 bool openWve(const std::string &path, bool streams, WveFile &f);
 
 /* Whether two paths name one file (by any name or link). */
 bool sameFile(const std::string &a, const std::string &b);
 
-/* Installs the handlers that remove the current scratch file on SIGINT,
-   SIGTERM and SIGHUP and then end the run by that signal. */
+/* Installs the handlers that remove the current scratch file on every
+   signal that ends a process (those ignored at the start stay ignored)
+   and then end the run by that signal; ignores SIGXFSZ, so that a write
+   past the file size limit fails and is reported. */
 void catchSignals();
+
+/* Whether target ("-": standard output) is a terminal, which takes no
+   binary output. */
+bool isTerminal(const std::string &target);
+
+/* The outputs of one run, each claimed by its input before any is made:
+   no two inputs write one output (names compared ignoring ASCII case, as
+   the equipment's file systems do). */
+class OutputNames {
+public:
+    /* False with err naming both inputs when an earlier input claimed
+       the output. */
+    bool claim(const std::string &input, const std::string &output, std::string &err);
+
+private:
+    std::vector<std::pair<std::string, std::string>> seen;   /* key, input */
+};
+
+/* Where -o or -d puts an output: the usual name of input (its name with
+   ext) in dir. */
+std::string inDir(const std::string &dir, const std::string &input, const std::string &ext);
+
+/* Whether an -o names a directory: one that exists, or a name ending in '/'. */
+bool namesDirectory(const std::string &o);
+
+/* Standard input copied into an unnamed scratch file; -1 with err when
+   it cannot be. */
+int spoolStdin(std::string &err);
 
 /* The default output of an input: its path with the extension replaced
    by ext (an extension is a dot after the last slash, not at the start

@@ -37,15 +37,18 @@ static bool measureStream(int fd, uint8_t b[kHeaderSize], uint64_t &size)
 
 bool openWve(const std::string &path, bool streams, WveFile &f)
 {
+    bool dash = streams && path == "-";
+    int fd = dash ? 0 : open(path.c_str(), O_RDONLY);
+    return fd >= 0 && readWve(fd, !dash, streams, f);
+}
+
+bool readWve(int fd, bool own, bool streams, WveFile &f)
+{
     struct stat st;
     uint8_t b[kHeaderSize];
 
-    f.own = !(streams && path == "-");
-    f.fd = f.own ? open(path.c_str(), O_RDONLY) : 0;
-    if (f.fd < 0) {
-        f.own = false;
-        return false;
-    }
+    f.fd = fd;
+    f.own = own;
     f.size = 0;
     bool stated = fstat(f.fd, &st) == 0;
     if (!stated && !streams)
