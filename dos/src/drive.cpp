@@ -85,9 +85,9 @@ static int deviceParams(DOS_REGS *r)
 int dos_fn_ioctl(DOS_REGS *r)
 {
     switch (r->ax & 0xFF) {
-    case 0x0D:
+    case DOS_IOCTL_BLOCK:
         return deviceParams(r);
-    case 0x0E:                  /* logical drive map */
+    case DOS_IOCTL_GETMAP:
         if (!known(r->bx & 0xFF))
             return DOS_E_DRIVE;
         r->ax &= 0xFF00;        /* AL 0: the drive has no other letter */
