@@ -32,10 +32,10 @@
      the next multiple of 1024 above them;
    - a conversion that fails leaves no OUT.WVE and says why;
    - nothing else is ever left in the directory (no scratch file). */
-#include "alaw.h"
+#include "core/alaw.h"
 #include "convert.h"
-#include "count.h"
-#include "header.h"
+#include "core/count.h"
+#include "core/header.h"
 #include "input.h"
 #include "harness.h"
 

@@ -203,9 +203,9 @@ static int replace(DosHandle *h, const char *name)
 
 int dos_fn_replace(DOS_REGS *r)
 {
-    if ((r->ax & 0xFF) == 0x00)
+    if ((r->ax & 0xFF) == DOS_REPLACE_CHECK)
         return canReplace(r);
-    if ((r->ax & 0xFF) != 0x01)
+    if ((r->ax & 0xFF) != DOS_REPLACE_DO)
         return DOS_E_FUNCTION;
     DosHandle *h = dos_handle(r->bx);
     if (h == nullptr || h->device)

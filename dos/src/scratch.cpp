@@ -77,9 +77,9 @@ static void removeNow(void)
 int dos_fn_scratch(DOS_REGS *r)
 {
     switch (r->ax & 0xFF) {
-    case 0x00: return name(r);
-    case 0x01: removeNow(); return 0;
-    case 0x02: forget(); return 0;
+    case DOS_SCRATCH_NAME:   return name(r);
+    case DOS_SCRATCH_REMOVE: removeNow(); return 0;
+    case DOS_SCRATCH_FORGET: forget(); return 0;
     default:   return DOS_E_FUNCTION;
     }
 }
