@@ -1,5 +1,5 @@
 // The block kernels side by side: the time per output sample of each
-// kernel this processor has, on the benchmark's signal (bench/wavgen.h)
+// kernel this processor has, on the benchmark's signal (wavgen/wavgen.h)
 // at every accepted rate and both sample sizes, converted in blocks of
 // 8192 input bytes with the carry-over between them, as sndpack does. The
 // kernels' outputs are compared byte for byte; the exit status is 1 when
@@ -14,8 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#include "kernel.h"
-#include "step.h"
+#include "core/kernel.h"
+#include "core/step.h"
 #include "wavgen.h"
 
 using namespace wvecore;

@@ -1,5 +1,5 @@
 /* Writes a deterministic mono PCM WAV file with a canonical 44-byte
-   header; the signal is bench/wavgen.h's.
+   header; the signal is wavgen/wavgen.h's.
    usage: mkwav RATE BITS SECONDS OUT */
 #include <stdio.h>
 #include <stdlib.h>

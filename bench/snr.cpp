@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "alaw.h"
+#include "core/alaw.h"
 
 namespace {
 

@@ -32,10 +32,10 @@
      the next multiple of 1024 above them;
    - a conversion that fails leaves no OUT.WVE and says why;
    - nothing else is ever left in the directory (no scratch file). */
-#include "alaw.h"
+#include "core/alaw.h"
 #include "convert.h"
-#include "count.h"
-#include "header.h"
+#include "core/count.h"
+#include "core/header.h"
 #include "input.h"
 #include "harness.h"
 
@@ -118,14 +118,20 @@ Seen look(const uint8_t *p, size_t n, bool exact)
     if (!sf)
         return s;
     s.opened = true;
-    if (s.info.channels >= 1 && s.info.samplerate >= 1) {
+    /* An error the library notes at any point, even one it reads past,
+       fails the conversion. */
+    s.error = sf_error(sf) != SF_ERR_NO_ERROR;
+    if (s.info.channels >= 1 && s.info.samplerate >= 1 && !s.error) {
         if (exact) {
             static uint8_t raw[1 << 16];
-            for (sf_count_t k; (k = sf_read_raw(sf, raw, sizeof raw)) > 0;)
+            for (sf_count_t k; !s.error && (k = sf_read_raw(sf, raw, sizeof raw)) > 0;) {
                 s.raw += (uint64_t)k;
+                s.error = sf_error(sf) != SF_ERR_NO_ERROR;
+            }
         } else {
             std::vector<float> f(4096 * (size_t)s.info.channels);
-            for (sf_count_t k; (k = sf_readf_float(sf, f.data(), 4096)) > 0;) {
+            for (sf_count_t k; !s.error && (k = sf_readf_float(sf, f.data(), 4096)) > 0;) {
+                s.error = sf_error(sf) != SF_ERR_NO_ERROR;
                 s.frames += (uint64_t)k;
                 if (s.frames * 8000 / (uint64_t)s.info.samplerate > kMadeCap) {
                     s.tooLong = true;
@@ -133,7 +139,7 @@ Seen look(const uint8_t *p, size_t n, bool exact)
                 }
             }
         }
-        s.error = sf_error(sf) != SF_ERR_NO_ERROR;
+        s.error |= sf_error(sf) != SF_ERR_NO_ERROR;
     }
     sf_close(sf);
     return s;

@@ -22,8 +22,8 @@
    - nothing else is ever left in the directory (no scratch file).
    An as-played decode that would write more than a few million samples
    is not run (its size check is, through the refusals above it). */
-#include "alaw.h"
-#include "header.h"
+#include "core/alaw.h"
+#include "core/header.h"
 #include "tool.h"
 #include "harness.h"
 

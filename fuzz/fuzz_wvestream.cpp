@@ -20,10 +20,10 @@
    number of whole input samples (output k + 1 exists while
    k z + floor(k r / 1000) + z + 1 < n), counted here one output at a time,
    and outputCount agrees with it. */
-#include "count.h"
-#include "kernel.h"
-#include "step.h"
-#include "stream.h"
+#include "core/count.h"
+#include "core/kernel.h"
+#include "core/step.h"
+#include "core/converter.h"
 #include "harness.h"
 
 #include <stdint.h>

@@ -3,10 +3,10 @@
    and 11025 Hz input, sndpack-alt (SNDPACK_ALT) 44100, 22000 and 11000 Hz. */
 #include "kelp.h"
 
-#include "alaw.h"
-#include "count.h"
-#include "header.h"
-#include "kernel.h"
+#include "core/alaw.h"
+#include "core/count.h"
+#include "core/header.h"
+#include "core/kernel.h"
 
 #ifdef SNDPACK_ALT
 #define RATE_MID 22000

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "dos_fn.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -64,7 +64,7 @@ int dos_fn_attrib(DOS_REGS *r)
         return 0;
     }
     uint8_t a = (uint8_t)r->cx;
-    if (r->cx & ~0x37u)
+    if (r->cx & ~(unsigned)(DOS_A_RDONLY | DOS_A_HIDDEN | DOS_A_SYSTEM | DOS_A_DIR | DOS_A_ARCH))
         return DOS_E_ACCESS;
     if ((a & DOS_A_DIR) && !S_ISDIR(n.st.st_mode))
         return DOS_E_ACCESS;
@@ -76,4 +76,9 @@ int dos_fn_attrib(DOS_REGS *r)
     if (w != m && chmod(n.host, w) != 0)
         return dos_errno(errno);
     return 0;
+}
+
+int dos_readonly(const struct stat *st)
+{
+    return !S_ISDIR(st->st_mode) && !(st->st_mode & S_IWUSR);
 }

@@ -12,7 +12,7 @@
 static int create(DOS_REGS *r, int fresh)
 {
     uint8_t attr = (uint8_t)r->cx;
-    if (r->cx & ~0x27u)
+    if (r->cx & ~(unsigned)(DOS_A_RDONLY | DOS_A_HIDDEN | DOS_A_SYSTEM | DOS_A_ARCH))
         return DOS_E_ACCESS;  /* a volume label or a directory */
     DosName n;
     int e = dos_name(r->ds, &n, DOS_NAME_NEW);

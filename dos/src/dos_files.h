@@ -18,14 +18,6 @@
 #define DOS_DRIVE_C 2    /* drive numbers from 0 for A: */
 #define DOS_DRIVE_D 3
 
-/* Host attribute bits. */
-#define DOS_A_RDONLY 0x01
-#define DOS_A_HIDDEN 0x02
-#define DOS_A_SYSTEM 0x04
-#define DOS_A_VOLUME 0x08
-#define DOS_A_DIR    0x10
-#define DOS_A_ARCH   0x20
-
 /* ASCII upper case, the folding of DOS names: a to z only. */
 static inline int dos_upper(int c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
 
@@ -39,11 +31,6 @@ static inline int dos_sametime(const struct timespec &a, const struct timespec &
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
-
-/* A handle's access, as AL's low bits of 3Dh give it. */
-#define DOS_ACCESS_READ  0
-#define DOS_ACCESS_WRITE 1
-#define DOS_ACCESS_BOTH  2
 
 /* One entry of the handle table. A standard device has fd 0 to 2, or -1
    for the auxiliary and printer devices, which swallow what is written
@@ -119,7 +106,7 @@ int dos_drive_iscurrent(const struct stat *st);  /* a current directory */
    that the next call overwrites; null when it cannot be read. */
 const char *dos_workdir(void);
 
-/* A DOS name resolved to a host path. */
+/* A DOS name resolved to a host path (names.cpp). */
 struct DosName {
     char host[DOS_HOSTMAX]; /* the host path ("." or "/" for a bare directory) */
     size_t leaf;            /* offset in host of the last component */
@@ -153,8 +140,8 @@ int dos_name(const void *p, DosName *n, int flags);
 int dos_name_found(const void *p, DosName *n);
 
 /* Find the entry of directory dir (a host path, "" for the working
-   directory) that the component comp names ignoring case: exact case
-   wins, else the first in byte order. Copies the entry's name into out
+   directory) that the component comp names ignoring case (match.cpp):
+   exact case wins, else the first in byte order. Copies the entry's name into out
    (same length as comp) and returns 1, or returns 0 when none matches,
    or minus the host error when the directory cannot be listed. asGiven
    0, for a comp in capitals, skips the look for it as given where a
@@ -165,34 +152,41 @@ int dos_match(const char *dir, const char *comp, char *out, size_t outsz, int as
    for the working directory). */
 int dos_matchat(int dirfd, const char *dir, const char *comp, char *out, size_t outsz);
 
-/* The same in the directory open as dirfd itself; *entry is the entry
-   when comp was found as given (st_mode 0 otherwise). */
-int dos_matchst(int dirfd, const char *comp, char *out, size_t outsz, struct stat *entry);
+/* The lookup of dos_matchat, telling more: *entry is the entry when comp
+   was found as given (st_mode 0 otherwise), *gone set when directory dir
+   itself is not there; asGiven as for dos_match. */
+int dos_lookup(int dirfd, const char *dir, const char *comp, char *out, size_t outsz,
+               struct stat *entry, int *gone, int asGiven);
+
+/* The count of directory listings dos_match has read (dos_test_listings). */
+extern unsigned long dos_listings;
+
+/* A host call begins (the dispatcher's, and the thin read and write
+   path's); quiet: one that tells the process nothing of the files (the
+   version, the process's mark, the DTA, the vectors, the current drive,
+   the country). A listing read in one call may answer the next from it
+   (match.cpp). */
+void dos_listings_call(int quiet);
+
+/* This process changed an entry of a directory: no listing read before
+   answers for it. */
+void dos_listings_changed(void);
 
 /* The directories a run resolved (names.cpp): dos_names_found keeps
    that component comp of the directory at host path parent leads to the
    directory hit; dos_names_made drops what an entry this process made
    under the name leaf may change; dos_names_forget drops all, for a
-   change of the working directory or of directories. */
+   change of the working directory or of directories. Both count as
+   dos_listings_changed. */
 void dos_names_found(const char *parent, const char *comp, const char *hit);
 void dos_names_made(const char *leaf);
 void dos_names_forget(void);
-
-/* This process changed an entry of a directory (dos_names_made and
-   dos_names_forget do so too). */
-void dos_names_changed(void);
-
-/* A host call begins (the dispatcher's, and the thin read and write
-   path's); quiet: one that tells the process nothing of the files (the
-   version, the process's mark, the DTA, the vectors, the current drive,
-   the country). */
-void dos_names_call(int quiet);
 
 /* Whether a and b are one name but for the case of their letters. */
 int dos_samename(const char *a, const char *b);
 
 /* Whether the entry st is read-only for DOS: no write permission for
-   its owner. */
+   its owner (attrib.cpp). */
 int dos_readonly(const struct stat *st);
 
 /* The host attribute byte of the entry at path. */

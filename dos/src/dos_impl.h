@@ -8,6 +8,7 @@
 
 #include "dos.h"
 #include "dos_err.h"
+#include "dos_fn.h"
 
 #define DOS_CRIT 0x10000
 
@@ -18,13 +19,31 @@ static inline int dos_critical(int code, int writing)
     return DOS_CRIT | (writing ? 0x100 : 0) | (code & 0xFF);
 }
 
-/* The limit an armed dos_test_short() left for function ah, or -1. */
-int dos_short_limit(uint8_t ah);
+/* The major version function 30h reports (5). */
+extern uint8_t dos_major;
 
-/* Console and process (console.cpp, country.cpp) */
+/* The test controls (testctl.cpp, dos_test.h) as the dispatcher asks
+   them: what an armed control makes of the next call of function ah.
+   They put themselves here when a test arms one; in a program, which
+   does not link them, there are none. */
+struct DosControls {
+    int (*outcome)(uint8_t ah);     /* the result in place of the work, or -1 */
+    int (*shortLimit)(uint8_t ah);  /* the most a read or write moves, or -1 */
+};
+extern const DosControls *dos_controls;
+
+/* The limit an armed dos_test_short() left for function ah, or -1. */
+static inline int dos_short_limit(uint8_t ah)
+{
+    return dos_controls ? dos_controls->shortLimit(ah) : -1;
+}
+
+/* Console and country (console.cpp, country.cpp) */
 int dos_fn_keyin(DOS_REGS *r);    /* 08h: key without echo */
 int dos_fn_putstr(DOS_REGS *r);   /* 09h: "$"-terminated string to stdout */
 int dos_fn_country(DOS_REGS *r);  /* 38h: country information */
+
+/* Process (exitlist.cpp, psp.cpp) */
 int dos_fn_exit(DOS_REGS *r);     /* 4Ch: terminate with AL */
 int dos_fn_getpsp(DOS_REGS *r);   /* 62h: BX = the process's prefix segment */
 

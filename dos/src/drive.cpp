@@ -67,7 +67,7 @@ int dos_fn_dfree(DOS_REGS *r)
    cylinders, media type). */
 static int deviceParams(DOS_REGS *r)
 {
-    if (r->cx != 0x0860)
+    if (r->cx != DOS_IOCTL_PARAMS)
         return DOS_E_FUNCTION;
     if (!known(r->bx & 0xFF))
         return DOS_E_DRIVE;
@@ -85,9 +85,9 @@ static int deviceParams(DOS_REGS *r)
 int dos_fn_ioctl(DOS_REGS *r)
 {
     switch (r->ax & 0xFF) {
-    case 0x0D:
+    case DOS_IOCTL_BLOCK:
         return deviceParams(r);
-    case 0x0E:                  /* logical drive map */
+    case DOS_IOCTL_GETMAP:
         if (!known(r->bx & 0xFF))
             return DOS_E_DRIVE;
         r->ax &= 0xFF00;        /* AL 0: the drive has no other letter */

@@ -3,7 +3,8 @@
    with. A slot given to another directory gets a new stamp, so that a
    search still naming it ends; a listing read again gets a new
    generation, so that a search goes on behind the entry it last
-   showed. */
+   showed. Why these are kept on other terms than the name lookup's
+   listings: match.cpp. */
 #include "dos_find.h"
 #include <dirent.h>
 #include <errno.h>

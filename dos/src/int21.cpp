@@ -2,48 +2,12 @@
    exit path that turns a routine's result into the carry flag and AX,
    raising critical errors through vector 24h on the way. */
 #include "dos_impl.h"
-#include "dos_test.h"
 #include "dos_files.h"
 
 static void *vectors[256];
-static uint8_t major = 5;
 
-static struct { int armed; uint8_t ah; uint16_t err; } failNext;
-static struct { int armed; uint8_t ah; uint8_t code; } critNext;
-static struct { int armed; uint8_t ah; uint16_t count; } shortNext;
-
-extern "C" void dos_test_version(uint8_t m) { major = m; }
-extern "C" uint8_t dos_version_major(void) { return major; }
-
-extern "C" void dos_test_fail(uint8_t ah, uint16_t err)
-{
-    failNext.armed = 1; failNext.ah = ah; failNext.err = err;
-}
-
-extern "C" void dos_test_critical(uint8_t ah, uint8_t code)
-{
-    critNext.armed = 1; critNext.ah = ah; critNext.code = code;
-}
-
-extern "C" void dos_test_short(uint8_t ah, uint16_t count)
-{
-    shortNext.armed = 1; shortNext.ah = ah; shortNext.count = count;
-}
-
-extern "C" void dos_test_reset(void)
-{
-    failNext.armed = critNext.armed = shortNext.armed = 0;
-    major = 5;
-    dos_drives_forget();
-}
-
-int dos_short_limit(uint8_t ah)
-{
-    if (!shortNext.armed || shortNext.ah != ah)
-        return -1;
-    shortNext.armed = 0;
-    return shortNext.count;
-}
+uint8_t dos_major = 5;
+const DosControls *dos_controls;
 
 extern "C" uint8_t dos_host_int24(uint16_t, uint16_t) { return DOS_INT24_FAIL; }
 
@@ -69,9 +33,11 @@ static int raiseCritical(int e)
     DOS_INT24 h = (DOS_INT24)vectors[0x24];
     if (h == nullptr || h == dos_host_int24)
         return plainError(code);
+    /* AH: bit 0 set for a write, bits 1-2 the disk area (1), bits 3 and
+       4 fail and retry allowed; AL the drive (2, C:). */
     uint16_t ax = (uint16_t)((((e & 0x100) ? 0x01 : 0x00) | 0x1A) << 8) | 2;
     uint8_t answer = h(ax, (uint16_t)code);
-    if (answer == DOS_INT24_IGNORE || major < 3)
+    if (answer == DOS_INT24_IGNORE || dos_major < 3)
         return 0;
     return DOS_E_FAIL24;
 }
@@ -91,7 +57,7 @@ static int getVector(DOS_REGS *r)
 
 static int version(DOS_REGS *r)
 {
-    r->ax = major;          /* AL major, AH minor 0 */
+    r->ax = dos_major;      /* AL major, AH minor 0 */
     r->bx = 0;
     r->cx = 0;
     return 0;
@@ -101,22 +67,15 @@ static int version(DOS_REGS *r)
    work, or -1 when none is armed for it. */
 static int controlled(uint8_t ah)
 {
-    if (failNext.armed && failNext.ah == ah) {
-        failNext.armed = 0;
-        return failNext.err;
-    }
-    if (critNext.armed && critNext.ah == ah) {
-        critNext.armed = 0;
-        return dos_critical(critNext.code, ah == 0x40);
-    }
-    return -1;
+    return dos_controls ? dos_controls->outcome(ah) : -1;
 }
 
 /* Whether function ah tells the process nothing of the files. */
 static int quiet(uint8_t ah)
 {
     switch (ah) {
-    case 0x19: case 0x1A: case 0x25: case 0x2F: case 0x30: case 0x35: case 0x38: case 0x62:
+    case DOS_FN_CURDISK: case DOS_FN_SETDTA: case DOS_FN_SETVEC: case DOS_FN_GETDTA:
+    case DOS_FN_VERSION: case DOS_FN_GETVEC: case DOS_FN_COUNTRY: case DOS_FN_GETPSP:
         return 1;
     default:
         return 0;
@@ -133,12 +92,12 @@ extern "C" int dos_rw(uint8_t ah, uint16_t handle, void *buf, uint16_t count, ui
 {
     int e = controlled(ah);
 
-    dos_names_call(0);
+    dos_listings_call(0);
     *done = 0;
     if (e < 0) {
-        if (ah == 0x3F)
+        if (ah == DOS_FN_READ)
             e = dos_read(handle, buf, count, done);
-        else if (ah == 0x40)
+        else if (ah == DOS_FN_WRITE)
             e = dos_write(handle, buf, count, done);
         else
             e = DOS_E_FUNCTION;
@@ -151,44 +110,43 @@ extern "C" void dos_int21(DOS_REGS *r)
     uint8_t ah = (uint8_t)(r->ax >> 8);
     int e = controlled(ah);
 
-    dos_names_call(quiet(ah));
-
+    dos_listings_call(quiet(ah));
     if (e < 0) {
         switch (ah) {
-        case 0x08: e = dos_fn_keyin(r); break;      /* key without echo */
-        case 0x09: e = dos_fn_putstr(r); break;     /* "$" string */
-        case 0x0D: e = dos_fn_reset(r); break;      /* disk reset */
-        case 0x0E: e = dos_fn_seldisk(r); break;    /* select disk */
-        case 0x19: e = dos_fn_curdisk(r); break;    /* current disk */
-        case 0x1A: e = dos_fn_setdta(r); break;     /* set DTA */
-        case 0x25: e = setVector(r); break;         /* set vector */
-        case 0x2F: e = dos_fn_getdta(r); break;     /* get DTA */
-        case 0x30: e = version(r); break;           /* version */
-        case 0x35: e = getVector(r); break;         /* get vector */
-        case 0x36: e = dos_fn_dfree(r); break;      /* disk free space */
-        case 0x38: e = dos_fn_country(r); break;    /* country information */
-        case 0x39: e = dos_fn_mkdir(r); break;      /* make directory */
-        case 0x3A: e = dos_fn_rmdir(r); break;      /* remove directory */
-        case 0x3B: e = dos_fn_chdir(r); break;      /* change directory */
-        case 0x3C: e = dos_fn_create(r); break;     /* create */
-        case 0x3D: e = dos_fn_open(r); break;       /* open */
-        case 0x3E: e = dos_fn_close(r); break;      /* close */
-        case 0x3F: e = dos_fn_read(r); break;       /* read */
-        case 0x40: e = dos_fn_write(r); break;      /* write */
-        case 0x41: e = dos_fn_unlink(r); break;     /* delete */
-        case 0x42: e = dos_fn_lseek(r); break;      /* move file pointer */
-        case 0x43: e = dos_fn_attrib(r); break;     /* attributes */
-        case 0x44: e = dos_fn_ioctl(r); break;      /* IOCTL */
-        case 0x47: e = dos_fn_getcwd(r); break;     /* current directory */
-        case 0x4C: e = dos_fn_exit(r); break;       /* terminate */
-        case 0x4E: e = dos_fn_findfirst(r); break;  /* find first */
-        case 0x4F: e = dos_fn_findnext(r); break;   /* find next */
-        case 0x56: e = dos_fn_rename(r); break;     /* rename */
-        case 0x57: e = dos_fn_filetime(r); break;   /* file date and time */
-        case 0x5B: e = dos_fn_createnew(r); break;  /* create new */
-        case 0x62: e = dos_fn_getpsp(r); break;     /* program segment prefix */
-        case 0xE5: e = dos_fn_scratch(r); break;    /* scratch file (this host's) */
-        case 0xE6: e = dos_fn_replace(r); break;    /* rename, replacing (this host's) */
+        case DOS_FN_KEYIN:     e = dos_fn_keyin(r); break;
+        case DOS_FN_PUTSTR:    e = dos_fn_putstr(r); break;
+        case DOS_FN_RESET:     e = dos_fn_reset(r); break;
+        case DOS_FN_SELDISK:   e = dos_fn_seldisk(r); break;
+        case DOS_FN_CURDISK:   e = dos_fn_curdisk(r); break;
+        case DOS_FN_SETDTA:    e = dos_fn_setdta(r); break;
+        case DOS_FN_SETVEC:    e = setVector(r); break;
+        case DOS_FN_GETDTA:    e = dos_fn_getdta(r); break;
+        case DOS_FN_VERSION:   e = version(r); break;
+        case DOS_FN_GETVEC:    e = getVector(r); break;
+        case DOS_FN_DFREE:     e = dos_fn_dfree(r); break;
+        case DOS_FN_COUNTRY:   e = dos_fn_country(r); break;
+        case DOS_FN_MKDIR:     e = dos_fn_mkdir(r); break;
+        case DOS_FN_RMDIR:     e = dos_fn_rmdir(r); break;
+        case DOS_FN_CHDIR:     e = dos_fn_chdir(r); break;
+        case DOS_FN_CREATE:    e = dos_fn_create(r); break;
+        case DOS_FN_OPEN:      e = dos_fn_open(r); break;
+        case DOS_FN_CLOSE:     e = dos_fn_close(r); break;
+        case DOS_FN_READ:      e = dos_fn_read(r); break;
+        case DOS_FN_WRITE:     e = dos_fn_write(r); break;
+        case DOS_FN_UNLINK:    e = dos_fn_unlink(r); break;
+        case DOS_FN_LSEEK:     e = dos_fn_lseek(r); break;
+        case DOS_FN_ATTRIB:    e = dos_fn_attrib(r); break;
+        case DOS_FN_IOCTL:     e = dos_fn_ioctl(r); break;
+        case DOS_FN_GETCWD:    e = dos_fn_getcwd(r); break;
+        case DOS_FN_EXIT:      e = dos_fn_exit(r); break;
+        case DOS_FN_FINDFIRST: e = dos_fn_findfirst(r); break;
+        case DOS_FN_FINDNEXT:  e = dos_fn_findnext(r); break;
+        case DOS_FN_RENAME:    e = dos_fn_rename(r); break;
+        case DOS_FN_FILETIME:  e = dos_fn_filetime(r); break;
+        case DOS_FN_CREATENEW: e = dos_fn_createnew(r); break;
+        case DOS_FN_GETPSP:    e = dos_fn_getpsp(r); break;
+        case DOS_FN_SCRATCH:   e = dos_fn_scratch(r); break;
+        case DOS_FN_REPLACE:   e = dos_fn_replace(r); break;
         default:   e = DOS_E_FUNCTION; break;
         }
     }

@@ -10,8 +10,9 @@
 int dos_fn_open(DOS_REGS *r)
 {
     static const int flags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
-    unsigned access = r->ax & 0x07;
-    if (access > DOS_ACCESS_BOTH || (r->ax & 0x08) || (r->ax & 0x70) > 0x40)
+    unsigned access = r->ax & DOS_ACCESS_MASK;
+    unsigned share = r->ax & DOS_SHARE_MASK;
+    if (access > DOS_ACCESS_BOTH || (r->ax & DOS_ACCESS_RESERVED) || share > DOS_SHARE_DENYNONE)
         return DOS_E_ACCCODE;  /* invalid access or sharing code */
     DosName n;
     int e = dos_name_found(r->ds, &n);
@@ -23,7 +24,7 @@ int dos_fn_open(DOS_REGS *r)
         return DOS_E_ACCESS;
     /* Writing a file open through another handle only when sharing is
        asked for: the way a create never cuts one. */
-    if (access != DOS_ACCESS_READ && (r->ax & 0x70) != 0x40 &&
+    if (access != DOS_ACCESS_READ && share != DOS_SHARE_DENYNONE &&
         dos_handle_busy(n.st.st_dev, n.st.st_ino))
         return DOS_E_ACCESS;
     if (!dos_handle_free())

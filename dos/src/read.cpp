@@ -14,7 +14,7 @@ int dos_read(uint16_t handle, void *buf, uint16_t count, uint16_t *done)
     if (h->access == DOS_ACCESS_WRITE)
         return DOS_E_ACCESS;
     size_t want = count;
-    int limit = dos_short_limit(0x3F);
+    int limit = dos_short_limit(DOS_FN_READ);
     if (limit >= 0 && (size_t)limit < want)
         want = (size_t)limit;
     if (h->device && want > CONSOLE_MAX)

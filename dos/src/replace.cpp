@@ -173,7 +173,8 @@ static int replace(DosHandle *h, const char *name)
     if (len > 1 && leaf[len - 1] == '.')
         leaf[--len] = '\0';            /* "NAME." is NAME without an extension */
     struct stat old;
-    int m = dos_matchst(h->dirfd, leaf, hit, sizeof hit, &old);
+    int gone;
+    int m = dos_lookup(h->dirfd, "", leaf, hit, sizeof hit, &old, &gone, 1);
     if (m < 0)
         return -m;
     if (m)
@@ -214,9 +215,9 @@ static int replace(DosHandle *h, const char *name)
 
 int dos_fn_replace(DOS_REGS *r)
 {
-    if ((r->ax & 0xFF) == 0x00)
+    if ((r->ax & 0xFF) == DOS_REPLACE_CHECK)
         return canReplace(r);
-    if ((r->ax & 0xFF) != 0x01)
+    if ((r->ax & 0xFF) != DOS_REPLACE_DO)
         return DOS_E_FUNCTION;
     DosHandle *h = dos_handle(r->bx);
     if (h == nullptr || h->device)

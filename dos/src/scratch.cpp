@@ -70,7 +70,7 @@ static void removeNow(void)
     struct stat st;
     if (scratch.dirfd >= 0 && fstatat(scratch.dirfd, scratch.leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         st.st_dev == scratch.dev && st.st_ino == scratch.ino) {
-        dos_names_changed();
+        dos_listings_changed();
         unlinkat(scratch.dirfd, scratch.leaf, 0);
     }
     forget();
@@ -79,9 +79,9 @@ static void removeNow(void)
 int dos_fn_scratch(DOS_REGS *r)
 {
     switch (r->ax & 0xFF) {
-    case 0x00: return name(r);
-    case 0x01: removeNow(); return 0;
-    case 0x02: forget(); return 0;
+    case DOS_SCRATCH_NAME:   return name(r);
+    case DOS_SCRATCH_REMOVE: removeNow(); return 0;
+    case DOS_SCRATCH_FORGET: forget(); return 0;
     default:   return DOS_E_FUNCTION;
     }
 }

@@ -22,7 +22,7 @@ int dos_write(uint16_t handle, const void *buf, uint16_t count, uint16_t *done)
     if (h->access == DOS_ACCESS_READ)
         return DOS_E_ACCESS;
     size_t want = count;
-    int limit = dos_short_limit(0x40);
+    int limit = dos_short_limit(DOS_FN_WRITE);
     if (limit >= 0 && (size_t)limit < want)
         want = (size_t)limit;
     *done = 0;

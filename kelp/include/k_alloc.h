@@ -40,15 +40,15 @@ UINT k_alen(const void *cell);           /* usable length */
 /* Opens a gap of change bytes at offset (change > 0) or removes -change
    bytes there (change < 0), resizing the cell; an offset beyond the
    usable length acts at its end. Returns the resized cell or null.
-   Removing more than the cell holds panics with 0x8411. */
+   Removing more than the cell holds panics with K_PANIC_SHRINK. */
 void *k_adjust(void *cell, UINT offset, SINT change);
 
-/* Calls fn for every heap block in heap order; panics (0x8410) when the
+/* Calls fn for every heap block in heap order; panics (K_PANIC_HEAP) when the
    heap is damaged. */
 void k_allwalk(K_ALLWALK fn, void *arg);
 SINT k_allcnt(void);                     /* cells in use */
 
-/* Returns only if the heap is sound; otherwise panics 0x8410 with
+/* Returns only if the heap is sound; otherwise panics K_PANIC_HEAP with
    HEAPSTAT = status. */
 void k_allchk(SINT status);
 

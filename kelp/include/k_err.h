@@ -69,6 +69,20 @@ constexpr SINT K_ERR_ABORTED   =  -67;  /* User aborted operation */
 constexpr SINT K_ERR_ERASE     =  -68;  /* Erase pack failure */
 constexpr SINT K_ERR_FILE      =  -69;  /* Invalid file */
 
+/* Panic codes (k_panic): the facility in the top six bits, the function
+   in the low ten. */
+constexpr UINT K_PANIC_SEEK     = 0x8001;  /* the host refused a LOC:: file's seek */
+constexpr UINT K_PANIC_CONREAD  = 0x8005;  /* the console read failed */
+constexpr UINT K_PANIC_NOSEM    = 0x8006;  /* a semaphore that is not in the table */
+constexpr UINT K_PANIC_SEMCOUNT = 0x8007;  /* a semaphore made with a negative count */
+constexpr UINT K_PANIC_HANDLE   = 0x8020;  /* the host calls a handle invalid */
+constexpr UINT K_PANIC_ATEXIT   = 0x8040;  /* the host refused the exit callback */
+constexpr UINT K_PANIC_CMDLINE  = 0x8071;  /* no memory for the command line's copy */
+constexpr UINT K_PANIC_HEAP     = 0x8410;  /* the heap is damaged */
+constexpr UINT K_PANIC_SHRINK   = 0x8411;  /* a removal larger than the cell */
+constexpr UINT K_PANIC_CLOSED   = 0x8428;  /* a request to a closed object */
+constexpr UINT K_PANIC_NOREQ    = 0x8429;  /* a request of type 0 */
+
 /* The host's own error number from the last host call (0 after one
    that succeeded); error -3 shows it. */
 extern ULONG K_OSERR;
@@ -87,7 +101,7 @@ typedef struct K_EXIT {
 
 /* Store handler in rec and append rec to the exit list; the handlers run
    in registration order when the process ends (k_exit, k_abort, return
-   from kmain). Panic 0x8040 when the host refuses the exit callback. */
+   from kmain). K_PANIC_ATEXIT when the host refuses the exit callback. */
 void k_onexit(K_EXIT *rec, void (*handler)(void));
 
 /* End the process with the exit code, after the exit handlers. */

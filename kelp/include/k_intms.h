@@ -23,7 +23,7 @@ extern UWORD _RESAX, _RESBX, _RESCX, _RESDX;
    0, or a negative library error code. The host's result registers are
    left in *r as well as in _RESAX.._RESDX; K_OSERR holds the host's
    error number (or critical-error code) after a failure. Host error 6
-   (invalid handle) does not return: it panics with 0x8020. */
+   (invalid handle) does not return: it panics with K_PANIC_HANDLE. */
 SWORD k_intms(K_REGS *r);
 
 /* The INT 24h handler of the library: records the critical error in

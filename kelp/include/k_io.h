@@ -44,7 +44,10 @@ typedef struct K_IDLER {
 } K_IDLER;
 
 /* Service vector: offered every I/O signal while armed. Its fn answers
-   0 not mine, 1 consumed and stay armed, 2 consumed and disarm. */
+   one of K_SVEC_*. */
+constexpr SINT K_SVEC_NOTMINE = 0;  /* not mine: offered to the next vector */
+constexpr SINT K_SVEC_TAKEN   = 1;  /* consumed; the vector stays armed */
+constexpr SINT K_SVEC_DONE    = 2;  /* consumed; the vector is disarmed */
 typedef struct K_SVEC {
     K_QUE link;
     SINT (*fn)(void *arg);

@@ -48,7 +48,7 @@ void countryFill(K_CONFIG *cfg, const UBYTE *info)
 void countryInit(void)
 {
     UBYTE info[64];   /* larger than the block, in case a host writes more */
-    K_REGS r = k_regs(0x3800, 0, 0, 0, info);   /* current country */
+    K_REGS r = k_regs(DOS_AX(DOS_FN_COUNTRY, 0), 0, 0, 0, info);   /* current country */
     K_CONFIG cfg;
 
     k_zfil(info, sizeof info);

@@ -21,13 +21,13 @@ SINT k_defdir(TEXT *buf, SINT op)
                 last = i;
         if (last > 0 && buf[last] == '\\')
             buf[last] = 0;
-        r = k_regs(0x3B00, 0, 0, 0, buf);
+        r = k_regs(DOS_AX(DOS_FN_CHDIR, 0), 0, 0, 0, buf);
         res = k_intms(&r);
         break;
     case K_DEF_GET:
         buf[0] = '\\';
         buf[1] = 0;
-        r = k_regs(0x4700, 0, 0, 0, buf + 1);
+        r = k_regs(DOS_AX(DOS_FN_GETCWD, 0), 0, 0, 0, buf + 1);
         res = k_intms(&r);
         if (res == 0 && buf[1])
             k_scat(buf, "\\");
@@ -39,7 +39,7 @@ SINT k_defdir(TEXT *buf, SINT op)
 /* Selecting and reading the drive bypass the gate: K_OSERR is kept. */
 static UWORD currentDrive(void)
 {
-    K_REGS r = k_regs(0x1900);
+    K_REGS r = k_regs(DOS_AX(DOS_FN_CURDISK, 0));
 
     k_intraw(&r);
     return r.ax & 0xFF;
@@ -56,7 +56,7 @@ SINT k_defdev(TEXT *buf, SINT op)
         if (!(_XTYPE[k_uch(buf[0])] & K_XALPHA) || buf[1] != ':' || buf[2] != 0)
             break;
         d = (UWORD)(k_uch(_XFOLD[k_uch(buf[0])]) - 'A');
-        r = k_regs(0x0E00, 0, 0, d);
+        r = k_regs(DOS_AX(DOS_FN_SELDISK, 0), 0, 0, d);
         k_intraw(&r);
         res = currentDrive() == d ? 0 : K_ERR_NODEV;
         break;

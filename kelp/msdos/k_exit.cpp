@@ -26,7 +26,7 @@ void k_onexit(K_EXIT *rec, void (*handler)(void))
 {
     if (!registered) {
         if (dos_atexit(runExitHandlers) != 0)
-            k_panic(0x8040);
+            k_panic(K_PANIC_ATEXIT);
         registered = 1;
     }
     rec->handler = handler;

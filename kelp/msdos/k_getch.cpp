@@ -5,7 +5,7 @@
 
 SINT k_getch(void)
 {
-    K_REGS r = k_regs(0x0800);
+    K_REGS r = k_regs(DOS_AX(DOS_FN_KEYIN, 0));
 
     k_intraw(&r);
     if (r.carry)

@@ -35,7 +35,7 @@ void captureCommandLine(void)
 
     cell = (TEXT *)k_alloc(plen + 2 + len);
     if (!cell)
-        k_panic(0x8071);
+        k_panic(K_PANIC_CMDLINE);
     k_bcpy(cell, copy, plen + 2 + len);
     DATCOMMANDPTR = cell;
 }

@@ -8,13 +8,13 @@
 
 SINT k_gets(TEXT *buf)
 {
-    K_REGS r = k_regs(0x3F00, K_STDIN, GETS_MAX, 0, buf);
+    K_REGS r = k_regs(DOS_AX(DOS_FN_READ, 0), K_STDIN, GETS_MAX, 0, buf);
     UINT n;
 
     buf[0] = 0;
     k_intraw(&r);
     if (r.carry)
-        k_panic(0x8005);
+        k_panic(K_PANIC_CONREAD);
     n = r.ax;
     if (n > GETS_MAX)       /* never trust a count beyond the request */
         n = GETS_MAX;

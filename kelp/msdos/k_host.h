@@ -5,6 +5,7 @@
 #ifndef K_HOST_H
 #define K_HOST_H
 
+#include "dos_fn.h"
 #include "k_intms.h"
 
 /* A register record for one call: AX the function, BX, CX, DX and DS
@@ -43,25 +44,9 @@ SWORD k_intrw(UWORD ah, UWORD handle, void *buf, UWORD count);
 /* The host's major version (function 30h), read on first use and kept. */
 UWORD k_osmajor(void);
 
-/* The access byte of the host's open (AL of 3Dh). */
-#define K_HOST_READ      0x00   /* read only, compatibility sharing */
-#define K_HOST_RDWR      0x02   /* read and write */
-#define K_HOST_DENYNONE  0x40   /* others may open the file too */
-
-/* The host's create functions (AH). */
-#define K_HOST_CREATE    0x3C   /* create or truncate */
-#define K_HOST_CREATENEW 0x5B   /* create a name that must not exist */
-
-/* The host's attribute bits (43h, the find record). */
-#define K_HOST_ARDONLY   0x01
-#define K_HOST_AHIDDEN   0x02
-#define K_HOST_ASYSTEM   0x04
-#define K_HOST_AVOLUME   0x08
-#define K_HOST_ADIR      0x10
-#define K_HOST_AARCHIVE  0x20
-
-/* Open (3Dh), create (3Ch or 5Bh) and close (3Eh) through the gate; the
-   handle of an open or create is left in _RESAX. */
+/* Open (3Dh, access an access and sharing byte of dos_fn.h), create (fn
+   DOS_FN_CREATE or DOS_FN_CREATENEW) and close (3Eh) through the gate;
+   the handle of an open or create is left in _RESAX. */
 SWORD k_hostopen(const TEXT *name, UWORD access);
 SWORD k_hostcreate(const TEXT *name, UWORD fn);
 SWORD k_hostclose(UWORD handle);

@@ -4,18 +4,18 @@
 
 SWORD k_hostopen(const TEXT *name, UWORD access)
 {
-    K_REGS r = k_regs((UWORD)(0x3D00 | access), 0, 0, 0, (void *)name);
+    K_REGS r = k_regs(DOS_AX(DOS_FN_OPEN, access), 0, 0, 0, (void *)name);
     return k_intms(&r);
 }
 
 SWORD k_hostcreate(const TEXT *name, UWORD fn)
 {
-    K_REGS r = k_regs((UWORD)(fn << 8), 0, 0, 0, (void *)name);
+    K_REGS r = k_regs(DOS_AX(fn, 0), 0, 0, 0, (void *)name);
     return k_intms(&r);
 }
 
 SWORD k_hostclose(UWORD handle)
 {
-    K_REGS r = k_regs(0x3E00, handle);
+    K_REGS r = k_regs(DOS_AX(DOS_FN_CLOSE, 0), handle);
     return k_intms(&r);
 }

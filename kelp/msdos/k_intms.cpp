@@ -47,7 +47,7 @@ static SWORD outcome(UWORD major, UWORD carry, UWORD ax)
         if (major < 3 && K_OSERR != 0)
             result = criticalPath();
     } else if (ax == DOS_E_HANDLE) {
-        k_panic(0x8020);
+        k_panic(K_PANIC_HANDLE);
     } else if (ax == DOS_E_FAIL24) {
         result = criticalPath();
     } else {

@@ -7,7 +7,7 @@ static UWORD major;
 UWORD k_osmajor(void)
 {
     if (major == 0) {
-        K_REGS r = k_regs(0x3000);
+        K_REGS r = k_regs(DOS_AX(DOS_FN_VERSION, 0));
         k_intraw(&r);
         major = (UWORD)(r.ax & 0xFF);
     }

@@ -7,7 +7,7 @@
 void k_panic(UINT code)
 {
     TEXT line[128];
-    K_REGS r = k_regs(0x0900, 0, 0, 0, line);   /* console string: written up to the "$" */
+    K_REGS r = k_regs(DOS_AX(DOS_FN_PUTSTR, 0), 0, 0, 0, line);   /* console string: written up to the "$" */
 
     k_atos(line, "\r\n*** PANIC *** FACILITY=%02xH FUNCTION=%03xH\r\n$",
            (int)(code >> 10), (int)(code & 0x3FF));

@@ -6,7 +6,7 @@
 
 UWORD k_psp(void)
 {
-    K_REGS r = k_regs(0x6200);
+    K_REGS r = k_regs(DOS_AX(DOS_FN_GETPSP, 0));
 
     k_intraw(&r);
     return r.bx;

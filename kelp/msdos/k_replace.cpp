@@ -9,8 +9,6 @@
 #include "k_intms.h"
 #include "loc_impl.h"
 
-#define K_HOST_REPLACE 0xE6   /* AL 0 whether a name may be replaced, 1 replace */
-
 SINT k_replace(void *h, const TEXT *name)
 {
     TEXT full[K_NAMELEN];
@@ -29,14 +27,14 @@ SINT k_replace(void *h, const TEXT *name)
         return ret;
     }
     if (f == nullptr) {
-        r = k_regs(K_HOST_REPLACE << 8 | 0x00, 0, 0, 0, full + pf.system);
+        r = k_regs(DOS_AX(DOS_FN_REPLACE, DOS_REPLACE_CHECK), 0, 0, 0, full + pf.system);
         ret = k_intms(&r);
         return ret < 0 ? ret : _RESCX == 1;
     }
     /* The host takes the last component alone: the directory is the
        file's own. */
     leaf = full + pf.system + pf.device + pf.path;
-    r = k_regs(K_HOST_REPLACE << 8 | 0x01, f->handle, 0, 0, (void *)leaf);
+    r = k_regs(DOS_AX(DOS_FN_REPLACE, DOS_REPLACE_DO), f->handle, 0, 0, (void *)leaf);
     ret = k_intms(&r);
     f->hdr.handler = k_closed;
     k_free(f);

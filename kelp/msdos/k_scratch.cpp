@@ -13,13 +13,11 @@
 #include "k_host.h"
 #include "dos.h"
 
-#define K_HOST_SCRATCH 0xE5   /* AL 0 name it, 1 remove it, 2 forget it */
-
 static UWORD hooked;
 
 static void removeScratch(void)
 {
-    K_REGS r = k_regs(K_HOST_SCRATCH << 8 | 0x01);
+    K_REGS r = k_regs(DOS_AX(DOS_FN_SCRATCH, DOS_SCRATCH_REMOVE));
 
     k_intraw(&r);
 }
@@ -32,7 +30,7 @@ SINT k_scratch(const TEXT *name)
     SINT ret;
 
     if (name == nullptr) {
-        r = k_regs(K_HOST_SCRATCH << 8 | 0x02);
+        r = k_regs(DOS_AX(DOS_FN_SCRATCH, DOS_SCRATCH_FORGET));
         k_intraw(&r);
         return 0;
     }
@@ -44,7 +42,7 @@ SINT k_scratch(const TEXT *name)
             return K_ERR_GENERAL;
         hooked = 1;
     }
-    r = k_regs(K_HOST_SCRATCH << 8 | 0x00, 0, 0, 0, full + pf.system);
+    r = k_regs(DOS_AX(DOS_FN_SCRATCH, DOS_SCRATCH_NAME), 0, 0, 0, full + pf.system);
     k_intraw(&r);
     return r.carry ? K_ERR_GENERAL : 0;
 }

@@ -19,7 +19,7 @@ static Count semTable[NSEM] = { {FREE_SLOT}, {FREE_SLOT}, {FREE_SLOT}, {FREE_SLO
 static Count *slot(UINT sem)
 {
     if (sem >= NSEM || semTable[sem].load(std::memory_order_relaxed) == FREE_SLOT)
-        k_panic(0x8006);
+        k_panic(K_PANIC_NOSEM);
     return &semTable[sem];
 }
 
@@ -28,7 +28,7 @@ SINT k_semcrt(SINT initial)
     SINT i;
 
     if (initial < 0)
-        k_panic(0x8007);
+        k_panic(K_PANIC_SEMCOUNT);
     for (i = 0; i < NSEM; i++) {
         SINT free = FREE_SLOT;
         if (semTable[i].compare_exchange_strong(free, initial))

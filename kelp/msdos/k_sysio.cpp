@@ -5,7 +5,7 @@
 
 static SINT hostWrite(UINT handle, const TEXT *p, UINT n)
 {
-    K_REGS r = k_regs(0x4000, (UWORD)handle, (UWORD)n, 0, (void *)p);
+    K_REGS r = k_regs(DOS_AX(DOS_FN_WRITE, 0), (UWORD)handle, (UWORD)n, 0, (void *)p);
 
     k_intraw(&r);
     return (SINT)r.ax;      /* the count written, or the host's error */

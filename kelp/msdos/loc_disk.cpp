@@ -29,14 +29,14 @@ SWORD loc_dinfo(TEXT *path, K_DINFO *info)
     k_scpy(work + pf.device, "\\*.*");
     e = loc_find(work, &dta, 1);
     info->volume[0] = 0;
-    if (e == 0 && (dta.attrib & K_HOST_AVOLUME)) {
+    if (e == 0 && (dta.attrib & DOS_A_VOLUME)) {
         UINT n = loc_boundlen(dta.name, sizeof dta.name - 1);
         k_bcpy(info->volume, dta.name, n);
         info->volume[n] = 0;
     }
 
     drive = pf.device == 2 ? (UBYTE)(k_uch(path[0]) - 0x40) : 0;
-    r = k_regs(0x3600, 0, 0, drive);
+    r = k_regs(DOS_AX(DOS_FN_DFREE, 0), 0, 0, drive);
     k_intms(&r);
     if ((_RESAX & 0xFF) == 0xFF)
         return e;
@@ -47,7 +47,7 @@ SWORD loc_dinfo(TEXT *path, K_DINFO *info)
     info->media = 0x8000;
     info->removable = 1;
 
-    r = k_regs(0x440D, drive, 0x0860, 0, &dp);
+    r = k_regs(DOS_AX(DOS_FN_IOCTL, DOS_IOCTL_BLOCK), drive, DOS_IOCTL_PARAMS, 0, &dp);
     if (k_intms(&r) == 0) {
         if (dp.attrLow & 0x01)
             info->removable = 0;

@@ -18,7 +18,7 @@ SWORD loc_drvopen(void **handle, TEXT *, UINT)
    name one physical drive, under the letter currently in use. */
 static int accepted(UWORD d)
 {
-    K_REGS r = k_regs(0x440E, d);
+    K_REGS r = k_regs(DOS_AX(DOS_FN_IOCTL, DOS_IOCTL_GETMAP), d);
 
     k_intraw(&r);
     if (r.carry)

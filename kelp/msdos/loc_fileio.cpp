@@ -14,7 +14,7 @@ static SINT readBytes(LOC_FILE *f, void *buf, UWORD *count)
         return K_ERR_EOF;
     if (*count == 0)
         return 0;
-    if ((e = k_intrw(0x3F, f->handle, buf, *count)) < 0)
+    if ((e = k_intrw(DOS_FN_READ, f->handle, buf, *count)) < 0)
         return e;
     *count = _RESAX;
     f->position += _RESAX;
@@ -29,7 +29,7 @@ static SINT writeBytes(LOC_FILE *f, void *buf, UWORD count)
     /* A host write of nothing would cut the file here. */
     if (count == 0)
         return 0;
-    if ((e = k_intrw(0x40, f->handle, buf, count)) < 0)
+    if ((e = k_intrw(DOS_FN_WRITE, f->handle, buf, count)) < 0)
         return e;
     if (_RESAX < count) {
         /* The position stays where the record began: bring the host's
@@ -73,7 +73,7 @@ static SINT setSize(LOC_FILE *f, SLONG size)
     if (size < 0)
         return K_ERR_ARGS;
     loc_position(f, size);
-    if ((e = k_intrw(0x40, f->handle, f, 0)) < 0)
+    if ((e = k_intrw(DOS_FN_WRITE, f->handle, f, 0)) < 0)
         return e;
     f->size = size;
     loc_position(f, kept > size ? size : kept);
@@ -99,7 +99,7 @@ SINT loc_fileio(void *obj, K_IRQ *irq)
         k_free(obj);
         break;
     case K_REQ_FLUSH:
-        r = k_regs(0x0D00);
+        r = k_regs(DOS_AX(DOS_FN_RESET, 0));
         result = (f->mode & K_ACC_UPDATE) ? k_intms(&r) : K_ERR_RDONLY;
         break;
     case K_REQ_SEEK:

@@ -5,11 +5,11 @@
 
 /* A plain search finds hidden and system files, the volume label and
    directories beside plain files. */
-#define SEARCH_ALL (K_HOST_AHIDDEN | K_HOST_ASYSTEM | K_HOST_AVOLUME | K_HOST_ADIR)
+#define SEARCH_ALL (DOS_A_HIDDEN | DOS_A_SYSTEM | DOS_A_VOLUME | DOS_A_DIR)
 
 SWORD loc_find(const TEXT *pattern, DTA *dta, SWORD flag)
 {
-    K_REGS r = k_regs(0x2F00);
+    K_REGS r = k_regs(DOS_AX(DOS_FN_GETDTA, 0));
     void *saved;
     SWORD e;
 
@@ -17,16 +17,16 @@ SWORD loc_find(const TEXT *pattern, DTA *dta, SWORD flag)
        back afterwards so that searches in other records go on undisturbed. */
     k_intraw(&r);
     saved = r.es;
-    r = k_regs(0x1A00, 0, 0, 0, dta);
+    r = k_regs(DOS_AX(DOS_FN_SETDTA, 0), 0, 0, 0, dta);
     k_intraw(&r);
 
     if (pattern)
-        r = k_regs(0x4E00, 0, flag ? K_HOST_AVOLUME : SEARCH_ALL, 0, (void *)pattern);
+        r = k_regs(DOS_AX(DOS_FN_FINDFIRST, 0), 0, flag ? DOS_A_VOLUME : SEARCH_ALL, 0, (void *)pattern);
     else
-        r = k_regs(0x4F00);
+        r = k_regs(DOS_AX(DOS_FN_FINDNEXT, 0));
     e = k_intms(&r);
 
-    r = k_regs(0x1A00, 0, 0, 0, saved);
+    r = k_regs(DOS_AX(DOS_FN_SETDTA, 0), 0, 0, 0, saved);
     k_intraw(&r);
     return e;
 }
@@ -39,7 +39,7 @@ SWORD loc_dofinfo(const DTA *dta, K_INFO *info)
 
     info->version = 2;
     info->attributes = (UWORD)((dta->attrib & 0x3E) | 0x0500);
-    if (!(dta->attrib & K_HOST_ARDONLY))
+    if (!(dta->attrib & DOS_A_RDONLY))
         info->attributes |= K_ATTR_WRITABLE;
     info->size = dta->size;
     dt.year = (UBYTE)((d >> 9) + 80);

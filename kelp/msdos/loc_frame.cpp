@@ -26,14 +26,14 @@ static void *savedCritVector;
 
 SWORD loc_install(void)
 {
-    K_REGS r = k_regs(0x3524);
+    K_REGS r = k_regs(DOS_AX(DOS_FN_GETVEC, 0x24));
     void *mine = reinterpret_cast<void *>(&loc_criterr);
 
     k_intraw(&r);
     /* A second install must not take our own handler for the host's. */
     if (r.es != mine)
         savedCritVector = r.es;
-    r = k_regs(0x2524, 0, 0, 0, mine);
+    r = k_regs(DOS_AX(DOS_FN_SETVEC, 0x24), 0, 0, 0, mine);
     k_intraw(&r);
     return kfsysadd(&locFsys);
 }
@@ -41,7 +41,7 @@ SWORD loc_install(void)
 SWORD loc_remove(void)
 {
     if (savedCritVector) {
-        K_REGS r = k_regs(0x2524, 0, 0, 0, savedCritVector);
+        K_REGS r = k_regs(DOS_AX(DOS_FN_SETVEC, 0x24), 0, 0, 0, savedCritVector);
         k_intraw(&r);
         savedCritVector = nullptr;
     }

@@ -98,7 +98,7 @@ static inline SINT loc_done(K_IRQ *irq, SINT result)
 }
 
 /* Set a binary file object's position and the host's file pointer to
-   target; a host refusal is an internal fault (panic 0x8001). */
+   target; a host refusal is an internal fault (K_PANIC_SEEK). */
 void loc_position(LOC_FILE *f, SLONG target);
 
 /* Issue a request straight to the handler of obj, bypassing the layers

@@ -29,7 +29,7 @@ SWORD loc_rename(TEXT *path, const TEXT *newname)
         return e;
     if (loc_getinfo(to, &info) != K_ERR_NOFILE)
         return K_ERR_EXISTS;
-    r = k_regs(0x5600, 0, 0, 0, path);
+    r = k_regs(DOS_AX(DOS_FN_RENAME, 0), 0, 0, 0, path);
     r.es = to;
     k_intraw(&r);
     if (!r.carry)
@@ -53,7 +53,7 @@ SWORD loc_delete(TEXT *path)
     if ((e = loc_getinfo(path, &info)) < 0)
         return e;
     dir = (info.attributes & K_ATTR_DIRECTORY) != 0;
-    r = k_regs(dir ? 0x3A00 : 0x4100, 0, 0, 0, path);
+    r = k_regs(dir ? DOS_AX(DOS_FN_RMDIR, 0) : DOS_AX(DOS_FN_UNLINK, 0), 0, 0, 0, path);
     k_intraw(&r);
     if (!r.carry)
         return 0;
@@ -87,11 +87,11 @@ SWORD loc_finfo(TEXT *path, K_INFO *info)
 
 /* The attribute bits the library and the host keep at the same places. */
 #define SAME_BITS (K_ATTR_HIDDEN | K_ATTR_SYSTEM | K_ATTR_MODIFIED)
-static_assert(SAME_BITS == (K_HOST_AHIDDEN | K_HOST_ASYSTEM | K_HOST_AARCHIVE), "attribute bits");
+static_assert(SAME_BITS == (DOS_A_HIDDEN | DOS_A_SYSTEM | DOS_A_ARCH), "attribute bits");
 
 SWORD loc_sfstat(TEXT *path, UINT set, UINT mask)
 {
-    K_REGS r = k_regs(0x4300, 0, 0, 0, path);
+    K_REGS r = k_regs(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_GET), 0, 0, 0, path);
     UWORD a;
     SWORD e;
 
@@ -100,9 +100,9 @@ SWORD loc_sfstat(TEXT *path, UINT set, UINT mask)
     if ((e = k_intms(&r)) == 0) {
         a = _RESCX;
         if (mask & K_ATTR_WRITABLE)
-            a = (set & K_ATTR_WRITABLE) ? (UWORD)(a & ~K_HOST_ARDONLY) : (UWORD)(a | K_HOST_ARDONLY);
+            a = (set & K_ATTR_WRITABLE) ? (UWORD)(a & ~DOS_A_RDONLY) : (UWORD)(a | DOS_A_RDONLY);
         a = (UWORD)((a & ~(mask & SAME_BITS)) | (set & mask & SAME_BITS));
-        r = k_regs(0x4301, 0, a, 0, path);
+        r = k_regs(DOS_AX(DOS_FN_ATTRIB, DOS_ATTR_SET), 0, a, 0, path);
         e = k_intms(&r);
     }
     return e == K_ERR_NODIR ? K_ERR_NOFILE : e;

@@ -9,7 +9,7 @@ static SWORD makeLevel(TEXT *path, int wanted)
     SWORD e = loc_getinfo(path, &info);
 
     if (e == K_ERR_NOFILE) {
-        K_REGS r = k_regs(0x3900, 0, 0, 0, path);
+        K_REGS r = k_regs(DOS_AX(DOS_FN_MKDIR, 0), 0, 0, 0, path);
         e = k_intms(&r);
         return e == K_ERR_DENIED ? K_ERR_DISKFULL : e;
     }

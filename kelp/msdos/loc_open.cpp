@@ -10,13 +10,13 @@ static SWORD createNew(const TEXT *name)
 {
     SWORD e;
     if (k_osmajor() >= 3)
-        return k_hostcreate(name, K_HOST_CREATENEW);
-    e = k_hostopen(name, K_HOST_RDWR);
+        return k_hostcreate(name, DOS_FN_CREATENEW);
+    e = k_hostopen(name, DOS_ACCESS_BOTH);
     if (e == 0) {
         k_hostclose(_RESAX);
         return K_ERR_EXISTS;
     }
-    return e == K_ERR_NOFILE ? k_hostcreate(name, K_HOST_CREATE) : e;
+    return e == K_ERR_NOFILE ? k_hostcreate(name, DOS_FN_CREATE) : e;
 }
 
 /* A fresh file TEMP.$$A to TEMP.$$Z in the directory of name, whose name
@@ -33,18 +33,18 @@ static SWORD createUnique(TEXT *name)
     for (int k = 0; k < 26; k++) {
         *last = (TEXT)('A' + k);
         if (k_osmajor() >= 3) {
-            if (k_hostcreate(name, K_HOST_CREATENEW) == 0)
+            if (k_hostcreate(name, DOS_FN_CREATENEW) == 0)
                 return 0;
             continue;
         }
-        e = k_hostopen(name, K_HOST_RDWR);
+        e = k_hostopen(name, DOS_ACCESS_BOTH);
         if (e == 0) {
             k_hostclose(_RESAX);
             continue;
         }
         if (e != K_ERR_NOFILE)
             return e;
-        if (k_hostcreate(name, K_HOST_CREATE) == 0)
+        if (k_hostcreate(name, DOS_FN_CREATE) == 0)
             return 0;
     }
     return K_ERR_GENERAL;
@@ -53,25 +53,25 @@ static SWORD createUnique(TEXT *name)
 /* Move the host's file pointer of an object to target from the start. */
 void loc_position(LOC_FILE *f, SLONG target)
 {
-    K_REGS r = k_regs(0x4200, f->handle, (UWORD)((ULONG)target >> 16), (UWORD)target);
+    K_REGS r = k_regs(DOS_AX(DOS_FN_LSEEK, DOS_SEEK_SET), f->handle, (UWORD)((ULONG)target >> 16), (UWORD)target);
 
     f->position = target;
     if (k_intms(&r) < 0)
-        k_panic(0x8001);
+        k_panic(K_PANIC_SEEK);
 }
 
 static SWORD openExisting(LOC_FILE *f, const TEXT *name, UINT mode)
 {
     K_REGS r;
-    UWORD al = (mode & K_ACC_UPDATE) ? K_HOST_RDWR : K_HOST_READ;
+    UWORD al = (mode & K_ACC_UPDATE) ? DOS_ACCESS_BOTH : DOS_ACCESS_READ;
     SWORD e;
 
     if (mode & K_ACC_SHARE)
-        al |= K_HOST_DENYNONE;
+        al |= DOS_SHARE_DENYNONE;
     if ((e = k_hostopen(name, al)) < 0)
         return e;
     f->handle = _RESAX;
-    r = k_regs(0x4202, f->handle);
+    r = k_regs(DOS_AX(DOS_FN_LSEEK, DOS_SEEK_END), f->handle);
     /* A file too long for the host's 32-bit positions cannot be moved to
        its end: a user's file the library cannot serve, refused with the
        host's error (its number kept for the report). */
@@ -106,7 +106,7 @@ static SWORD binaryOpen(void **handle, TEXT *name, UINT mode)
         e = createNew(name);
         break;
     case K_OPEN_REPLACE:
-        e = k_hostcreate(name, K_HOST_CREATE);
+        e = k_hostcreate(name, DOS_FN_CREATE);
         break;
     case K_OPEN_UNIQUE:
         f->mode |= K_ACC_UPDATE;

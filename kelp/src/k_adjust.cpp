@@ -14,7 +14,7 @@ void *k_adjust(void *cell, UINT offset, SINT change)
         offset = len;
     if (change <= 0) {
         if (-change > (long)len)
-            k_panic(0x8411);
+            k_panic(K_PANIC_SHRINK);
         if (offset < newLen)
             k_bcpy(c + offset, c + offset - change, (UINT)(newLen - offset));
     } else if (grown > 0xFFFF) {

@@ -7,7 +7,7 @@
 {
     HEAPSTAT = status;
     BAD_HEAP = where;
-    k_panic(0x8410);
+    k_panic(K_PANIC_HEAP);
 }
 
 /* The check names the damaged block when it found one (a heap without

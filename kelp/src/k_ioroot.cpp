@@ -18,7 +18,7 @@ SINT k_ioroot(void *obj, K_IRQ *irq)
 
     switch (irq->type) {
     case 0:
-        k_panic(0x8429);
+        k_panic(K_PANIC_NOREQ);
         break;
     case K_REQ_CLOSE:
         o->handler = k_closed;
@@ -44,6 +44,6 @@ SINT k_ioroot(void *obj, K_IRQ *irq)
 
 SINT k_closed(void *, K_IRQ *)
 {
-    k_panic(0x8428);
+    k_panic(K_PANIC_CLOSED);
     return K_ERR_BADIO;
 }

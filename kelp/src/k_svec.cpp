@@ -55,10 +55,10 @@ SINT svecOffer(void)
         if (!v->fn) {               /* removed itself: unlinked already */
             q = v->link.prev;
             k_free(v);
-        } else if (r != 2) {
+        } else if (r != K_SVEC_DONE) {
             v->armed = 1;
         }
-        if (r != 0)
+        if (r != K_SVEC_NOTMINE)
             return 1;
     }
     return 0;

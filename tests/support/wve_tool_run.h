@@ -7,14 +7,14 @@
 
 #include <math.h>
 
-#include "header.h"
-#include "wve_run.h"
+#include "core/header.h"
+#include "sndpack_run.h"
 
 namespace wvetest {
 
-using wve::Bytes;
-using wve::Result;
-using wve::TempDir;
+using sndpack::Bytes;
+using sndpack::Result;
+using sndpack::TempDir;
 
 #ifndef WVE_PROGRAM
 #define WVE_PROGRAM ""   /* not built: libsndfile or libsoxr missing */
@@ -44,7 +44,7 @@ static ::testing::Environment *const needWve = ::testing::AddGlobalTestEnvironme
 inline Result runIo(const std::string &prog, const std::vector<std::string> &args, const std::string &dir,
                     const std::string &in = "", const std::string &out = "")
 {
-    return wve::run(prog, args, dir, [&in, &out] {
+    return sndpack::run(prog, args, dir, [&in, &out] {
         int fi = in.empty() ? 0 : open(in.c_str(), O_RDONLY);
         int fo = out.empty() ? 1 : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fi < 0 || fo < 0)
@@ -89,9 +89,9 @@ enum Layout { kCanonical, kList, kExtensible, kStreamed };
 inline Bytes wavFile(uint32_t rate, unsigned bits, const Bytes &data, Layout layout = kCanonical,
                      unsigned channels = 1)
 {
-    using wve::put16;
-    using wve::put32;
-    using wve::putTag;
+    using sndpack::put16;
+    using sndpack::put32;
+    using sndpack::putTag;
     const unsigned block = bits / 8 * channels;
     Bytes b;
     putTag(b, "RIFF");
@@ -137,7 +137,7 @@ inline Bytes sine16(uint32_t rate, double freq, double amp, uint32_t n)
 {
     Bytes b;
     for (uint32_t i = 0; i < n; i++)
-        wve::put16(b, (unsigned)(int)lrint(amp * 32767 * sin(2 * M_PI * freq * i / rate)) & 0xFFFF);
+        sndpack::put16(b, (unsigned)(int)lrint(amp * 32767 * sin(2 * M_PI * freq * i / rate)) & 0xFFFF);
     return b;
 }
 

@@ -1,5 +1,6 @@
 /* Writing, reading and checking the .WVE header. */
 #include "header.h"
+#include "le.h"
 
 namespace wvecore {
 
@@ -17,14 +18,6 @@ SndFile makeHeader(uint32_t samples, uint16_t silence, uint16_t repeats)
     h.Repeats = repeats;
     return h;
 }
-
-static void put16(uint8_t *p, uint16_t v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-
-static uint16_t get16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
 
 void putHeader(const SndFile &h, uint8_t out[kHeaderSize])
 {

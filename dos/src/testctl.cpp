@@ -1,0 +1,64 @@
+/* The test controls (dos_test.h). Each armed control applies to the
+   next call of its function only. The dispatcher reaches them through
+   dos_controls, which they fill in when a test first arms one. */
+#include "dos_files.h"
+#include "dos_test.h"
+
+static struct { int armed; uint8_t ah; uint16_t err; } failNext;
+static struct { int armed; uint8_t ah; uint8_t code; } critNext;
+static struct { int armed; uint8_t ah; uint16_t count; } shortNext;
+
+static int outcome(uint8_t ah)
+{
+    if (failNext.armed && failNext.ah == ah) {
+        failNext.armed = 0;
+        return failNext.err;
+    }
+    if (critNext.armed && critNext.ah == ah) {
+        critNext.armed = 0;
+        return dos_critical(critNext.code, ah == DOS_FN_WRITE);
+    }
+    return -1;
+}
+
+static int shortLimit(uint8_t ah)
+{
+    if (!shortNext.armed || shortNext.ah != ah)
+        return -1;
+    shortNext.armed = 0;
+    return shortNext.count;
+}
+
+static const DosControls controls = {outcome, shortLimit};
+
+static void arm(void) { dos_controls = &controls; }
+
+extern "C" void dos_test_version(uint8_t m) { dos_major = m; }
+extern "C" uint8_t dos_version_major(void) { return dos_major; }
+
+extern "C" void dos_test_fail(uint8_t ah, uint16_t err)
+{
+    arm();
+    failNext.armed = 1; failNext.ah = ah; failNext.err = err;
+}
+
+extern "C" void dos_test_critical(uint8_t ah, uint8_t code)
+{
+    arm();
+    critNext.armed = 1; critNext.ah = ah; critNext.code = code;
+}
+
+extern "C" void dos_test_short(uint8_t ah, uint16_t count)
+{
+    arm();
+    shortNext.armed = 1; shortNext.ah = ah; shortNext.count = count;
+}
+
+extern "C" unsigned long dos_test_listings(void) { return dos_listings; }
+
+extern "C" void dos_test_reset(void)
+{
+    failNext.armed = critNext.armed = shortNext.armed = 0;
+    dos_major = 5;
+    dos_drives_forget();
+}

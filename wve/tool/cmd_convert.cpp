@@ -1,0 +1,398 @@
+/* wve convert: sound files of any usual kind into .WVE files. */
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include <soxr.h>
+
+#include "core/alaw.h"
+#include "convert.h"
+#include "core/count.h"
+#include "core/header.h"
+#include "input.h"
+#include "core/converter.h"
+#include "tool.h"
+
+using namespace wvecore;
+
+namespace wvetool {
+
+namespace {
+
+const char kConvertHelp[] =
+    "Usage: wve convert [OPTIONS] IN...\n"
+    "Converts sound files into .WVE files (8000 Hz A-law). Reads what libsndfile\n"
+    "reads (WAV of every PCM and float width, FLAC, OGG, MP3 ...), from a file or\n"
+    "\"-\" (standard input); mixes the channels down to one, resamples to 8000 Hz,\n"
+    "scales full scale to +-2048 (the level sndpack gives) and encodes. The\n"
+    "output is the input's path with the extension \".WVE\" unless -o or -d says.\n"
+    "\n"
+    "  -o, --output FILE   the output (one input; \"-\": standard output; a\n"
+    "                      directory: the usual name in it)\n"
+    "  -d, --dir DIR       the outputs go into DIR, which must exist\n"
+    "  -r, --repeat N      repeat count in the header, 0 to 65535 (0 is 1)\n"
+    "  -s, --silence N     silence after each playing, in 1/32 s, 0 to 65535\n"
+    "  --gain DB           gain in dB before the encoding; what goes past full\n"
+    "                      scale is clipped\n"
+    "  --exact             sndpack's own conversion, byte for byte: mono 8- or\n"
+    "                      16-bit PCM WAV at 44100, 22050, 11025, 22000 or 11000 Hz\n"
+    "  --allow-truncated   convert what there is of a WAV file whose data ends\n"
+    "                      before the length its header declares\n"
+    "  -n, --no-clobber    leave an existing output alone (not converted)\n"
+    "  -q, --quiet         no line per file\n"
+    "  --help              this text\n"
+    "\n"
+    "Exit codes: 0 every file converted, 1 usage error, 2 some file not converted.\n";
+
+using Options = ConvertOptions;
+
+/* The A-law bytes of one output, collected and written in blocks. */
+struct Sink {
+    Output &out;
+    uint64_t made = 0, clipped = 0;
+    size_t used = 0;
+    uint8_t buf[1 << 16];
+
+    explicit Sink(Output &o) : out(o) {}
+    bool flush(std::string &err)
+    {
+        bool ok = out.write(buf, used, err);
+        used = 0;
+        return ok;
+    }
+    /* Full-scale float samples: scaled to +-2048, clipped, rounded. */
+    bool put(const float *v, size_t n, double gain, std::string &err)
+    {
+        const float g = (float)(2048.0 * gain);
+        for (size_t i = 0; i < n; i++) {
+            float x = v[i] * g;
+            if (!(x >= -2048.0f && x <= 2047.0f)) {
+                x = x > 0 ? 2047.0f : -2048.0f;   /* NaN goes low too: never seen */
+                clipped++;
+            }
+            buf[used++] = alawTable[(uint32_t)(std::lrint(x) + kScaleOff)];
+            if (used == sizeof buf && !flush(err))
+                return false;
+        }
+        made += n;
+        return true;
+    }
+};
+
+/* Ends an output: the silence byte up to the declared count, then the
+   header in front. */
+bool finishWve(Output &out, uint64_t made, uint64_t declared, const Options &o, std::string &err)
+{
+    if (declared > 0xFFFFFFFFu) {
+        err = "too long for a .WVE file (" + std::to_string(made) + " samples)";
+        return false;
+    }
+    uint8_t fill[8192];
+    std::memset(fill, kSilenceByte, sizeof fill);
+    for (uint64_t left = declared - made; left;) {
+        size_t n = left < sizeof fill ? (size_t)left : sizeof fill;
+        if (!out.write(fill, n, err))
+            return false;
+        left -= n;
+    }
+    uint8_t h[kHeaderSize];
+    putHeader(makeHeader((uint32_t)declared, o.silence, o.repeats), h);
+    return out.pwrite(h, sizeof h, 0, err);
+}
+
+const uint32_t kExactRates[] = {44100, 22050, 11025, 22000, 11000};
+
+/* sndpack's conversion of the raw sample bytes. */
+bool convertExact(Input &in, Output &out, const Options &o, uint64_t &made, uint64_t &declared,
+                  std::string &err)
+{
+    const int major = in.info.format & SF_FORMAT_TYPEMASK, sub = in.info.format & SF_FORMAT_SUBMASK;
+    bool rateOk = false;
+    for (uint32_t r : kExactRates)
+        rateOk |= (uint32_t)in.info.samplerate == r;
+    const bool wav = major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64;
+    if (!wav || (sub != SF_FORMAT_PCM_U8 && sub != SF_FORMAT_PCM_16) || in.info.channels != 1 || !rateOk) {
+        err = "--exact takes mono 8- or 16-bit PCM WAV at 44100, 22050, 11025, 22000 or 11000 Hz; "
+              "this is " + in.describe();
+        return false;
+    }
+    const unsigned bytes = sub == SF_FORMAT_PCM_16 ? 2 : 1;
+    const bool swap = bytes == 2 && (in.info.format & SF_FORMAT_ENDMASK) == SF_ENDIAN_BIG;
+    Converter conv;
+    conv.start((uint32_t)in.info.samplerate, bytes);
+    static uint8_t raw[1 << 16], alaw[(1 << 16) + 64];
+    uint64_t dataLen = 0;
+    made = 0;
+    for (;;) {
+        sf_count_t n = sf_read_raw(in.sf, raw, sizeof raw);
+        if (n <= 0 || sf_error(in.sf) != SF_ERR_NO_ERROR)
+            break;
+        if (swap)
+            for (sf_count_t i = 0; i + 1 < n; i += 2)
+                std::swap(raw[i], raw[i + 1]);
+        size_t k = conv.feed(raw, (size_t)n, alaw);
+        if (!out.write(alaw, k, err))
+            return false;
+        dataLen += (uint64_t)n;
+        made += k;
+    }
+    if (sf_error(in.sf) != SF_ERR_NO_ERROR) {
+        err = std::string("cannot read: ") + sf_strerror(in.sf);
+        return false;
+    }
+    if (in.exactCount() && dataLen < (uint64_t)in.info.frames * bytes) {
+        err = "cannot read: the data ends after " + std::to_string(dataLen) + " of " +
+              std::to_string((uint64_t)in.info.frames * bytes) + " bytes";
+        return false;
+    }
+    /* What sndpack is given for these samples: a canonical file of whole
+       samples, whose data length it takes in 32 bits. */
+    dataLen -= dataLen % bytes;
+    if (dataLen > 0xFFFFFFFFu) {
+        err = "--exact takes at most 4 GiB of sample data, as sndpack does";
+        return false;
+    }
+    declared = declaredCount((uint32_t)dataLen, (uint32_t)in.info.samplerate, bytes);
+    return finishWve(out, made, declared, o, err);
+}
+
+/* Mixed down, resampled with libsoxr, scaled, rounded, encoded. */
+bool convertResampled(Input &in, Output &out, const Options &o, Converted &c, std::string &err)
+{
+    const int ch = in.info.channels;
+    soxr_error_t e;
+    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
+    soxr_t rs = soxr_create(in.info.samplerate, 8000, 1, &e, &io, &q, nullptr);
+    if (!rs) {
+        err = std::string("cannot resample: ") + e;
+        return false;
+    }
+    struct Free {
+        soxr_t s;
+        ~Free() { soxr_delete(s); }
+    } freer{rs};
+    const size_t kFrames = 4096;
+    std::vector<float> frames(kFrames * (size_t)ch), mono(kFrames);
+    /* Room for what kFrames input frames make at the lowest input rate
+       libsndfile gives, and the resampler's flush. */
+    const size_t olen = (size_t)(kFrames * 8000.0 / in.info.samplerate) + 4096;
+    std::vector<float> res(olen);
+    Sink *sink = new Sink(out);
+    struct Drop {
+        Sink *s;
+        ~Drop() { delete s; }
+    } dropper{sink};
+    const int sub = in.info.format & SF_FORMAT_SUBMASK;
+    const bool floats = sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
+    uint64_t read = 0;
+    bool more = true;
+    while (more) {
+        sf_count_t n = sf_readf_float(in.sf, frames.data(), (sf_count_t)kFrames);
+        if (sf_error(in.sf) != SF_ERR_NO_ERROR) {
+            err = std::string("cannot read: ") + sf_strerror(in.sf);
+            return false;
+        }
+        if (n > 0)
+            read += (uint64_t)n;
+        /* Before the resampler, which would spread one of them over
+           every output sample it reaches. */
+        if (n > 0 && floats)
+            for (size_t i = 0; i < (size_t)n * (size_t)ch; i++) {
+                float &x = frames[i];
+                if (std::isnan(x)) {
+                    x = 0;
+                    c.nans++;
+                } else if (std::isinf(x)) {
+                    x = x > 0 ? 1.0f : -1.0f;
+                    c.infinities++;
+                }
+            }
+        const float *src = frames.data();
+        if (n > 0 && ch > 1) {
+            for (sf_count_t i = 0; i < n; i++) {
+                float s = 0;
+                for (int c = 0; c < ch; c++)
+                    s += frames[(size_t)i * ch + c];
+                mono[(size_t)i] = s / (float)ch;
+            }
+            src = mono.data();
+        }
+        if (n <= 0) {   /* the end: the resampler gives what it holds */
+            src = nullptr;
+            n = 0;
+            more = false;
+        }
+        size_t left = (size_t)n;
+        do {
+            size_t idone = 0, odone = 0;
+            e = soxr_process(rs, src, left, &idone, res.data(), olen, &odone);
+            if (e) {
+                err = std::string("cannot resample: ") + e;
+                return false;
+            }
+            if (!sink->put(res.data(), odone, o.gain, err))
+                return false;
+            if (src)
+                src += idone;
+            left -= idone;
+            if (!more && odone == 0)
+                break;
+        } while (left || !more);
+    }
+    if (in.exactCount() && read < (uint64_t)in.info.frames) {
+        err = "cannot read: the data ends after " + std::to_string(read) + " of " +
+              std::to_string((uint64_t)in.info.frames) + " frames";
+        return false;
+    }
+    if (!sink->flush(err))
+        return false;
+    c.made = sink->made;
+    c.clipped = sink->clipped;
+    c.declared = roundedCount(c.made);
+    return finishWve(out, c.made, c.declared, o, err);
+}
+
+bool convertOne(const std::string &inName, const std::string &outName, const Options &o,
+                std::string &line, std::string &err)
+{
+    Input in;
+    if (!in.open(inName, err))
+        return false;
+    if (sameFile(inName, outName)) {
+        err = "the output " + outName + " is the input";
+        return false;
+    }
+    Converted c;
+    if (!convertInput(in, outName, o, c, err))
+        return false;
+    line = inName + " -> " + outName + ": " + std::to_string(c.made) + " samples, " +
+           std::to_string(c.declared) + " declared, " + seconds(c.declared) + " seconds";
+    if (c.clipped)
+        line += ", " + std::to_string(c.clipped) + " clipped";
+    if (c.nans)
+        line += ", " + std::to_string(c.nans) + " not a number (made 0)";
+    if (c.infinities)
+        line += ", " + std::to_string(c.infinities) + " infinite (made full scale)";
+    return true;
+}
+
+}  // namespace
+
+bool convertInput(Input &in, const std::string &outName, const ConvertOptions &o, Converted &c,
+                  std::string &err)
+{
+    if (in.truncated() && !o.allowTruncated) {
+        err = "truncated: data ends after " + std::to_string(in.presentBytes) + " of " +
+              std::to_string(in.declaredBytes) + " bytes";
+        return false;
+    }
+    Output out;
+    if (!out.open(outName, o.noClobber, err))
+        return false;
+    uint8_t zero[kHeaderSize] = {};
+    if (!out.write(zero, sizeof zero, err))   /* the header comes last */
+        return false;
+    if (!(o.exact ? convertExact(in, out, o, c.made, c.declared, err)
+                  : convertResampled(in, out, o, c, err)))
+        return false;
+    return out.finish(err);
+}
+
+int cmdConvert(int argc, char **argv)
+{
+    Args a;
+    int rc = beginCommand("convert",
+                          {{'o', "output", true}, {'d', "dir", true}, {'r', "repeat", true},
+                           {'s', "silence", true}, {0, "gain", true}, {0, "exact", false},
+                           {0, "allow-truncated", false}, {'n', "no-clobber", false}, {'q', "quiet", false}},
+                          kConvertHelp, argc, argv, a);
+    if (rc >= 0)
+        return rc;
+    Options o;
+    if (const std::string *v = a.last("repeat")) {
+        if (!parseWord(*v, o.repeats))
+            return usageError("convert", "--repeat takes a whole number from 0 to 65535, not '" + *v + "'");
+        if (o.repeats == 0)
+            o.repeats = 1;
+    }
+    if (const std::string *v = a.last("silence"))
+        if (!parseWord(*v, o.silence))
+            return usageError("convert", "--silence takes a whole number from 0 to 65535, not '" + *v + "'");
+    if (const std::string *v = a.last("gain")) {
+        char *end = nullptr;
+        double db = std::strtod(v->c_str(), &end);
+        if (v->empty() || *end || !(db >= -200 && db <= 200))
+            return usageError("convert", "--gain takes a number of dB from -200 to 200, not '" + *v + "'");
+        o.gain = std::pow(10.0, db / 20);
+    }
+    o.exact = a.has("exact");
+    o.noClobber = a.has("no-clobber");
+    o.allowTruncated = a.has("allow-truncated");
+    const std::string *out = a.last("output"), *dir = a.last("dir");
+    if (out && dir)
+        return usageError("convert", "-o and -d cannot go together");
+    if (out && a.names.size() > 1)
+        return usageError("convert", "-o takes one input; -d DIR takes several");
+    if (out && out->empty())
+        return usageError("convert", "-o needs a file name");
+    std::string outDir;   /* -o DIR: the output in DIR under its usual name */
+    if (out && namesDirectory(*out)) {
+        outDir = *out;
+        out = nullptr;
+    }
+    if (dir) {
+        struct stat st;
+        if (stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            report(*dir, "not a directory; -d takes a directory that exists");
+            return kUsage;
+        }
+    }
+    if (!outDir.empty()) {
+        struct stat st;
+        if (stat(outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            report(outDir, "not a directory; an -o ending in '/' names a directory that exists");
+            return kUsage;
+        }
+    }
+    /* Every output named first: a terminal takes none, and no two
+       inputs write one. */
+    std::vector<std::string> targets;
+    for (auto &name : a.names) {
+        std::string target;
+        if (out)
+            target = *out;
+        else if (!outDir.empty())
+            target = name == "-" ? "" : inDir(outDir, name, ".WVE");
+        else if (name == "-")
+            target = dir ? "" : "-";
+        else
+            target = replaceExtension(dir ? *dir + "/" + baseName(name) : name, ".WVE");
+        if (!target.empty() && isTerminal(target))
+            return usageError("convert", "the output would go to a terminal; use -o FILE or a pipe");
+        targets.push_back(target);
+    }
+    catchSignals();
+    rc = kOk;
+    OutputNames claimed;
+    for (size_t i = 0; i < a.names.size(); i++) {
+        const std::string &name = a.names[i], &target = targets[i];
+        std::string line, err;
+        if (target.empty())
+            err = "standard input has no name to make an output name of; use -o";
+        else
+            claimed.claim(name, target, err);
+        if (!err.empty() || !convertOne(name, target, o, line, err)) {
+            report(name, err);
+            rc = kFailed;
+            continue;
+        }
+        if (!a.has("quiet"))
+            std::fprintf(target == "-" ? stderr : stdout, "%s\n", line.c_str());
+    }
+    return rc;
+}
+
+}  // namespace wvetool

@@ -1,0 +1,239 @@
+/* wve decode: a .WVE file's sound as a 16-bit mono 8000 Hz WAV file. */
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/alaw.h"
+#include "core/header.h"
+#include "core/le.h"
+#include "tool.h"
+
+using namespace wvecore;
+
+namespace wvetool {
+
+namespace {
+
+const char kDecodeHelp[] =
+    "Usage: wve decode [OPTIONS] IN.WVE...\n"
+    "Writes the sound of a .WVE file as a 16-bit mono 8000 Hz WAV file, with\n"
+    "the right sign and level: the format's full scale, +-2048, becomes 16-bit\n"
+    "full scale. The output is the input's name with \".wav\" unless -o says;\n"
+    "an existing file of that name is left alone unless --force says. \"-\" reads\n"
+    "standard input and writes standard output.\n"
+    "\n"
+    "  -o, --output FILE   the output, replaced if it exists (one input; \"-\":\n"
+    "                      standard output; a directory: the usual name in it)\n"
+    "  --as-played         what the equipment plays: the samples and the\n"
+    "                      silence, as many times as the header's repeats\n"
+    "  -f, --force         replace an existing output of the usual name\n"
+    "  -n, --no-clobber    leave an existing output alone, even one named by -o\n"
+    "  -q, --quiet         no line per file\n"
+    "  --help              this text\n"
+    "\n"
+    "Exit codes: 0 every file decoded, 1 usage error, 2 some file not decoded.\n";
+
+/* Most 16-bit samples a WAV file's data chunk holds. */
+constexpr uint64_t kWavMax = (0xFFFFFFFFull - 36) / 2;
+
+void wavHeader(uint8_t h[44], uint32_t samples)
+{
+    static const uint8_t fmt[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                  16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0,
+                                  2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+    std::memcpy(h, fmt, 44);
+    put32(h + 4, 36 + 2 * samples);
+    put32(h + 40, 2 * samples);
+}
+
+/* Decodes count sample bytes from offset 32 of fd into out. */
+bool decodeRun(int fd, uint32_t count, Output &out, std::string &err)
+{
+    uint8_t in[8192];
+    int16_t pcm[8192];
+    uint8_t le[2 * 8192];
+    uint64_t at = kHeaderSize;
+
+    while (count) {
+        size_t n = count < sizeof in ? count : sizeof in;
+        ssize_t r = pread(fd, in, n, (off_t)at);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            err = r < 0 ? std::string("cannot read: ") + std::strerror(errno) : "ends early";
+            return false;
+        }
+        for (ssize_t i = 0; i < r; i++) {
+            pcm[i] = alawDecode(in[i]);
+            le[2 * i] = (uint8_t)pcm[i];
+            le[2 * i + 1] = (uint8_t)((uint16_t)pcm[i] >> 8);
+        }
+        if (!out.write(le, 2 * (size_t)r, err))
+            return false;
+        at += (uint64_t)r;
+        count -= (uint32_t)r;
+    }
+    return true;
+}
+
+bool writeSilence(uint64_t n, Output &out, std::string &err)
+{
+    static const uint8_t zero[16384] = {};
+    while (n) {
+        size_t k = n < sizeof zero / 2 ? (size_t)n : sizeof zero / 2;
+        if (!out.write(zero, 2 * k, err))
+            return false;
+        n -= k;
+    }
+    return true;
+}
+
+/* How decode treats an existing output: replaced (a name the user gave,
+   or --force), refused as today's --no-clobber, or refused as a file the
+   user did not name. */
+enum class Existing { Replace, Keep, Unnamed };
+
+/* Decodes in into outName; false with err, and with errFile the file
+   that err is about when it is not the input. */
+bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed, Existing existing,
+               uint64_t &made, std::string &err, std::string &errFile)
+{
+    struct stat st;
+    int fd = -1;
+    if (in == "-") {   /* a file as it is, anything else kept first */
+        fd = fstat(0, &st) == 0 && S_ISREG(st.st_mode) && lseek(0, 0, SEEK_CUR) == 0 ? dup(0) : spoolStdin(err);
+        if (fd < 0) {
+            if (err.empty())
+                err = std::string("cannot be read: ") + std::strerror(errno);
+            return false;
+        }
+    } else {
+        fd = open(in.c_str(), O_RDONLY);
+    }
+    WveFile f;
+    if (fd < 0 || !readWve(fd, true, false, f)) {
+        err = std::string("cannot be read: ") + std::strerror(errno);
+        return false;
+    }
+    const SndFile &h = f.h;
+    if (!f.regular || (f.bad & kNoHeader)) {
+        err = "not a .WVE file (shorter than the 32-byte header)";
+        return false;
+    }
+    unsigned bad = f.bad;
+    if (bad & (kBadSignature | kBadVersion)) {
+        err = "not a .WVE file (the signature or the version is wrong; see wve info)";
+        return false;
+    }
+    if (bad & kTruncated) {
+        err = "truncated: " + std::to_string(f.size - kHeaderSize) + " of the " +
+              std::to_string(h.Samples) + " declared samples are there (see wve info)";
+        return false;
+    }
+    made = asPlayed ? totalSamples(h) : h.Samples;
+    if (made > kWavMax) {
+        err = std::to_string(made) + " samples " + (asPlayed ? "as played " : "") +
+              "are more than a WAV file holds (" + std::to_string(kWavMax) + ")";
+        return false;
+    }
+    if (sameFile(in, outName)) {
+        err = "the output " + outName + " is the input";
+        return false;
+    }
+    struct stat ost;
+    if (existing == Existing::Unnamed && outName != "-" && lstat(outName.c_str(), &ost) == 0) {
+        err = "exists; use -o or --force";
+        errFile = outName;
+        return false;
+    }
+    Output out;
+    if (!out.open(outName, existing != Existing::Replace, err))
+        return false;
+    uint8_t wh[44];
+    wavHeader(wh, (uint32_t)made);
+    if (!out.write(wh, sizeof wh, err))
+        return false;
+    const unsigned times = asPlayed ? h.Repeats : 1;
+    for (unsigned t = 0; t < times; t++) {
+        if (!decodeRun(fd, h.Samples, out, err))
+            return false;
+        if (asPlayed && !writeSilence(250 * (uint64_t)h.SilenceInTicks, out, err))
+            return false;
+    }
+    return out.finish(err);
+}
+
+}  // namespace
+
+int cmdDecode(int argc, char **argv)
+{
+    Args a;
+    int rc = beginCommand("decode",
+                          {{'o', "output", true}, {0, "as-played", false}, {'f', "force", false},
+                           {'n', "no-clobber", false}, {'q', "quiet", false}},
+                          kDecodeHelp, argc, argv, a);
+    if (rc >= 0)
+        return rc;
+    const std::string *o = a.last("output");
+    if (o && a.names.size() > 1)
+        return usageError("decode", "-o takes one input");
+    if (o && o->empty())
+        return usageError("decode", "-o needs a file name");
+    if (a.has("force") && a.has("no-clobber"))
+        return usageError("decode", "--force and --no-clobber cannot go together");
+    std::string outDir;
+    if (o && namesDirectory(*o)) {
+        struct stat st;
+        if (stat(o->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            report(*o, "not a directory; an -o ending in '/' names a directory that exists");
+            return kUsage;
+        }
+        outDir = *o;
+        o = nullptr;
+    }
+    std::vector<std::string> targets;
+    for (auto &in : a.names) {
+        std::string t = o ? *o : in == "-" ? (outDir.empty() ? "-" : "")
+                           : outDir.empty() ? replaceExtension(in, ".wav") : inDir(outDir, in, ".wav");
+        if (!t.empty() && isTerminal(t))
+            return usageError("decode", "the output would go to a terminal; use -o FILE or a pipe");
+        targets.push_back(t);
+    }
+    catchSignals();
+    rc = kOk;
+    OutputNames claimed;
+    for (size_t i = 0; i < a.names.size(); i++) {
+        const std::string &in = a.names[i], &outName = targets[i];
+        std::string err;
+        uint64_t made = 0;
+        if (outName.empty()) {
+            report(in, "standard input has no name to make an output name of; use -o");
+            rc = kFailed;
+            continue;
+        }
+        if (!claimed.claim(in, outName, err)) {
+            report(in, err);
+            rc = kFailed;
+            continue;
+        }
+        /* Only a name the user gave is replaced unasked. */
+        const Existing existing = a.has("no-clobber") ? Existing::Keep
+                                  : o || a.has("force") ? Existing::Replace
+                                                        : Existing::Unnamed;
+        std::string errFile = in;
+        if (!decodeOne(in, outName, a.has("as-played"), existing, made, err, errFile)) {
+            report(errFile, err);
+            rc = kFailed;
+            continue;
+        }
+        if (!a.has("quiet"))
+            std::fprintf(outName == "-" ? stderr : stdout, "%s -> %s: %llu samples, %s seconds\n",
+                         in.c_str(), outName.c_str(), (unsigned long long)made, seconds(made).c_str());
+    }
+    return rc;
+}
+
+}  // namespace wvetool

@@ -1,0 +1,219 @@
+/* Opening the input through libsndfile. */
+#include "input.h"
+#include "tool.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wvetool {
+
+Input::~Input()
+{
+    if (sf)
+        sf_close(sf);
+    if (spool >= 0)
+        close(spool);
+}
+
+int spoolStdin(std::string &err)
+{
+    const char *t = std::getenv("TMPDIR");
+    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/wve-stdin-XXXXXX";
+    std::string name = tmpl;
+    int fd = mkstemp(&name[0]);
+    if (fd < 0) {
+        err = std::string("cannot keep standard input: ") + std::strerror(errno);
+        return -1;
+    }
+    unlink(name.c_str());
+    static char buf[1 << 16];
+    for (;;) {
+        ssize_t n = read(0, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n < 0)
+                err = std::string("cannot read standard input: ") + std::strerror(errno);
+            if (n == 0 && lseek(fd, 0, SEEK_SET) == 0)
+                return fd;
+            close(fd);
+            return -1;
+        }
+        for (ssize_t off = 0; off < n;) {
+            ssize_t w = write(fd, buf + off, (size_t)(n - off));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                err = std::string("cannot keep standard input: ") + std::strerror(w < 0 ? errno : ENOSPC);
+                close(fd);
+                return -1;
+            }
+            off += w;
+        }
+    }
+}
+
+static uint32_t get32(const uint8_t *p, bool big)
+{
+    return big ? (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]
+               : (uint32_t)p[3] << 24 | (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
+}
+
+/* Finds the data chunk of a RIFF (or RIFX) WAVE file read from fd at its
+   offset; other files are left alone. */
+bool Input::inspect(int fd, std::string &err)
+{
+    struct stat st;
+    off_t base = lseek(fd, 0, SEEK_CUR);
+    if (base < 0 || fstat(fd, &st) != 0) {
+        err = std::string("cannot read: ") + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size < base)
+        return true;
+    counted = true;
+    const uint64_t size = (uint64_t)(st.st_size - base);
+    uint8_t h[12];
+    auto readAt = [&](uint64_t at, uint8_t *b, size_t n) -> ssize_t {
+        for (;;) {
+            ssize_t r = pread(fd, b, n, (off_t)((uint64_t)base + at));
+            if (r >= 0 || errno != EINTR)
+                return r;
+        }
+    };
+    ssize_t r = readAt(0, h, sizeof h);
+    if (r < 0) {
+        err = std::string("cannot read: ") + std::strerror(errno);
+        return false;
+    }
+    if (r < (ssize_t)sizeof h || std::memcmp(h + 8, "WAVE", 4) != 0 ||
+        (std::memcmp(h, "RIFF", 4) != 0 && std::memcmp(h, "RIFX", 4) != 0))
+        return true;
+    const bool big = h[3] == 'X';
+    uint64_t at = 12;
+    for (int chunks = 0; chunks < 10000 && at + 8 <= size; chunks++) {
+        uint8_t c[8];
+        r = readAt(at, c, sizeof c);
+        if (r < 0) {
+            err = std::string("cannot read: ") + std::strerror(errno);
+            return false;
+        }
+        if (r < (ssize_t)sizeof c)
+            return true;
+        const uint32_t len = get32(c + 4, big);
+        if (std::memcmp(c, "data", 4) == 0) {
+            if (len != 0xFFFFFFFFu && len != 0x7FFFF000u) {
+                declaredBytes = len;
+                presentBytes = size - (at + 8);
+            } else {
+                counted = false;
+            }
+            return true;
+        }
+        at += 8 + (uint64_t)len + (len & 1);
+    }
+    return true;
+}
+
+bool Input::open(const std::string &path, std::string &err)
+{
+    info = SF_INFO{};
+    declaredBytes = presentBytes = 0;
+    counted = false;
+    if (path == "-") {
+        struct stat st;
+        int fd = 0;
+        if (fstat(0, &st) != 0 || !S_ISREG(st.st_mode)) {
+            fd = spool = spoolStdin(err);
+            if (fd < 0)
+                return false;
+        } else if (!inspect(0, err)) {
+            return false;
+        }
+        sf = sf_open_fd(fd, SFM_READ, &info, 0);
+    } else {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            err = std::strerror(errno);
+            return false;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            err = "is a directory";
+            return false;
+        }
+        if (S_ISREG(st.st_mode)) {
+            int fd = ::open(path.c_str(), O_RDONLY);
+            if (fd < 0) {
+                err = std::strerror(errno);
+                return false;
+            }
+            bool ok = inspect(fd, err);
+            close(fd);
+            if (!ok)
+                return false;
+        }
+        sf = sf_open(path.c_str(), SFM_READ, &info);
+    }
+    return opened(err);
+}
+
+bool Input::exactCount() const
+{
+    const int major = info.format & SF_FORMAT_TYPEMASK, sub = info.format & SF_FORMAT_SUBMASK;
+    const bool container = major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64 ||
+                           major == SF_FORMAT_W64 || major == SF_FORMAT_AIFF || major == SF_FORMAT_AU ||
+                           major == SF_FORMAT_CAF;
+    const bool plain = sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_16 ||
+                       sub == SF_FORMAT_PCM_24 || sub == SF_FORMAT_PCM_32 || sub == SF_FORMAT_FLOAT ||
+                       sub == SF_FORMAT_DOUBLE || sub == SF_FORMAT_ULAW || sub == SF_FORMAT_ALAW;
+    return counted && container && plain && info.frames >= 0 && info.frames != SF_COUNT_MAX;
+}
+
+bool Input::openVirtual(SF_VIRTUAL_IO *io, void *user, std::string &err)
+{
+    info = SF_INFO{};
+    sf = sf_open_virtual(io, SFM_READ, &info, user);
+    return opened(err);
+}
+
+/* What every open checks of what the library opened. */
+bool Input::opened(std::string &err)
+{
+    if (!sf) {
+        err = std::string("not a sound file that can be read (") + sf_strerror(nullptr) + ")";
+        return false;
+    }
+    /* A read or a seek that failed while the header was read leaves the
+       file open, with what the library made of the rest. */
+    if (sf_error(sf) != SF_ERR_NO_ERROR) {
+        err = std::string("cannot read: ") + sf_strerror(sf);
+        return false;
+    }
+    if (info.channels < 1 || info.samplerate < 1) {
+        err = "holds no sound";
+        return false;
+    }
+    return true;
+}
+
+std::string Input::describe() const
+{
+    SF_FORMAT_INFO f{};
+    std::string major = "unknown format", sub = "unknown samples";
+
+    f.format = info.format & SF_FORMAT_TYPEMASK;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &f, sizeof f) == 0 && f.name)
+        major = f.name;
+    f = SF_FORMAT_INFO{};
+    f.format = info.format & SF_FORMAT_SUBMASK;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &f, sizeof f) == 0 && f.name)
+        sub = f.name;
+    return major + ", " + sub + ", " + std::to_string(info.channels) +
+           (info.channels == 1 ? " channel, " : " channels, ") + std::to_string(info.samplerate) + " Hz";
+}
+
+}  // namespace wvetool

@@ -1,0 +1,200 @@
+/* wve: the reports, the option parser and the helpers every command shares. */
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "tool.h"
+
+namespace wvetool {
+
+void report(const std::string &file, const std::string &reason)
+{
+    std::fprintf(stderr, "wve: %s: %s\n", file.c_str(), reason.c_str());
+}
+
+int usageError(const char *cmd, const std::string &message)
+{
+    std::fprintf(stderr, "wve: %s\nTry 'wve %s%s--help'.\n", message.c_str(), cmd ? cmd : "",
+                 cmd ? " " : "");
+    return kUsage;
+}
+
+bool Args::has(const std::string &name) const { return last(name) != nullptr; }
+
+const std::string *Args::last(const std::string &name) const
+{
+    const std::string *v = nullptr;
+    for (auto &o : opts)
+        if (o.first == name)
+            v = &o.second;
+    return v;
+}
+
+bool parseArgs(const char *cmd, const std::vector<OptSpec> &specs, int argc, char **argv,
+               int first, Args &out)
+{
+    bool names = false;
+
+    for (int i = first; i < argc; i++) {
+        std::string a = argv[i];
+        if (names || a == "-" || a.size() < 2 || a[0] != '-') {
+            out.names.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            names = true;
+            continue;
+        }
+        if (a[1] == '-') {   /* --long or --long=value */
+            size_t eq = a.find('=');
+            std::string key = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+            const OptSpec *s = nullptr;
+            for (auto &sp : specs)
+                if (key == sp.longName)
+                    s = &sp;
+            if (!s)
+                return usageError(cmd, "unknown option '--" + key + "'"), false;
+            if (!s->value) {
+                if (eq != std::string::npos)
+                    return usageError(cmd, "option '--" + key + "' takes no value"), false;
+                out.opts.push_back({key, ""});
+            } else if (eq != std::string::npos) {
+                out.opts.push_back({key, a.substr(eq + 1)});
+            } else if (i + 1 < argc) {
+                out.opts.push_back({key, argv[++i]});
+            } else {
+                return usageError(cmd, "option '--" + key + "' needs a value"), false;
+            }
+            continue;
+        }
+        for (size_t k = 1; k < a.size(); k++) {   /* -abc, -oFILE, -o FILE */
+            const OptSpec *s = nullptr;
+            for (auto &sp : specs)
+                if (sp.shortName && sp.shortName == a[k])
+                    s = &sp;
+            if (!s)
+                return usageError(cmd, std::string("unknown option '-") + a[k] + "'"), false;
+            if (!s->value) {
+                out.opts.push_back({s->longName, ""});
+                continue;
+            }
+            if (k + 1 < a.size())
+                out.opts.push_back({s->longName, a.substr(k + 1)});
+            else if (i + 1 < argc)
+                out.opts.push_back({s->longName, argv[++i]});
+            else
+                return usageError(cmd, std::string("option '-") + a[k] + "' needs a value"), false;
+            break;
+        }
+    }
+    return true;
+}
+
+int beginCommand(const char *cmd, std::vector<OptSpec> specs, const char *help, int argc, char **argv,
+                 Args &out)
+{
+    specs.push_back({'h', "help", false});
+    if (!parseArgs(cmd, specs, argc, argv, 2, out))
+        return kUsage;
+    if (out.has("help")) {
+        std::fputs(help, stdout);
+        return kOk;
+    }
+    if (out.names.empty())
+        return usageError(cmd, "no file given");
+    return kGoOn;
+}
+
+bool parseWord(const std::string &s, uint16_t &v)
+{
+    unsigned long n = 0;
+
+    if (s.empty() || s.size() > 5)
+        return false;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + (unsigned long)(c - '0');
+    }
+    if (n > 65535)
+        return false;
+    v = (uint16_t)n;
+    return true;
+}
+
+std::string seconds(uint64_t n)
+{
+    char buf[40];
+    /* 1/8000 s is 125 millionths: six decimals always suffice. */
+    std::snprintf(buf, sizeof buf, "%llu.%06llu", (unsigned long long)(n / 8000),
+                  (unsigned long long)(n % 8000 * 125));
+    std::string s = buf;
+    while (s.size() > s.find('.') + 3 && s.back() == '0')
+        s.pop_back();
+    return s;
+}
+
+std::string baseName(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string replaceExtension(const std::string &path, const std::string &ext)
+{
+    size_t slash = path.rfind('/');
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = path.rfind('.');
+
+    if (dot != std::string::npos && dot > start)
+        return path.substr(0, dot) + ext;
+    return path + ext;
+}
+
+/* One output's identity among the run's: its directory as the file system
+   resolves it (so "./a" and "a" meet), and its name, in lower case. */
+static std::string outputKey(const std::string &output)
+{
+    if (output == "-")
+        return output;
+    size_t slash = output.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
+    std::string key;
+    if (char *real = realpath(dir.c_str(), nullptr)) {
+        key = real;
+        std::free(real);
+    } else {
+        key = dir;
+    }
+    key += "/" + (slash == std::string::npos ? output : output.substr(slash + 1));
+    for (char &c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return key;
+}
+
+bool OutputNames::claim(const std::string &input, const std::string &output, std::string &err)
+{
+    const std::string key = outputKey(output);
+    for (auto &s : seen)
+        if (s.first == key) {
+            err = "its output " + output + " is the output of " + s.second + " too; not done";
+            return false;
+        }
+    seen.push_back({key, input});
+    return true;
+}
+
+bool namesDirectory(const std::string &o)
+{
+    struct stat st;
+    return o != "-" && (o.back() == '/' || (stat(o.c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
+}
+
+std::string inDir(const std::string &dir, const std::string &input, const std::string &ext)
+{
+    return replaceExtension((dir.back() == '/' ? dir : dir + "/") + baseName(input), ext);
+}
+
+}  // namespace wvetool

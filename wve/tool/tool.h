@@ -1,0 +1,167 @@
+/* wve, the companion tool of sndpack: checks, decodes and converts .WVE
+   files. Shared declarations of its modules. */
+#ifndef WVE_TOOL_H
+#define WVE_TOOL_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/header.h"
+
+namespace wvetool {
+
+/* Exit codes: every file done, a usage error, some file not done. */
+enum { kOk = 0, kUsage = 1, kFailed = 2, kGoOn = -1 };
+
+/* "wve: FILE: reason" on standard error. */
+void report(const std::string &file, const std::string &reason);
+
+/* The command line of one command, options anywhere among the names. */
+struct OptSpec {
+    char shortName;        /* 0: long form only */
+    const char *longName;
+    bool value;            /* takes a value: -x V, -xV, --long V, --long=V */
+};
+
+struct Args {
+    std::vector<std::pair<std::string, std::string>> opts;   /* long name, value */
+    std::vector<std::string> names;
+    bool has(const std::string &name) const;
+    const std::string *last(const std::string &name) const;
+};
+
+/* Parses argv[first..] by specs; on an unknown option or a missing value
+   prints the usage error for cmd and returns false. "--" ends the
+   options; "-" alone is a name. */
+bool parseArgs(const char *cmd, const std::vector<OptSpec> &specs, int argc, char **argv,
+               int first, Args &out);
+
+/* The start of every command: parses its arguments by specs (and --help),
+   prints help for --help, and refuses a command line without names.
+   Returns kGoOn when the command goes on, else its exit code. */
+int beginCommand(const char *cmd, std::vector<OptSpec> specs, const char *help, int argc, char **argv,
+                 Args &out);
+
+/* Prints "wve: MESSAGE" and the hint to the command's help; returns kUsage. */
+int usageError(const char *cmd, const std::string &message);
+
+/* A decimal number 0 .. 65535 (a repeat count or a silence period). */
+bool parseWord(const std::string &s, uint16_t &v);
+
+/* The output file: written as a scratch file in the target's directory
+   and put under the target's name when it is complete; to standard
+   output, or to a device or FIFO under the target's name, through a
+   scratch file that is removed at once. A symbolic link under the name
+   is written through: its target is replaced, in the target's
+   directory. A file that is replaced keeps its permissions (and owner
+   and group where the process may set them), and the new file is on
+   the disk before it takes the old one's place. Signals that end the
+   run remove the scratch file first. */
+class Output {
+public:
+    Output() = default;
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+    ~Output() { abandon(); }
+
+    /* Starts an output for target ("-": standard output). noClobber: an
+       existing target is left alone and refused, now and at the end. */
+    bool open(const std::string &target, bool noClobber, std::string &err);
+    bool write(const void *p, size_t n, std::string &err);
+    bool pwrite(const void *p, size_t n, uint64_t at, std::string &err);
+    /* Closes the scratch file and puts it in place (or copies it out). */
+    bool finish(std::string &err);
+    /* Removes the scratch file, if any; a scratch file that cannot be
+       removed is reported. */
+    void abandon();
+
+private:
+    std::string target, scratch, final;   /* final: the file renamed onto (a link's target) */
+    bool toStdout = false, noClobber = false;   /* toStdout: written out through sink */
+    bool replacing = false;                     /* an older file is replaced: flushed first */
+    int fd = -1, sink = 1;
+};
+
+/* A .WVE file open for reading, its size and its header's checks. */
+struct WveFile {
+    WveFile() = default;
+    WveFile(const WveFile &) = delete;
+    WveFile &operator=(const WveFile &) = delete;
+    ~WveFile();
+
+    int fd = -1;
+    bool own = false;            /* fd is closed with this */
+    bool regular = false;        /* a regular file: its size from fstat */
+    uint64_t size = 0;           /* bytes in the file */
+    wvecore::SndFile h{};        /* the header, when the file holds one */
+    unsigned bad = 0;            /* wvecore::checkHeader's bits */
+};
+
+/* Checks the header of the file open as fd, which f closes when own. A
+   regular file's size is its length; with streams, a file of any other
+   kind (a pipe, a device) is read to its end to count its bytes, else
+   its header is not read (bad says kNoHeader). False with errno when
+   the file cannot be examined or read. */
+bool readWve(int fd, bool own, bool streams, WveFile &f);
+
+/* The same for the file at path; with streams, "-" is standard input.
+   False with errno also when it cannot be opened. */
+bool openWve(const std::string &path, bool streams, WveFile &f);
+
+/* Whether two paths name one file (by any name or link). */
+bool sameFile(const std::string &a, const std::string &b);
+
+/* Installs the handlers that remove the current scratch file on every
+   signal that ends a process (those ignored at the start stay ignored)
+   and then end the run by that signal; ignores SIGXFSZ, so that a write
+   past the file size limit fails and is reported. */
+void catchSignals();
+
+/* Whether target ("-": standard output) is a terminal, which takes no
+   binary output. */
+bool isTerminal(const std::string &target);
+
+/* The outputs of one run, each claimed by its input before any is made:
+   no two inputs write one output (names compared ignoring ASCII case, as
+   the equipment's file systems do). */
+class OutputNames {
+public:
+    /* False with err naming both inputs when an earlier input claimed
+       the output. */
+    bool claim(const std::string &input, const std::string &output, std::string &err);
+
+private:
+    std::vector<std::pair<std::string, std::string>> seen;   /* key, input */
+};
+
+/* Where -o or -d puts an output: the usual name of input (its name with
+   ext) in dir. */
+std::string inDir(const std::string &dir, const std::string &input, const std::string &ext);
+
+/* Whether an -o names a directory: one that exists, or a name ending in '/'. */
+bool namesDirectory(const std::string &o);
+
+/* Standard input copied into an unnamed scratch file; -1 with err when
+   it cannot be. */
+int spoolStdin(std::string &err);
+
+/* The default output of an input: its path with the extension replaced
+   by ext (an extension is a dot after the last slash, not at the start
+   of the name). */
+std::string replaceExtension(const std::string &path, const std::string &ext);
+
+/* A playing time of n samples at 8000 per second, in seconds, exactly:
+   at least two decimals, more when needed ("2.56", "1.024"). */
+std::string seconds(uint64_t n);
+
+/* The name part of a path. */
+std::string baseName(const std::string &path);
+
+int cmdInfo(int argc, char **argv);
+int cmdDecode(int argc, char **argv);
+int cmdConvert(int argc, char **argv);
+
+}  // namespace wvetool
+
+#endif

@@ -1,0 +1,77 @@
+/* wve: a .WVE file opened and its header checked, for info and decode. */
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tool.h"
+
+using namespace wvecore;
+
+namespace wvetool {
+
+WveFile::~WveFile()
+{
+    if (own)
+        close(fd);
+}
+
+/* Reads a file that is not regular to its end: the first 32 bytes into
+   b, the count of all into size. */
+static bool measureStream(int fd, uint8_t b[kHeaderSize], uint64_t &size)
+{
+    static uint8_t buf[1 << 16];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        for (ssize_t i = 0; i < n && size + (uint64_t)i < kHeaderSize; i++)
+            b[size + (uint64_t)i] = buf[i];
+        size += (uint64_t)n;
+    }
+}
+
+bool openWve(const std::string &path, bool streams, WveFile &f)
+{
+    bool dash = streams && path == "-";
+    int fd = dash ? 0 : open(path.c_str(), O_RDONLY);
+    return fd >= 0 && readWve(fd, !dash, streams, f);
+}
+
+bool readWve(int fd, bool own, bool streams, WveFile &f)
+{
+    struct stat st;
+    uint8_t b[kHeaderSize];
+
+    f.fd = fd;
+    f.own = own;
+    f.size = 0;
+    bool stated = fstat(f.fd, &st) == 0;
+    if (!stated && !streams)
+        return false;
+    f.regular = stated && S_ISREG(st.st_mode);
+    if (f.regular) {
+        f.size = (uint64_t)st.st_size;
+        if (f.size >= kHeaderSize) {
+            ssize_t n = pread(f.fd, b, kHeaderSize, 0);
+            if (n != (ssize_t)kHeaderSize) {
+                if (n >= 0)
+                    errno = EIO;
+                return false;
+            }
+        }
+    } else if (!streams || !measureStream(f.fd, b, f.size)) {
+        f.bad = kNoHeader;
+        return !streams;
+    }
+    if (f.size >= kHeaderSize)
+        f.h = getHeader(b);
+    f.bad = checkHeader(f.h, f.size);
+    return true;
+}
+
+}  // namespace wvetool
