@@ -2,6 +2,7 @@
    in temporary directories, standard output, standard error, exit code
    and the output file compared byte for byte. */
 #include <gtest/gtest.h>
+#include <elf.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -692,6 +693,27 @@ std::string onPath(const std::string &name)
     return "";
 }
 
+/* Whether the program at path starts through a dynamic loader (an ELF
+   file with an interpreter). */
+bool dynamic(const std::string &path)
+{
+    std::string f = slurp(path);
+    if (f.size() < sizeof(Elf64_Ehdr) || f.compare(0, 4, ELFMAG) != 0)
+        return false;
+    Elf64_Ehdr eh;
+    memcpy(&eh, f.data(), sizeof eh);
+    for (unsigned i = 0; i < eh.e_phnum; i++) {
+        Elf64_Phdr ph;
+        size_t at = eh.e_phoff + (size_t)i * eh.e_phentsize;
+        if (at + sizeof ph > f.size())
+            return false;
+        memcpy(&ph, f.data() + at, sizeof ph);
+        if (ph.p_type == PT_INTERP)
+            return true;
+    }
+    return false;
+}
+
 /* The calls strace -c counted in its report at path, or -1. */
 long countedCalls(const std::string &path)
 {
@@ -720,6 +742,9 @@ TEST(WveE2E, ShortRunSystemCalls)
     const std::string strace = onPath("strace");
     if (strace.empty())
         GTEST_SKIP() << "strace is not installed (.ci/setup installs it)";
+    if (dynamic(program()))
+        GTEST_SKIP() << "the program is linked with the shared run time (a sanitizer build, or a "
+                        "tool chain without static programs): its start loads libraries";
     TempDir top("sndpack", TempDir::kLowerCase);
     ASSERT_FALSE(top.path.empty());
     // The start lists each directory above the working one: the count
