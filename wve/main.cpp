@@ -15,6 +15,7 @@ static const char kHelp[] =
     "  info FILE...          show the header of each file and check it\n"
     "  decode IN.WVE         write a 16-bit 8000 Hz WAV file of its sound\n"
     "  convert IN...         convert sound files of any usual kind into .WVE\n"
+    "  report FILE|DIR...    one HTML page to look at and listen to a set of files\n"
     "\n"
     "  wve --help            this text\n"
     "  wve --version         the version\n"
@@ -41,5 +42,7 @@ int main(int argc, char **argv)
         return cmdDecode(argc, argv);
     if (cmd == "convert")
         return cmdConvert(argc, argv);
+    if (cmd == "report")
+        return cmdReport(argc, argv);
     return usageError(nullptr, "unknown command '" + cmd + "'");
 }

@@ -401,16 +401,16 @@ std::vector<uint8_t> envelopeOf(const int16_t *s, size_t n)
     return env;
 }
 
-std::vector<std::pair<uint64_t, uint64_t>> fullScaleStretches(const int16_t *s, size_t n)
+std::vector<std::pair<uint64_t, uint64_t>> stretchesAt(const int16_t *s, size_t n, int at)
 {
     std::vector<std::pair<uint64_t, uint64_t>> v;
     for (size_t i = 0; i < n;) {
-        if (s[i] < 32767 && s[i] > -32767) {
+        if (s[i] < at && s[i] > -at) {
             i++;
             continue;
         }
         size_t j = i;
-        while (j < n && (s[j] >= 32767 || s[j] <= -32767))
+        while (j < n && (s[j] >= at || s[j] <= -at))
             j++;
         v.push_back({i, j});
         i = j;

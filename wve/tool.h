@@ -97,6 +97,7 @@ std::string baseName(const std::string &path);
 int cmdInfo(int argc, char **argv);
 int cmdDecode(int argc, char **argv);
 int cmdConvert(int argc, char **argv);
+int cmdReport(int argc, char **argv);
 
 }  // namespace wvetool
 
