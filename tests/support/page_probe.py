@@ -126,6 +126,25 @@ def block(kind, text):
     sys.stdout.buffer.write(b"%s %d\n" % (kind.encode(), len(data)) + data + b"\n")
 
 
+def report(events, url):
+    """The console's messages, the exceptions and the requests."""
+    for m in events:
+        p = m.get("params", {})
+        if m["method"] == "Runtime.consoleAPICalled":
+            block("C", p.get("type", "") + ": " + " ".join(str(a.get("value", a.get("description", "")))
+                                                           for a in p.get("args", [])))
+        elif m["method"] == "Runtime.exceptionThrown":
+            d = p.get("exceptionDetails", {})
+            block("C", "exception: " + d.get("exception", {}).get("description", d.get("text", "")))
+        elif m["method"] == "Log.entryAdded":
+            e = p.get("entry", {})
+            block("C", "log " + e.get("level", "") + ": " + e.get("text", ""))
+        elif m["method"] == "Network.requestWillBeSent":
+            u = p.get("request", {}).get("url", "")
+            if u != url:
+                block("N", u)
+
+
 def main():
     chromium, page = sys.argv[1], os.path.abspath(sys.argv[2])
     steps = json.load(sys.stdin)
@@ -169,27 +188,14 @@ def main():
                 with open(s["screenshot"], "wb") as f:
                     f.write(base64.b64decode(shot["data"]))
         b.evaluate("1")   # the events the last step caused are in
-        for m in b.events:
-            p = m.get("params", {})
-            if m["method"] == "Runtime.consoleAPICalled":
-                block("C", p.get("type", "") + ": " + " ".join(str(a.get("value", a.get("description", "")))
-                                                               for a in p.get("args", [])))
-            elif m["method"] == "Runtime.exceptionThrown":
-                d = p.get("exceptionDetails", {})
-                block("C", "exception: " + d.get("exception", {}).get("description", d.get("text", "")))
-            elif m["method"] == "Log.entryAdded":
-                e = p.get("entry", {})
-                block("C", "log " + e.get("level", "") + ": " + e.get("text", ""))
-            elif m["method"] == "Network.requestWillBeSent":
-                u = p.get("request", {}).get("url", "")
-                if u != url:
-                    block("N", u)
     except Exception as e:
         sys.stderr.write("page_probe: %s\n" % e)
+        report(b.events, url)
         return 1
     finally:
         b.close()
         shutil.rmtree(profile, ignore_errors=True)
+    report(b.events, url)
     return 0
 
 
