@@ -95,9 +95,21 @@ std::string rowJson(const PageRow &r, size_t index)
         o += ",\"header\":null";
     o += ",\"samples\":" + std::to_string(r.samples) + ",\"env\":\"" +
          base64(r.envelope.data(), r.envelope.size()) + "\",\"clips\":[";
-    for (size_t i = 0; i < r.clipped.size(); i++)
-        o += (i ? ",[" : "[") + std::to_string(r.clipped[i].first) + "," + std::to_string(r.clipped[i].second) +
-             "]";
+    /* The clipped stretches as the columns they touch, joined where they
+       meet: at most half the columns, however many stretches. */
+    const uint64_t cols = r.envelope.size() / 2;
+    std::vector<std::pair<uint64_t, uint64_t>> marks;
+    for (auto &c : r.clipped) {
+        if (!r.samples || c.first >= c.second)
+            continue;
+        uint64_t a = c.first * cols / r.samples, b = (c.second * cols + r.samples - 1) / r.samples;
+        if (!marks.empty() && a <= marks.back().second)
+            marks.back().second = std::max(marks.back().second, b);
+        else
+            marks.push_back({a, b});
+    }
+    for (size_t i = 0; i < marks.size(); i++)
+        o += (i ? ",[" : "[") + std::to_string(marks[i].first) + "," + std::to_string(marks[i].second) + "]";
     o += "],\"lead\":" + (r.lead >= 0 ? number(r.lead, "%.4f") : "null") +
          ",\"trail\":" + (r.trail >= 0 ? number(r.trail, "%.4f") : "null") +
          ",\"level\":" + (r.hasLevel ? number(r.level, "%.2f") : "null") + ",\"sound\":" +
@@ -115,7 +127,8 @@ const char kStyle[] =
     "th{background:#f2f2f2;cursor:pointer;user-select:none;position:sticky;top:0}"
     "th[aria-sort=ascending]::after{content:\" \\25B2\"}"
     "th[aria-sort=descending]::after{content:\" \\25BC\"}"
-    "td.name,td.verdict{text-align:left;white-space:pre}"
+    "td.name,td.verdict,th[data-key=file],th[data-key=verdict]{text-align:left}"
+    "td.name{white-space:pre}"
     "td.verdict{white-space:normal;max-width:22em}"
     "td.bad{background:#fdd;color:#900;font-weight:bold}"
     "tr.fail td.verdict{color:#900;font-weight:bold}"
@@ -200,7 +213,7 @@ function picture(r) {
     g.appendChild(svgEl("rect", {"class": "quiet trail", x: n - w, y: -32768, width: w, height: 65536}));
   }
   r.clips.forEach(function (c) {
-    g.appendChild(svgEl("rect", {"class": "clip", x: x(c[0]), y: -32768, width: x(c[1]) - x(c[0]), height: 65536}));
+    g.appendChild(svgEl("rect", {"class": "clip", x: c[0], y: -32768, width: c[1] - c[0], height: 65536}));
   });
   g.appendChild(svgEl("line", {"class": "axis", x1: 0, x2: n, y1: 0, y2: 0, "vector-effect": "non-scaling-stroke"}));
   if (r.level !== null) {

@@ -24,7 +24,7 @@ struct PageRow {
     /* The sound pictured and played, at 8000 Hz: */
     uint64_t samples = 0;
     std::vector<uint8_t> envelope;      /* envelopeOf: min and max level index per column */
-    std::vector<std::pair<uint64_t, uint64_t>> clipped;   /* [first, end) sample stretches */
+    std::vector<std::pair<uint64_t, uint64_t>> clipped;   /* [first, end) sample stretches, in order */
     double lead = -1, trail = -1;       /* seconds of silence before and after; < 0 for none */
     bool hasLevel = false;
     double level = 0;                   /* active level, dBFS */
