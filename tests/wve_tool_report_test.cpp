@@ -107,6 +107,174 @@ const char kAudioHook[] = R"JS(window.wveLinks = [];
   };
 })();)JS";
 
+// The limits the set is judged by: quiet.WVE is too quiet, hot.wav clips,
+// cut.WVE is damaged, loud.WVE passes.
+const std::vector<std::string> kLimits = {"--max-peak", "-1", "--min-level", "-20"};
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Compares every row of the page with check's object of the file (ref,
+// check --json's output): the name, every figure, the verdict with its
+// problems. "" when they agree.
+const char kSameAsCheck[] = R"JS((function (ref) {
+  var out = [], trs = document.querySelectorAll("tbody tr");
+  if (trs.length !== ref.length) out.push(trs.length + " rows for " + ref.length + " files");
+  ref.forEach(function (o, i) {
+    var tr = document.querySelector('tr[data-row="' + i + '"]');
+    if (!tr) return out.push(i + ": no row");
+    var cell = function (k) { return tr.querySelector('td[data-key="' + k + '"]'); };
+    if (cell("file").textContent !== o.file) out.push(i + ": file " + cell("file").textContent);
+    Object.keys(o).forEach(function (k) {
+      if (k === "file" || k === "pass" || k === "problems" || (o[k] !== null && typeof o[k] === "object")) return;
+      var td = cell(k), want = o[k] === null ? "\u2013" : String(o[k]);
+      if (!td) out.push(i + ": no " + k);
+      else if (td.textContent !== want) out.push(i + ": " + k + " " + td.textContent + ", check " + want);
+    });
+    var v = cell("verdict").textContent, want = o.pass ? "pass" : "FAIL: " + o.problems.join("; ");
+    if (v !== want) out.push(i + ": verdict " + v + ", check " + want);
+    if (tr.classList.contains("fail") === o.pass) out.push(i + ": the row's mark");
+  });
+  return out.join("\n");
+}))JS";
+
+// A line per row: its picture's columns and path segments, the top and
+// bottom of the waveform, the shaded lead and trail and the clip marks in
+// columns, the level line; then check's peak, lead, trail and level.
+const char kPictures[] = R"JS((function (ref) {
+  return ref.map(function (o, i) {
+    var svg = document.querySelector('tr[data-row="' + i + '"] svg.wave'), env = svg.querySelector(".env");
+    var box = env ? env.getBBox() : {y: 0, height: 0};
+    var w = function (sel) { var e = svg.querySelector(sel); return e ? e.getAttribute("width") : 0; };
+    var level = svg.querySelector(".level");
+    var clips = 0;
+    svg.querySelectorAll(".clip").forEach(function (c) { clips += Number(c.getAttribute("width")); });
+    var num = function (v) { return v === null || v === undefined ? "nan" : v; };
+    return [svg.getAttribute("data-columns"), env ? env.getAttribute("d").split("M").length - 1 : 0,
+            -box.y, -(box.y + box.height), w(".lead"), w(".trail"), clips,
+            level ? Math.abs(level.getAttribute("y1")) : "nan",
+            num(o.peak_db), num(o.lead_seconds), num(o.trail_seconds), num(o.active_level_db)].join(" ");
+  }).join("\n");
+}))JS";
+
+// The keys of the cells marked failing, row by row.
+const char kMarked[] =
+    "Array.from(document.querySelectorAll('tbody tr')).map(function (tr) {"
+    " return Array.from(tr.querySelectorAll('td.bad')).map(function (td) { return td.dataset.key; }).join(','); })"
+    ".join('\\n')";
+
+TEST(Report, RowsFiguresAndPicturesAreThoseOfCheck)
+{
+    NEED_BROWSER();
+    Set s;
+    Result check = wveRun(concat(concat({"check", "--json"}, kLimits), kSetFiles), s.dir.path);
+    ASSERT_EQ(check.code, 2) << check.err;
+    Result r = wveRun(concat(concat({"report", "-o", "r.html"}, kLimits), kSetFiles), s.dir.path);
+    ASSERT_EQ(r.code, 2) << r.err;
+    const std::string shot = std::string(KELP_BUILD_DIR) + "/tests/wve_report_page.png";
+    auto p = pageprobe::probe(s.page(), Steps()
+                                            .ready()
+                                            .eval(std::string(kSameAsCheck) + "(" + check.out + ")")
+                                            .eval(std::string(kPictures) + "(" + check.out + ")")
+                                            .eval(kMarked)
+                                            .eval("document.getElementById('summary').textContent")
+                                            .eval(kOnlyInlineRefs)
+                                            .screenshot(shot));
+    expectQuiet(p);
+    ASSERT_EQ(p.results.size(), 5u);
+    EXPECT_EQ(p.results[0], "");
+
+    // The sound each row shows: .WVE files their samples (the cut one what
+    // is left of them), hot.wav what convert makes of it.
+    ASSERT_EQ(wveRun({"convert", "-q", "hot.wav", "-o", "hot.WVE"}, s.dir.path).code, 0);
+    const double samples[] = {(double)wve::slurp(s.dir.at("quiet.WVE")).size() - 32,
+                              (double)wve::slurp(s.dir.at("loud.WVE")).size() - 32,
+                              (double)wve::slurp(s.dir.at("hot.WVE")).size() - 32,
+                              (double)wve::slurp(s.dir.at("cut.WVE")).size() - 32};
+    std::istringstream lines(p.results[1]);
+    std::string line;
+    for (size_t i = 0; i < 4 && std::getline(lines, line); i++) {
+        double cols, segs, top, bottom, lead, trail, clips, levelY, peakDb, leadS, trailS, levelDb;
+        ASSERT_EQ(sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &cols, &segs, &top, &bottom,
+                         &lead, &trail, &clips, &levelY, &peakDb, &leadS, &trailS, &levelDb),
+                  12)
+            << line;
+        SCOPED_TRACE(kSetFiles[i] + ": " + line);
+        EXPECT_EQ(cols, std::min(1000.0, samples[i]));
+        EXPECT_EQ(segs, cols);
+        if (!std::isnan(peakDb)) {
+            // A .WVE's peak is a decoded value, drawn exactly; hot.wav's is
+            // measured before the A-law step.
+            const double drawn = 20 * log10(std::max(top, -bottom) / 32768);
+            EXPECT_NEAR(drawn, peakDb, kSetFiles[i] == "hot.wav" ? 0.6 : 0.05);
+        }
+        if (!std::isnan(leadS) && kSetFiles[i] != "cut.WVE") {
+            EXPECT_NEAR(lead, leadS * 8000 / samples[i] * cols, 1.0);
+            EXPECT_NEAR(trail, trailS * 8000 / samples[i] * cols, 1.0);
+        }
+        if (!std::isnan(levelDb)) {
+            EXPECT_NEAR(20 * log10(levelY / 32768), levelDb, 0.01);
+        }
+        if (kSetFiles[i] == "hot.wav") {
+            EXPECT_GT(clips, 0.5 * cols);   // a tone clipped throughout
+        } else {
+            EXPECT_EQ(clips, 0);
+        }
+    }
+    EXPECT_EQ(p.results[2], "active_level_db\n\npeak_db,true_peak_db\n");
+    EXPECT_EQ(p.results[3].substr(0, 32), "4 files, 1 passing, 3 failing, t");
+    EXPECT_EQ(p.results[4], "");
+    EXPECT_EQ(wve::slurp(shot).substr(0, 4), "\x89PNG");
+}
+
+// Each column sorts the rows, by its figures and with the rows without
+// one last, up and then down; the failing-only view shows check's failing
+// rows alone.
+const char kSortEveryColumn[] = R"JS((function (ref) {
+  var out = [];
+  var names = function () {
+    return Array.from(document.querySelectorAll("tbody tr")).map(function (r) {
+      return r.querySelector("td[data-key=file]").textContent; }).join("|");
+  };
+  var keys = Object.keys(ref[0]).filter(function (k) { return k !== "problems" && k !== "pass" && (ref[0][k] === null || typeof ref[0][k] !== "object"); });
+  keys.forEach(function (k) {
+    [1, -1].forEach(function (dir) {
+      var order = ref.map(function (o, i) { return i; }).sort(function (i, j) {
+        var a = ref[i][k], b = ref[j][k];
+        if (a === null || b === null) return a === b ? i - j : a === null ? 1 : -1;
+        return a < b ? -dir : a > b ? dir : i - j;
+      }).map(function (i) { return ref[i].file; }).join("|");
+      document.querySelector('th[data-key="' + k + '"]').click();
+      if (names() !== order) out.push(k + (dir > 0 ? " up: " : " down: ") + names() + ", not " + order);
+    });
+  });
+  return out.join("\n");
+}))JS";
+
+TEST(Report, SortsByAnyColumnAndShowsTheFailingOnly)
+{
+    NEED_BROWSER();
+    Set s;
+    Result check = wveRun(concat(concat({"check", "--json"}, kLimits), kSetFiles), s.dir.path);
+    ASSERT_EQ(wveRun(concat(concat({"report", "-o", "r.html"}, kLimits), kSetFiles), s.dir.path).code, 2);
+    auto p = pageprobe::probe(s.page(), Steps()
+                                            .ready()
+                                            .eval(std::string(kSortEveryColumn) + "(" + check.out + ")")
+                                            .click("th[data-key=file]")
+                                            .click("#wve-failing")
+                                            .eval(kNames)
+                                            .click("#wve-failing")
+                                            .eval(kNames));
+    expectQuiet(p);
+    ASSERT_EQ(p.results.size(), 3u);
+    EXPECT_EQ(p.results[0], "");
+    EXPECT_EQ(p.results[1], "cut.WVE\nhot.wav\nquiet.WVE");
+    EXPECT_EQ(p.results[2], "cut.WVE\nhot.wav\nloud.WVE\nquiet.WVE");
+}
+
 TEST(Report, PlayDecodesAsDecodeDoesAndThePhoneSwitchAddsTheBand)
 {
     NEED_BROWSER();
