@@ -7,6 +7,7 @@
 #ifndef SPEECHLIKE_H
 #define SPEECHLIKE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
