@@ -246,7 +246,7 @@ std::string shapedLine(const Shaped &s)
 {
     std::string o;
     if (s.trimmed)
-        o += ", trimmed to " + seconds(s.kept) + " s";
+        o += ", trimmed to " + decimals((double)s.kept / 8000, 2) + " s";
     if (s.leveled && !s.found)
         o += ", no speech level found (silence), gain 0 dB";
     else if (s.leveled)

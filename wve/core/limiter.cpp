@@ -11,6 +11,10 @@ namespace {
 /* What the interpolation may miss of a true peak, kept as a margin. */
 constexpr double kMarginDb = 0.05;
 
+/* A gain below this (-0.01 dB) counts as the limiter's touch; the release
+   takes long to come back the last hundredth of a dB. */
+const double kTouched = std::pow(10.0, -0.01 / 20);
+
 }  // namespace
 
 Limiter::Limiter(double rate, double ceil, double lookahead, double release)
@@ -76,6 +80,8 @@ bool Limiter::step(float x, float &o)
     const double least = mins[minHead].second;
     /* Back up smoothly, never above the minimum. */
     held = std::min(least, held + (least - held) * rel);
+    if (least - held < 1e-6)   /* back: the release would approach it for ever */
+        held = least;
     /* The mean of look held gains: each held gain covers sample m - look + 1,
        so the mean does too, and it ramps instead of stepping. */
     const size_t slot = (size_t)(m % look);
@@ -91,7 +97,7 @@ bool Limiter::step(float x, float &o)
     const double gain = std::min(1.0, sum / (double)look);
     const uint64_t j = m + 1 - look;
     double y = at(j) * gain;
-    bool touch = gain < 1.0 - 1e-9;
+    bool touch = gain < kTouched;
     if (std::fabs(y) > ceiling) {
         y = y > 0 ? ceiling : -ceiling;
         touch = true;

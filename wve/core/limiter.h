@@ -26,7 +26,8 @@ public:
     size_t finish(float *out);
 
     size_t delay() const { return kSide + look; }
-    /* Samples whose gain was below 1 or that were held at the ceiling. */
+    /* Samples whose gain was more than 0.01 dB below 1 or that were held
+       at the ceiling. */
     uint64_t touched() const { return touchedCount; }
 
     /* Taps each side of an interpolated point. */
