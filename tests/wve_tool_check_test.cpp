@@ -128,10 +128,11 @@ TEST(Check, WveMatchesItsSource)
     v.insert(v.end(), s.begin(), s.end());
     wve::writeBytes(dir.at("p.wav"), wav16(22050, v));
     ASSERT_EQ(wveRun({"convert", "-q", "p.wav"}, dir.path).code, 0);
-    Result r = wveRun({"check", "--json", "p.wav", "p.WVE"}, dir.path);
+    Result r = wveRun({"check", "--json", "p.wav", "p.WVE", "p.wav"}, dir.path);
     ASSERT_EQ(r.code, 0) << r.err;
     const std::vector<std::string> o = objects(r.out);
-    ASSERT_EQ(o.size(), 2u);
+    ASSERT_EQ(o.size(), 3u);
+    EXPECT_EQ(o[2], o[0]);   // the same file measured again in the run: the same figures
     for (const char *key : {"active_level_db", "rms_db", "peak_db", "true_peak_db", "lufs"})
         EXPECT_NEAR(num(o[0], key), num(o[1], key), 0.5) << key;
     EXPECT_NEAR(num(o[0], "lead_seconds"), num(o[1], "lead_seconds"), 0.02);

@@ -131,7 +131,7 @@ struct Gauge {
 
     Gauge(double clip, const Capture &c)
         : meter(8000, clip),
-          r128(ebur128_init(1, 8000, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_HISTOGRAM)), cap(c)
+          r128(ebur128_init(1, 8000, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK)), cap(c)
     {
     }
     ~Gauge()

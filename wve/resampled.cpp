@@ -6,21 +6,43 @@
 
 namespace wvetool {
 
-bool readResampled(Input &in, const std::function<bool(const float *, size_t)> &take, std::string &err)
+namespace {
+
+/* One resampler for a run's inputs of one rate, cleared for each: its
+   filter is made once (a fresh one gives the same samples). */
+struct Cached {
+    soxr_t rs = nullptr;
+    int rate = 0;
+    ~Cached() { soxr_delete(rs); }
+} cached;
+
+soxr_t resampler(int rate, std::string &err)
 {
-    const int ch = in.info.channels;
+    if (cached.rs && cached.rate == rate) {
+        soxr_error_t e = soxr_clear(cached.rs);
+        if (!e)
+            return cached.rs;
+    }
+    soxr_delete(cached.rs);
+    cached.rs = nullptr;
     soxr_error_t e;
     soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
-    soxr_t rs = soxr_create(in.info.samplerate, 8000, 1, &e, &io, &q, nullptr);
-    if (!rs) {
+    cached.rs = soxr_create(rate, 8000, 1, &e, &io, &q, nullptr);
+    if (!cached.rs)
         err = std::string("cannot resample: ") + e;
+    cached.rate = rate;
+    return cached.rs;
+}
+
+}  // namespace
+
+bool readResampled(Input &in, const std::function<bool(const float *, size_t)> &take, std::string &err)
+{
+    const int ch = in.info.channels;
+    soxr_t rs = resampler(in.info.samplerate, err);
+    if (!rs)
         return false;
-    }
-    struct Free {
-        soxr_t s;
-        ~Free() { soxr_delete(s); }
-    } freer{rs};
     const size_t kFrames = 4096;
     std::vector<float> frames(kFrames * (size_t)ch), mono(kFrames);
     const size_t olen = (size_t)(kFrames * 8000.0 / in.info.samplerate) + 4096;
@@ -46,7 +68,7 @@ bool readResampled(Input &in, const std::function<bool(const float *, size_t)> &
         size_t left = (size_t)n;
         do {
             size_t idone = 0, odone = 0;
-            e = soxr_process(rs, src, left, &idone, res.data(), olen, &odone);
+            soxr_error_t e = soxr_process(rs, src, left, &idone, res.data(), olen, &odone);
             if (e) {
                 err = std::string("cannot resample: ") + e;
                 return false;

@@ -23,9 +23,17 @@ Meter::Meter(double rate, double clip)
     for (int j = 0; j < kThresholds; j++) {
         thr[j] = std::ldexp(1.0, j - (kThresholds - 1));
         act[j] = 0;
-        held[j] = hang;
+        gapFrom[j] = kNone;
+        reached[j] = 0;
     }
+    reached[kThresholds] = 0;
     mag.reserve(3 * block);
+}
+
+/* The least value of bin b: bin(edge(b)) == b. */
+double Meter::edge(int b)
+{
+    return std::exp2((double)(b - kBinsPerOctave * (kOctaves - 4)) / kBinsPerOctave);
 }
 
 int Meter::bin(double v)
@@ -45,19 +53,24 @@ void Meter::feed(const float *x, size_t count)
         clipped += a >= clipLevel;
         p = g * p + k * a;
         q = g * q + k * p;
-        for (int j = 0; j < kThresholds; j++) {
-            if (q >= thr[j]) {
-                act[j]++;
-                held[j] = 0;
-            } else if (held[j] < hang) {
-                act[j]++;
-                held[j]++;
-            }
-        }
-        if (p > qmax && p > 0) {
-            qmax = p;
+        /* The thresholds the envelope reaches are the lowest reach; it
+           moves slowly, so reach moves by steps. A threshold counts the samples it
+           is reached and, after each, up to hang samples of hang-over. */
+        const int was = reach;
+        while (reach < kThresholds && q >= thr[reach])
+            reach++;
+        while (reach > 0 && q < thr[reach - 1])
+            reach--;
+        for (int j = was; j < reach; j++)   /* reached again: the hang-over of the gap */
+            if (gapFrom[j] != kNone)
+                act[j] += std::min(n - gapFrom[j], hang);
+        for (int j = reach; j < was; j++)
+            gapFrom[j] = n;
+        reached[reach]++;
+        if (p >= nextUp && p > 0) {   /* a bin not reached before */
             for (int b = bin(p); binMax < b;)
                 firstAt[(size_t)++binMax] = n;
+            nextUp = edge(binMax + 1);
         }
         mag.push_back((float)a);
         if (mag.size() >= 3 * block)
@@ -71,15 +84,15 @@ void Meter::feed(const float *x, size_t count)
 void Meter::backward(size_t upto)
 {
     const double k = 1 - g;
-    double bp = 0, top = 0;
+    double bp = 0, next = 0;
     int topBin = -1;
     for (size_t i = mag.size(); i-- > 0;) {
         bp = g * bp + k * mag[i];
-        if (i < upto && bp > top && bp > 0) {
-            top = bp;
+        if (i < upto && bp >= next && bp > 0) {
             /* Later blocks come later: they override the bins they reach. */
             for (int b = bin(bp); topBin < b;)
                 lastAt[(size_t)++topBin] = magStart + i;
+            next = edge(topBin + 1);
         }
     }
     mag.erase(mag.begin(), mag.begin() + (ptrdiff_t)upto);
@@ -89,6 +102,15 @@ void Meter::backward(size_t upto)
 Levels Meter::finish()
 {
     backward(mag.size());
+    /* Each threshold's count: the samples that reach it, the hang-over of
+       the gaps closed, and of the gap still open at the end. */
+    uint64_t above = 0;
+    for (int j = kThresholds - 1; j >= 0; j--) {
+        above += reached[j + 1];
+        act[j] += above;
+        if (j >= reach && gapFrom[j] != kNone)
+            act[j] += std::min(n - gapFrom[j], hang);
+    }
     Levels l;
     l.samples = n;
     l.clipped = clipped;

@@ -50,6 +50,7 @@ private:
     static constexpr int kBins = kBinsPerOctave * kOctaves;   /* 2^-36 .. 2^4 */
 
     static int bin(double v);
+    static double edge(int b);
     void backward(size_t upto);
 
     double g, p = 0, q = 0;
@@ -57,10 +58,13 @@ private:
     double energy = 0, sum = 0, peak = 0, clipLevel;
     uint64_t clipped = 0;
     double thr[kThresholds];
-    uint64_t act[kThresholds], held[kThresholds];
+    uint64_t act[kThresholds];        /* hang-over samples counted, then all active ones */
+    uint64_t gapFrom[kThresholds];    /* where the gap below each began (kNone: none yet) */
+    uint64_t reached[kThresholds + 1];/* samples by how many thresholds they reach */
+    int reach = 0;
     /* firstAt[b]: the first sample whose forward envelope reaches bin b;
        lastAt[b]: the last whose backward envelope does. */
-    double qmax = 0;
+    double nextUp = 0;   /* where the next bin up begins */
     int binMax = -1;
     std::vector<uint64_t> firstAt, lastAt;
     std::vector<float> mag;   /* |x| not yet run backward, from sample magStart */
