@@ -85,6 +85,31 @@ TEST(Meter, SpeechFollowsGainAndIgnoresSilence)
     EXPECT_NEAR(l.rmsDb, base.rmsDb - 3.01, 0.01);
 }
 
+// The hang-over: gaps shorter than 0.2 s count as active, so a tone
+// broken by 100 ms gaps has its long-term level; gaps of 1 s are not
+// active but for the hang-over.
+TEST(Meter, HangOverBridgesShortGaps)
+{
+    auto bursts = [](double on, double off) {
+        std::vector<float> v;
+        const std::vector<float> tone = sine(8000, 1000, -20, on);
+        while (v.size() < 8000 * 6) {
+            v.insert(v.end(), tone.begin(), tone.end());
+            v.insert(v.end(), (size_t)(8000 * off), 0.0f);
+        }
+        return v;
+    };
+    Levels l = measure(bursts(0.1, 0.1));
+    EXPECT_GT(l.activity, 0.95);
+    EXPECT_NEAR(l.activeDb, l.rmsDb, 0.25);
+    EXPECT_NEAR(l.rmsDb, -23.01, 0.1);
+    // The tone, its hang-over and the envelope's decay, of each 1.5 s.
+    l = measure(bursts(0.5, 1.0));
+    EXPECT_GT(l.activity, (0.5 + 0.2) / 1.5);
+    EXPECT_LT(l.activity, (0.5 + 0.35) / 1.5);
+    EXPECT_GT(l.activeDb, l.rmsDb + 2);   // the long gaps do not lower it
+}
+
 // Digital silence has no level, and nothing is not a crash.
 TEST(Meter, SilenceHasNoLevel)
 {
