@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 
 #include <soxr.h>
@@ -12,6 +13,7 @@
 #include "count.h"
 #include "header.h"
 #include "input.h"
+#include "measure.h"
 #include "stream.h"
 #include "tool.h"
 
@@ -37,6 +39,19 @@ const char kConvertHelp[] =
     "                      scale is clipped\n"
     "  --exact             sndpack's own conversion, byte for byte: mono 8- or\n"
     "                      16-bit PCM WAV at 44100, 22050, 11025, 22000 or 11000 Hz\n"
+    "  --highpass HZ       a second-order high-pass at HZ (1 to 3000), which also\n"
+    "                      removes DC\n"
+    "  --trim              cut the silence before and after the speech (where its\n"
+    "                      envelope stays 30 dB below the active level), keeping\n"
+    "  --lead S            S seconds before it (default 0.25) and\n"
+    "  --tail S            S seconds after it (default 0.5), padded with silence\n"
+    "                      where the input has less; 10 ms fades at the cuts\n"
+    "  --level DB          the gain that brings the active speech level (ITU-T\n"
+    "                      P.56) to DB dBFS (-19.1 is about -19 dBm0), with a\n"
+    "                      true-peak limiter holding the peaks at or below\n"
+    "  --peak DB           DB dBFS (default -1.0); not with --gain or --exact\n"
+    "                      (these three apply at 8000 Hz, in this order, and\n"
+    "                      read the input twice)\n"
     "  -n, --no-clobber    leave an existing output alone (not converted)\n"
     "  -q, --quiet         no line per file\n"
     "  --help              this text\n"
@@ -151,8 +166,8 @@ bool convertExact(Input &in, Output &out, const Options &o, uint64_t &made, uint
 }
 
 /* Mixed down, resampled with libsoxr, scaled, rounded, encoded. */
-bool convertResampled(Input &in, Output &out, const Options &o, uint64_t &made, uint64_t &clipped,
-                      uint64_t &declared, std::string &err)
+bool convertResampled(Input &in, Output &out, const Options &o, Shaper *shaper, uint64_t &made,
+                      uint64_t &clipped, uint64_t &declared, std::string &err)
 {
     const int ch = in.info.channels;
     soxr_error_t e;
@@ -178,6 +193,7 @@ bool convertResampled(Input &in, Output &out, const Options &o, uint64_t &made, 
         Sink *s;
         ~Drop() { delete s; }
     } dropper{sink};
+    const Shaper::Put put = [&](const float *v, size_t n) { return sink->put(v, n, o.gain, err); };
     bool more = true;
     while (more) {
         sf_count_t n = sf_readf_float(in.sf, frames.data(), (sf_count_t)kFrames);
@@ -204,7 +220,7 @@ bool convertResampled(Input &in, Output &out, const Options &o, uint64_t &made, 
                 err = std::string("cannot resample: ") + e;
                 return false;
             }
-            if (!sink->put(res.data(), odone, o.gain, err))
+            if (!(shaper ? shaper->feed(res.data(), odone, put) : put(res.data(), odone)))
                 return false;
             if (src)
                 src += idone;
@@ -217,12 +233,26 @@ bool convertResampled(Input &in, Output &out, const Options &o, uint64_t &made, 
         err = std::string("cannot read: ") + sf_strerror(in.sf);
         return false;
     }
-    if (!sink->flush(err))
+    if ((shaper && !shaper->finish(put)) || !sink->flush(err))
         return false;
     made = sink->made;
     clipped = sink->clipped;
     declared = roundedCount(made);
     return finishWve(out, made, declared, o, err);
+}
+
+/* What the preparation found and did, for the line per file. */
+std::string shapedLine(const Shaped &s)
+{
+    std::string o;
+    if (s.trimmed)
+        o += ", trimmed to " + decimals((double)s.kept / 8000, 2) + " s";
+    if (s.leveled && !s.found)
+        o += ", no speech level found (silence), gain 0 dB";
+    else if (s.leveled)
+        o += ", level " + decimals(s.levelDb, 1) + " dB, gain " + (s.gainDb >= 0.05 ? "+" : "") +
+             decimals(s.gainDb, 1) + " dB, " + std::to_string(s.limited) + " limited";
+    return o;
 }
 
 bool convertOne(const std::string &inName, const std::string &outName, const Options &o,
@@ -242,6 +272,7 @@ bool convertOne(const std::string &inName, const std::string &outName, const Opt
            std::to_string(c.declared) + " declared, " + seconds(c.declared) + " seconds";
     if (c.clipped)
         line += ", " + std::to_string(c.clipped) + " clipped";
+    line += shapedLine(c.shaped);
     return true;
 }
 
@@ -250,6 +281,12 @@ bool convertOne(const std::string &inName, const std::string &outName, const Opt
 bool convertInput(Input &in, const std::string &outName, const ConvertOptions &o, Converted &c,
                   std::string &err)
 {
+    std::unique_ptr<Shaper> shaper;
+    if (o.shape.any()) {
+        shaper.reset(new Shaper);
+        if (!shaper->start(in, o.shape, err))
+            return false;
+    }
     Output out;
     if (!out.open(outName, o.noClobber, err))
         return false;
@@ -257,19 +294,21 @@ bool convertInput(Input &in, const std::string &outName, const ConvertOptions &o
     if (!out.write(zero, sizeof zero, err))   /* the header comes last */
         return false;
     if (!(o.exact ? convertExact(in, out, o, c.made, c.declared, err)
-                  : convertResampled(in, out, o, c.made, c.clipped, c.declared, err)))
+                  : convertResampled(in, out, o, shaper.get(), c.made, c.clipped, c.declared, err)))
         return false;
+    if (shaper)
+        c.shaped = shaper->report;
     return out.finish(err);
 }
 
 int cmdConvert(int argc, char **argv)
 {
     Args a;
-    int rc = beginCommand("convert",
-                          {{'o', "output", true}, {'d', "dir", true}, {'r', "repeat", true},
-                           {'s', "silence", true}, {0, "gain", true}, {0, "exact", false},
-                           {'n', "no-clobber", false}, {'q', "quiet", false}},
-                          kConvertHelp, argc, argv, a);
+    std::vector<OptSpec> specs = {{'o', "output", true}, {'d', "dir", true}, {'r', "repeat", true},
+                                  {'s', "silence", true}, {0, "gain", true}, {0, "exact", false},
+                                  {'n', "no-clobber", false}, {'q', "quiet", false}};
+    specs.insert(specs.end(), kShapeSpecs.begin(), kShapeSpecs.end());
+    int rc = beginCommand("convert", specs, kConvertHelp, argc, argv, a);
     if (rc >= 0)
         return rc;
     Options o;
@@ -291,6 +330,8 @@ int cmdConvert(int argc, char **argv)
     }
     o.exact = a.has("exact");
     o.noClobber = a.has("no-clobber");
+    if ((rc = parseShapeOptions(a, a.has("gain"), o.exact, o.shape)) >= 0)
+        return rc;
     const std::string *out = a.last("output"), *dir = a.last("dir");
     if (out && dir)
         return usageError("convert", "-o and -d cannot go together");

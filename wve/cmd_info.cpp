@@ -65,39 +65,27 @@ bool measure(int fd, uint8_t b[kHeaderSize], uint64_t &size)
     }
 }
 
-Facts examine(const std::string &path)
-{
-    Facts f;
-    int fd = path == "-" ? 0 : open(path.c_str(), O_RDONLY);
-    uint8_t b[kHeaderSize];
-    uint64_t size = 0;
+}  // namespace
 
-    bool ok = fd >= 0 && measure(fd, b, size);
-    if (!ok)
-        f.problems.push_back(std::string("cannot be read: ") + std::strerror(errno));
-    if (fd > 0)
-        close(fd);
-    if (!ok)
-        return f;
-    f.readable = true;
-    if (size >= kHeaderSize)
-        f.h = getHeader(b);
-    unsigned bad = checkHeader(f.h, size);
+std::vector<std::string> headerProblems(const SndFile &h, uint64_t size, bool &header)
+{
+    std::vector<std::string> problems;
+    unsigned bad = checkHeader(h, size);
     /* The fields of a file that is not a .WVE file mean nothing. */
-    f.header = !(bad & (kNoHeader | kBadSignature));
+    header = !(bad & (kNoHeader | kBadSignature));
     if (bad & kNoHeader)
-        f.problems.push_back("shorter than the 32-byte header (" + std::to_string(size) + " bytes)");
+        problems.push_back("shorter than the 32-byte header (" + std::to_string(size) + " bytes)");
     if (bad & kBadSignature)
-        f.problems.push_back("not a .WVE file: the signature is not \"ALawSoundFile**\"");
-    if (f.header && (bad & kBadVersion))
-        f.problems.push_back("the version is " + std::to_string(f.h.Version) + ", not 4111");
-    if (f.header && (bad & kTruncated))
-        f.problems.push_back("truncated: " + std::to_string(size - kHeaderSize) + " sample bytes, " +
-                             std::to_string(f.h.Samples) + " declared");
-    if (f.header && (bad & kTrailing))
-        f.problems.push_back(std::to_string(size - kHeaderSize - f.h.Samples) +
-                             " bytes follow the " + std::to_string(f.h.Samples) + " declared samples");
-    return f;
+        problems.push_back("not a .WVE file: the signature is not \"ALawSoundFile**\"");
+    if (header && (bad & kBadVersion))
+        problems.push_back("the version is " + std::to_string(h.Version) + ", not 4111");
+    if (header && (bad & kTruncated))
+        problems.push_back("truncated: " + std::to_string(size - kHeaderSize) + " sample bytes, " +
+                           std::to_string(h.Samples) + " declared");
+    if (header && (bad & kTrailing))
+        problems.push_back(std::to_string(size - kHeaderSize - h.Samples) + " bytes follow the " +
+                           std::to_string(h.Samples) + " declared samples");
+    return problems;
 }
 
 /* s as a JSON string; bytes that are not UTF-8 become U+FFFD. */
@@ -141,6 +129,29 @@ std::string json(const std::string &s)
         }
     }
     return o + "\"";
+}
+
+namespace {
+
+Facts examine(const std::string &path)
+{
+    Facts f;
+    int fd = path == "-" ? 0 : open(path.c_str(), O_RDONLY);
+    uint8_t b[kHeaderSize];
+    uint64_t size = 0;
+
+    bool ok = fd >= 0 && measure(fd, b, size);
+    if (!ok)
+        f.problems.push_back(std::string("cannot be read: ") + std::strerror(errno));
+    if (fd > 0)
+        close(fd);
+    if (!ok)
+        return f;
+    f.readable = true;
+    if (size >= kHeaderSize)
+        f.h = getHeader(b);
+    f.problems = headerProblems(f.h, size, f.header);
+    return f;
 }
 
 std::string printable(const char *p, size_t n)

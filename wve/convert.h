@@ -9,6 +9,7 @@
 #include <string>
 
 #include "input.h"
+#include "prepare.h"
 
 namespace wvetool {
 
@@ -16,12 +17,14 @@ struct ConvertOptions {
     uint16_t repeats = 1, silence = 0;
     double gain = 1.0;   /* as a factor */
     bool exact = false, noClobber = false;
+    ShapeOptions shape;   /* the high-pass, trim and level */
 };
 
 /* What one conversion made: the samples, how many were clipped, and the
    count the header declares. */
 struct Converted {
     uint64_t made = 0, clipped = 0, declared = 0;
+    Shaped shaped;
 };
 
 /* Converts in into the .WVE file outName ("-": standard output), written

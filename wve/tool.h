@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "header.h"
+
 namespace wvetool {
 
 /* Exit codes: every file done, a usage error, some file not done. */
@@ -94,9 +96,18 @@ std::string seconds(uint64_t n);
 /* The name part of a path. */
 std::string baseName(const std::string &path);
 
+/* s as a JSON string; bytes that are not UTF-8 become U+FFFD. */
+std::string json(const std::string &s);
+
+/* What wve info finds wrong with a file of size bytes that begins with h;
+   header: whether h's fields mean anything (a signature is there). */
+std::vector<std::string> headerProblems(const wvecore::SndFile &h, uint64_t size, bool &header);
+
 int cmdInfo(int argc, char **argv);
 int cmdDecode(int argc, char **argv);
 int cmdConvert(int argc, char **argv);
+int cmdCheck(int argc, char **argv);
+int cmdSet(int argc, char **argv);
 int cmdReport(int argc, char **argv);
 
 }  // namespace wvetool
