@@ -1,19 +1,14 @@
 /* wve report: one page to look at and listen to a set of files. */
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <sndfile.h>
 
 #include "alaw.h"
-#include "convert.h"
-#include "header.h"
-#include "input.h"
+#include "measure.h"
 #include "report_page.h"
 #include "tool.h"
 
@@ -33,6 +28,9 @@ const char kReportHelp[] =
     "\n"
     "  -o, --output FILE   the page (default report.html; \"-\": standard output)\n"
     "  -R, --recursive     take the directories beneath a directory too\n"
+    "  --max-seconds S, --max-bytes N, --min-level DB, --max-level DB,\n"
+    "  --max-peak DB, --max-lead S, --max-trail S, --limits FILE\n"
+    "                      the limits, as wve check takes them (wve check --help)\n"
     "  --help              this text\n"
     "\n"
     "Exit codes: 0 every file passes, 1 usage error, 2 some file fails or cannot\n"
@@ -102,119 +100,69 @@ void listDir(const std::string &dir, bool recurse, std::vector<std::string> &fil
     }
 }
 
-bool readAll(const std::string &path, std::string &bytes, std::string &err)
+/* The keys of check's object whose figures break a limit, by the limits
+   the problems name. */
+std::vector<std::string> failingKeys(const Figures &f, const Limits &lim)
 {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        err = std::string("cannot be read: ") + std::strerror(errno);
-        return false;
-    }
-    char buf[1 << 16];
-    bytes.clear();
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            err = std::string("cannot be read: ") + std::strerror(errno);
-            close(fd);
-            return false;
+    std::vector<std::string> keys;
+    auto add = [&keys](const char *k) {
+        if (std::find(keys.begin(), keys.end(), k) == keys.end())
+            keys.push_back(k);
+    };
+    for (auto &p : f.problems) {
+        const std::string limit = p.substr(0, p.find(':'));
+        if (limit == "max-seconds")
+            add("seconds");
+        else if (limit == "max-bytes")
+            add("bytes");
+        else if (limit == "min-level" || limit == "max-level")
+            add("active_level_db");
+        else if (limit == "max-lead")
+            add("lead_seconds");
+        else if (limit == "max-trail")
+            add("trail_seconds");
+        else if (limit == "max-peak") {
+            if (f.levels.energy && lim.maxPeak && f.levels.peakDb > *lim.maxPeak)
+                add("peak_db");
+            if (f.truePeakDb && lim.maxPeak && *f.truePeakDb > *lim.maxPeak)
+                add("true_peak_db");
         }
-        if (n == 0)
-            break;
-        bytes.append(buf, (size_t)n);
     }
-    close(fd);
-    return true;
+    return keys;
 }
 
-/* The picture and the player of the A-law bytes a row plays. */
-void setSound(PageRow &r, std::string alaw)
+/* A file's row: check's figures and verdict, the picture of the sound
+   measured, the A-law bytes that convert makes of it (or the .WVE's). */
+PageRow rowOf(const std::string &path, const Limits &lim, bool &measured)
 {
-    std::vector<int16_t> s(alaw.size());
-    for (size_t i = 0; i < alaw.size(); i++)
-        s[i] = alawDecode((uint8_t)alaw[i]);
-    r.samples = s.size();
-    r.envelope = envelopeOf(s.data(), s.size());
-    /* Clipped: in the top code of either sign, where full scale lands. */
-    r.clipped = stretchesAt(s.data(), s.size(), alawDecode(acompand(2047)));
-    r.alaw = std::move(alaw);
-}
-
-bool isWve(const std::string &path, const std::string &bytes)
-{
-    return lowerExtension(path) == "wve" ||
-           (bytes.size() >= 16 && std::memcmp(bytes.data(), kSignature, 16) == 0);
-}
-
-/* What convert makes of a sound file: its A-law bytes. */
-bool convertedBytes(const std::string &path, std::string &alaw, std::string &err)
-{
-    Input in;
-    if (!in.open(path, err))
-        return false;
-    const char *t = getenv("TMPDIR");
-    std::string dir = std::string(t && *t ? t : "/tmp") + "/wve-report-XXXXXX";
-    if (!mkdtemp(&dir[0])) {
-        err = std::string("cannot make a temporary directory: ") + std::strerror(errno);
-        return false;
-    }
-    const std::string out = dir + "/converted.WVE";
-    Converted c;
-    bool ok = convertInput(in, out, ConvertOptions(), c, err) && readAll(out, alaw, err);
-    unlink(out.c_str());
-    rmdir(dir.c_str());
-    if (ok)
-        alaw.erase(0, kHeaderSize);
-    return ok;
-}
-
-PageRow rowOf(const std::string &path)
-{
+    std::vector<int16_t> samples;
+    std::vector<uint8_t> alaw;
+    const Figures f = measureFile(path, lim, Capture{&samples, &alaw});
     PageRow r;
     r.file = path;
-    std::string bytes, err;
-    if (path == "-") {
-        r.problems.push_back("report reads named files, not standard input");
+    r.check = figuresJson(f);
+    r.pass = f.pass;
+    r.problems = f.problems;
+    r.failing = failingKeys(f, lim);
+    r.header = f.header;
+    r.repeats = f.repeats;
+    r.silence = f.silence;
+    measured = f.measured;
+    if (!f.measured)
         return r;
+    const wvecore::Levels &l = f.levels;
+    r.samples = samples.size();
+    r.envelope = envelopeOf(samples.data(), samples.size());
+    /* Where check counts clipped samples: a .WVE's top A-law interval,
+       and past full scale for what convert makes. */
+    r.clipped = stretchesAt(samples.data(), samples.size(), f.wve ? alawDecode(alawTable[4095]) : 32760);
+    if (l.active) {
+        r.lead = (double)l.lead / 8000;
+        r.trail = (double)l.trail / 8000;
+        r.hasLevel = true;
+        r.level = l.activeDb;
     }
-    if (!readAll(path, bytes, err)) {
-        r.problems.push_back(err);
-        return r;
-    }
-    if (isWve(path, bytes)) {
-        if (bytes.size() < kHeaderSize) {
-            r.problems.push_back("shorter than the 32-byte header (" + std::to_string(bytes.size()) + " bytes)");
-            return r;
-        }
-        SndFile h = getHeader((const uint8_t *)bytes.data());
-        unsigned bad = checkHeader(h, bytes.size());
-        if (bad & kBadSignature) {
-            r.problems.push_back("not a .WVE file: the signature is not \"ALawSoundFile**\"");
-            return r;
-        }
-        r.header = true;
-        r.repeats = h.Repeats;
-        r.silence = h.SilenceInTicks;
-        if (bad & kBadVersion)
-            r.problems.push_back("the version is " + std::to_string(h.Version) + ", not 4111");
-        if (bad & kTruncated)
-            r.problems.push_back("truncated: " + std::to_string(bytes.size() - kHeaderSize) + " sample bytes, " +
-                                 std::to_string(h.Samples) + " declared");
-        if (bad & kTrailing)
-            r.problems.push_back(std::to_string(bytes.size() - kHeaderSize - h.Samples) +
-                                 " bytes follow the " + std::to_string(h.Samples) + " declared samples");
-        size_t n = std::min<uint64_t>(h.Samples, bytes.size() - kHeaderSize);
-        setSound(r, bytes.substr(kHeaderSize, n));
-    } else {
-        std::string alaw;
-        if (!convertedBytes(path, alaw, err)) {
-            r.problems.push_back(err);
-            return r;
-        }
-        setSound(r, std::move(alaw));
-    }
-    r.pass = r.problems.empty();
+    r.alaw.assign(alaw.begin(), alaw.end());
     return r;
 }
 
@@ -222,11 +170,22 @@ PageRow rowOf(const std::string &path)
 
 int cmdReport(int argc, char **argv)
 {
+    std::vector<OptSpec> specs = {{'o', "output", true}, {'R', "recursive", false}, {0, "limits", true}};
+    for (const char *k : kLimitNames)
+        specs.push_back({0, k, true});
     Args a;
-    int rc = beginCommand("report", {{'o', "output", true}, {'R', "recursive", false}}, kReportHelp, argc,
-                          argv, a);
+    int rc = beginCommand("report", specs, kReportHelp, argc, argv, a);
     if (rc >= 0)
         return rc;
+    Limits lim;
+    std::string err;
+    for (auto &o : a.opts)
+        if (o.first == "limits" && !readLimits(o.second, lim, err))
+            return usageError("report", err);
+    for (auto &o : a.opts)
+        if (o.first != "limits" && o.first != "output" && o.first != "recursive" &&
+            !setLimit(lim, o.first, o.second, err))
+            return usageError("report", "--" + err);
     const std::string *o = a.last("output");
     if (o && o->empty())
         return usageError("report", "-o needs a file name");
@@ -248,13 +207,15 @@ int cmdReport(int argc, char **argv)
     std::vector<PageRow> rows;
     rc = kOk;
     for (auto &f : files) {
-        rows.push_back(rowOf(f));
+        bool measured = false;
+        rows.push_back(rowOf(f, lim, measured));
+        if (!measured && !rows.back().problems.empty())
+            report(f, rows.back().problems.front());
         if (!rows.back().pass)
             rc = kFailed;
     }
     const std::string page = reportPage(rows);
     Output out;
-    std::string err;
     if (!out.open(target, false, err) || !out.write(page.data(), page.size(), err) || !out.finish(err)) {
         report(target, err);
         return kFailed;

@@ -79,13 +79,13 @@ std::string strings(const std::vector<std::string> &v)
 {
     std::string o = "[";
     for (size_t i = 0; i < v.size(); i++)
-        o += (i ? "," : "") + jsonText(v[i]);
+        o += (i ? "," : "") + json(v[i]);
     return o + "]";
 }
 
 std::string rowJson(const PageRow &r, size_t index)
 {
-    std::string o = "{\"name\":" + jsonText(r.file) + ",\"check\":" + (r.check.empty() ? "null" : r.check) +
+    std::string o = "{\"name\":" + json(r.file) + ",\"check\":" + (r.check.empty() ? "null" : r.check) +
                     ",\"pass\":" + (r.pass ? "true" : "false") + ",\"problems\":" + strings(r.problems) +
                     ",\"failing\":" + strings(r.failing);
     if (r.header)
@@ -118,29 +118,31 @@ std::string rowJson(const PageRow &r, size_t index)
 }
 
 const char kStyle[] =
-    "body{font:14px/1.4 sans-serif;margin:1em;color:#222;background:#fff}"
+    "body{font:13px/1.35 sans-serif;margin:1em;color:#222;background:#fff}"
     "h1{font-size:1.3em;margin:0 0 .3em}"
     "#summary{font-weight:bold}"
     ".controls label{margin-right:1.5em}"
     "table{border-collapse:collapse;margin-top:.6em}"
-    "th,td{padding:2px 6px;border-bottom:1px solid #ddd;text-align:right;white-space:nowrap}"
+    "th,td{padding:2px 5px;border-bottom:1px solid #ddd;text-align:right;white-space:nowrap}"
     "th{background:#f2f2f2;cursor:pointer;user-select:none;position:sticky;top:0}"
+    "th.still{cursor:default}"
     "th[aria-sort=ascending]::after{content:\" \\25B2\"}"
     "th[aria-sort=descending]::after{content:\" \\25BC\"}"
     "td.name,td.verdict,th[data-key=file],th[data-key=verdict]{text-align:left}"
     "td.name{white-space:pre}"
-    "td.verdict{white-space:normal;max-width:22em}"
+    "td.verdict{white-space:normal;min-width:14em;max-width:24em}"
     "td.bad{background:#fdd;color:#900;font-weight:bold}"
     "tr.fail td.verdict{color:#900;font-weight:bold}"
     "table.failing-only tr.pass{display:none}"
-    "svg.wave{width:500px;height:56px;display:block;background:#fafafa}"
+    "svg.wave{width:320px;height:48px;display:block;background:#fafafa}"
     "svg.wave .quiet{fill:#ccc;opacity:.55}"
-    "svg.wave .clip{fill:#e00;stroke:#e00;stroke-width:1px;opacity:.7}"
+    "svg.wave .clip{fill:#f00;stroke:#f00;stroke-width:1px;opacity:.45}"
     "svg.wave .axis{stroke:#bbb;stroke-width:1px}"
-    "svg.wave .level{stroke:#07a;stroke-width:1px;stroke-dasharray:4 3}"
+    "svg.wave .level{stroke:#0af;stroke-width:1px;stroke-dasharray:4 3}"
     "svg.wave .env{stroke:#234;stroke-width:1px;fill:none;stroke-linecap:square}"
     "button.play{width:2.2em}"
-    "#empty{font-style:italic}";
+    "#empty{font-style:italic}"
+    ".legend{color:#555}";
 
 /* The page's script. The decode table is the tool's A-law decoder,
    written out; the decoded values are kept in window.wveDecoded, one
@@ -155,9 +157,14 @@ for (var b = 0; b < 256; b++) {
   DEC[b] = v < -32768 ? -32768 : v > 32767 ? 32767 : v;
 }
 var LEVELS = Array.from(new Set(DEC)).sort(function (x, y) { return x - y; });
-var LABEL = {seconds: "seconds", active_level_db: "active level dB", activity: "activity",
-  rms_db: "RMS dB", peak_db: "peak dB", true_peak_db: "true peak dB", lufs: "LUFS", dc: "DC",
-  clipped: "clipped", lead_seconds: "lead s", trail_seconds: "trail s", bytes: "bytes"};
+var LABEL = {seconds: "seconds", active_level_db: "level", activity: "activity", rms_db: "RMS",
+  peak_db: "peak", true_peak_db: "tpeak", lufs: "LUFS", dc: "dc", clipped: "clipped",
+  lead_seconds: "lead", trail_seconds: "trail", bytes: "bytes"};
+var TITLE = {active_level_db: "active speech level, dBFS", activity: "share of the time active",
+  rms_db: "long-term RMS, dBFS", peak_db: "sample peak, dBFS", true_peak_db: "true peak, dBFS",
+  lufs: "integrated loudness", dc: "mean of the samples, of full scale", clipped: "samples at full scale",
+  lead_seconds: "silence before the speech, s", trail_seconds: "silence after the speech, s",
+  bytes: "size of the .WVE file", repeats: "the header's repeat count", silence: "the header's silence, 1/32 s"};
 var SVG = "http://www.w3.org/2000/svg";
 
 function unpack(text) {
@@ -183,7 +190,7 @@ function shown(v) {
 var rows = JSON.parse(document.getElementById("wve-rows").textContent);
 var table = document.getElementById("wve-table");
 var tbody = table.tBodies[0];
-var SKIP = {file: 1, pass: 1, problems: 1};
+var SKIP = {file: 1, pass: 1, problems: 1, wve: 1};
 var keys = [];
 rows.forEach(function (r) {
   for (var k in r.check || {}) {
@@ -212,33 +219,33 @@ function picture(r) {
     var w = Math.min(x(r.trail * 8000), n);
     g.appendChild(svgEl("rect", {"class": "quiet trail", x: n - w, y: -32768, width: w, height: 65536}));
   }
-  r.clips.forEach(function (c) {
-    g.appendChild(svgEl("rect", {"class": "clip", x: c[0], y: -32768, width: c[1] - c[0], height: 65536}));
-  });
   g.appendChild(svgEl("line", {"class": "axis", x1: 0, x2: n, y1: 0, y2: 0, "vector-effect": "non-scaling-stroke"}));
+  var d = [];
+  for (var i = 0; i < n; i++)
+    d.push("M" + (i + 0.5) + " " + (-LEVELS[env[2 * i + 1]]) + "V" + (-LEVELS[env[2 * i]]));
+  if (n) g.appendChild(svgEl("path", {"class": "env", d: d.join(""), "vector-effect": "non-scaling-stroke"}));
   if (r.level !== null) {
     var a = 32768 * Math.pow(10, r.level / 20);
     [-a, a].forEach(function (y) {
       g.appendChild(svgEl("line", {"class": "level", x1: 0, x2: n, y1: y, y2: y, "vector-effect": "non-scaling-stroke"}));
     });
   }
-  var d = [];
-  for (var i = 0; i < n; i++)
-    d.push("M" + (i + 0.5) + " " + (-LEVELS[env[2 * i + 1]]) + "V" + (-LEVELS[env[2 * i]]));
-  if (n) g.appendChild(svgEl("path", {"class": "env", d: d.join(""), "vector-effect": "non-scaling-stroke"}));
+  r.clips.forEach(function (c) {
+    g.appendChild(svgEl("rect", {"class": "clip", x: c[0], y: -32768, width: c[1] - c[0], height: 65536}));
+  });
   return g;
 }
 
 var head = table.tHead.rows[0];
-var cols = ["file"].concat(wveKeys, keys, ["verdict"]);
+var cols = ["file", "picture", "play"].concat(wveKeys, keys, ["verdict"]);
 cols.forEach(function (k) {
-  var th = el("th", "", k === "file" ? "file" : k === "verdict" ? "verdict" : LABEL[k] || k);
+  var th = el("th", "", k === "file" || k === "verdict" || k === "picture" || k === "play" ? k : LABEL[k] || k);
   th.dataset.key = k;
-  th.addEventListener("click", function () { sortBy(k); });
+  if (TITLE[k]) th.title = TITLE[k];
+  if (k !== "picture" && k !== "play") th.addEventListener("click", function () { sortBy(k); });
+  else th.className = "still";
   head.appendChild(th);
 });
-head.appendChild(el("th", "", "picture"));
-head.appendChild(el("th", "", "play"));
 
 var trs = rows.map(function (r, i) {
   var tr = el("tr", r.pass ? "pass" : "fail");
@@ -247,22 +254,20 @@ var trs = rows.map(function (r, i) {
     var td;
     if (k === "file") td = el("td", "name", r.name);
     else if (k === "verdict") td = el("td", "verdict", r.pass ? "pass" : "FAIL" + (r.problems.length ? ": " + r.problems.join("; ") : ""));
-    else td = el("td", r.failing.indexOf(k) >= 0 ? "bad" : "", shown(value(r, k)));
+    else if (k === "picture") (td = el("td", "picture")).appendChild(picture(r));
+    else if (k === "play") {
+      td = el("td", "player");
+      if (r.sound) {
+        var btn = el("button", "play", "\u25B6");
+        btn.type = "button";
+        btn.setAttribute("aria-label", "play");
+        btn.addEventListener("click", function () { play(i, btn); });
+        td.appendChild(btn);
+      }
+    } else td = el("td", r.failing.indexOf(k) >= 0 ? "bad" : "", shown(value(r, k)));
     td.dataset.key = k;
     tr.appendChild(td);
   });
-  var pic = el("td", "picture");
-  pic.appendChild(picture(r));
-  tr.appendChild(pic);
-  var p = el("td", "player");
-  if (r.sound) {
-    var btn = el("button", "play", "\u25B6");
-    btn.type = "button";
-    btn.setAttribute("aria-label", "play");
-    btn.addEventListener("click", function () { play(i, btn); });
-    p.appendChild(btn);
-  }
-  tr.appendChild(p);
   tbody.appendChild(tr);
   return tr;
 });
@@ -353,46 +358,6 @@ document.body.dataset.ready = "1";
 
 }  // namespace
 
-std::string jsonText(const std::string &s)
-{
-    std::string o = "\"";
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = (unsigned char)s[i];
-        if (c < 0x80) {
-            if (c == '"' || c == '\\')
-                o += '\\', o += (char)c;
-            else if (c < 0x20) {
-                char e[8];
-                std::snprintf(e, sizeof e, "\\u%04x", c);
-                o += e;
-            } else
-                o += (char)c;
-            i++;
-            continue;
-        }
-        size_t len = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-        bool ok = len && i + len <= s.size();
-        for (size_t k = 1; ok && k < len; k++)
-            ok = ((unsigned char)s[i + k] & 0xC0) == 0x80;
-        if (ok && len == 3) {   /* no overlong form, no surrogate */
-            unsigned char d = (unsigned char)s[i + 1];
-            ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0);
-        }
-        if (ok && len == 4) {
-            unsigned char d = (unsigned char)s[i + 1];
-            ok = !(c == 0xF0 && d < 0x90) && !(c == 0xF4 && d >= 0x90);
-        }
-        if (ok) {
-            o.append(s, i, len);
-            i += len;
-        } else {
-            o += "\xEF\xBF\xBD";
-            i++;
-        }
-    }
-    return o + "\"";
-}
-
 std::vector<uint8_t> envelopeOf(const int16_t *s, size_t n)
 {
     static const std::vector<int16_t> lv = levels();
@@ -451,7 +416,10 @@ std::string reportPage(const std::vector<PageRow> &rows)
     o += "</style>\n</head>\n<body>\n<h1>wve report</h1>\n<p id=\"summary\">";
     o += std::to_string(rows.size()) + (rows.size() == 1 ? " file, " : " files, ") + std::to_string(passing) +
          " passing, " + std::to_string(rows.size() - passing) + " failing, total playing time " + seconds(total) +
-         " seconds</p>\n";
+         " seconds</p>\n"
+         "<p class=\"legend\">Levels in dB of full scale, times in seconds, the silence in 1/32 s. The pictures "
+         "share one scale, full scale at their edges: grey the silence before and after the speech, red what "
+         "is clipped, dashed the active speech level.</p>\n";
     if (rows.empty())
         o += "<p id=\"empty\">The set is empty: no files were given, or the folders hold none.</p>\n";
     o += "<p class=\"controls\"><label><input type=\"checkbox\" id=\"wve-failing\"> failing only</label>"

@@ -44,10 +44,6 @@ std::vector<std::pair<uint64_t, uint64_t>> stretchesAt(const int16_t *s, size_t 
 /* The whole page; rows in their order. */
 std::string reportPage(const std::vector<PageRow> &rows);
 
-/* s as a JSON string, as the tool's JSON writes names: bytes that are not
-   UTF-8 become U+FFFD. */
-std::string jsonText(const std::string &s);
-
 }  // namespace wvetool
 
 #endif
