@@ -119,7 +119,8 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
 
 // Compares every row of the page with check's object of the file (ref,
 // check --json's output): the name, every figure, the verdict with its
-// problems. "" when they agree.
+// problems. "" when they agree. ("wve", whether the file is one, is no
+// figure: the header's columns show it.)
 const char kSameAsCheck[] = R"JS((function (ref) {
   var out = [], trs = document.querySelectorAll("tbody tr");
   if (trs.length !== ref.length) out.push(trs.length + " rows for " + ref.length + " files");
@@ -129,7 +130,7 @@ const char kSameAsCheck[] = R"JS((function (ref) {
     var cell = function (k) { return tr.querySelector('td[data-key="' + k + '"]'); };
     if (cell("file").textContent !== o.file) out.push(i + ": file " + cell("file").textContent);
     Object.keys(o).forEach(function (k) {
-      if (k === "file" || k === "pass" || k === "problems" || (o[k] !== null && typeof o[k] === "object")) return;
+      if (k === "file" || k === "pass" || k === "problems" || k === "wve" || (o[k] !== null && typeof o[k] === "object")) return;
       var td = cell(k), want = o[k] === null ? "\u2013" : String(o[k]);
       if (!td) out.push(i + ": no " + k);
       else if (td.textContent !== want) out.push(i + ": " + k + " " + td.textContent + ", check " + want);
@@ -143,7 +144,8 @@ const char kSameAsCheck[] = R"JS((function (ref) {
 
 // A line per row: its picture's columns and path segments, the top and
 // bottom of the waveform, the shaded lead and trail and the clip marks in
-// columns, the level line; then check's peak, lead, trail and level.
+// columns, the level line; then check's peak, lead, trail, level and
+// seconds.
 const char kPictures[] = R"JS((function (ref) {
   return ref.map(function (o, i) {
     var svg = document.querySelector('tr[data-row="' + i + '"] svg.wave'), env = svg.querySelector(".env");
@@ -156,7 +158,8 @@ const char kPictures[] = R"JS((function (ref) {
     return [svg.getAttribute("data-columns"), env ? env.getAttribute("d").split("M").length - 1 : 0,
             -box.y, -(box.y + box.height), w(".lead"), w(".trail"), clips,
             level ? Math.abs(level.getAttribute("y1")) : "nan",
-            num(o.peak_db), num(o.lead_seconds), num(o.trail_seconds), num(o.active_level_db)].join(" ");
+            num(o.peak_db), num(o.lead_seconds), num(o.trail_seconds), num(o.active_level_db),
+            num(o.seconds)].join(" ");
   }).join("\n");
 }))JS";
 
@@ -187,23 +190,17 @@ TEST(Report, RowsFiguresAndPicturesAreThoseOfCheck)
     ASSERT_EQ(p.results.size(), 5u);
     EXPECT_EQ(p.results[0], "");
 
-    // The sound each row shows: .WVE files their samples (the cut one what
-    // is left of them), hot.wav what convert makes of it.
-    ASSERT_EQ(wveRun({"convert", "-q", "hot.wav", "-o", "hot.WVE"}, s.dir.path).code, 0);
-    const double samples[] = {(double)wve::slurp(s.dir.at("quiet.WVE")).size() - 32,
-                              (double)wve::slurp(s.dir.at("loud.WVE")).size() - 32,
-                              (double)wve::slurp(s.dir.at("hot.WVE")).size() - 32,
-                              (double)wve::slurp(s.dir.at("cut.WVE")).size() - 32};
     std::istringstream lines(p.results[1]);
     std::string line;
     for (size_t i = 0; i < 4 && std::getline(lines, line); i++) {
-        double cols, segs, top, bottom, lead, trail, clips, levelY, peakDb, leadS, trailS, levelDb;
-        ASSERT_EQ(sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &cols, &segs, &top, &bottom,
-                         &lead, &trail, &clips, &levelY, &peakDb, &leadS, &trailS, &levelDb),
-                  12)
+        double cols, segs, top, bottom, lead, trail, clips, levelY, peakDb, leadS, trailS, levelDb, secs;
+        ASSERT_EQ(sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &cols, &segs, &top,
+                         &bottom, &lead, &trail, &clips, &levelY, &peakDb, &leadS, &trailS, &levelDb, &secs),
+                  13)
             << line;
+        const double samples = secs * 8000;
         SCOPED_TRACE(kSetFiles[i] + ": " + line);
-        EXPECT_EQ(cols, std::min(1000.0, samples[i]));
+        EXPECT_EQ(cols, std::min(1000.0, samples));
         EXPECT_EQ(segs, cols);
         if (!std::isnan(peakDb)) {
             // A .WVE's peak is a decoded value, drawn exactly; hot.wav's is
@@ -211,9 +208,9 @@ TEST(Report, RowsFiguresAndPicturesAreThoseOfCheck)
             const double drawn = 20 * log10(std::max(top, -bottom) / 32768);
             EXPECT_NEAR(drawn, peakDb, kSetFiles[i] == "hot.wav" ? 0.6 : 0.05);
         }
-        if (!std::isnan(leadS) && kSetFiles[i] != "cut.WVE") {
-            EXPECT_NEAR(lead, leadS * 8000 / samples[i] * cols, 1.0);
-            EXPECT_NEAR(trail, trailS * 8000 / samples[i] * cols, 1.0);
+        if (!std::isnan(leadS)) {
+            EXPECT_NEAR(lead, leadS * 8000 / samples * cols, 1.0);
+            EXPECT_NEAR(trail, trailS * 8000 / samples * cols, 1.0);
         }
         if (!std::isnan(levelDb)) {
             EXPECT_NEAR(20 * log10(levelY / 32768), levelDb, 0.01);
@@ -239,7 +236,8 @@ const char kSortEveryColumn[] = R"JS((function (ref) {
     return Array.from(document.querySelectorAll("tbody tr")).map(function (r) {
       return r.querySelector("td[data-key=file]").textContent; }).join("|");
   };
-  var keys = Object.keys(ref[0]).filter(function (k) { return k !== "problems" && k !== "pass" && (ref[0][k] === null || typeof ref[0][k] !== "object"); });
+  var keys = Object.keys(ref[0]).filter(function (k) {
+    return k !== "problems" && k !== "pass" && k !== "wve" && (ref[0][k] === null || typeof ref[0][k] !== "object"); });
   keys.forEach(function (k) {
     [1, -1].forEach(function (dir) {
       var order = ref.map(function (o, i) { return i; }).sort(function (i, j) {

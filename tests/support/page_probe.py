@@ -184,7 +184,8 @@ def main():
                     b.call("Input.dispatchMouseEvent", {"type": t, "x": box[0], "y": box[1],
                                                         "button": "left", "clickCount": 1})
             elif "screenshot" in s:
-                w, h = b.evaluate("[document.documentElement.scrollWidth, document.documentElement.scrollHeight]")
+                w, h = b.evaluate("[document.documentElement.scrollWidth,"
+                                  " Math.ceil(document.body.getBoundingClientRect().bottom) + 8]")
                 shot = b.call("Page.captureScreenshot", {"format": "png", "clip": {
                     "x": 0, "y": 0, "width": min(w, 1400), "height": min(h, 1000), "scale": 1}})
                 with open(s["screenshot"], "wb") as f:
