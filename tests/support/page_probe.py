@@ -12,7 +12,7 @@ STEPS is a JSON array of steps, in order:
   {"wait": JS}            until JS is true (10 s at most, else an error)
   {"eval": JS}            JS's value, as text (JSON for what is not a string)
   {"click": SELECTOR}     a mouse click at the middle of the element
-  {"screenshot": PATH}    a PNG of the page, up to the window's size
+  {"screenshot": PATH}    a PNG of the top of the page, up to the window's size
 Writes, on standard output, one block per eval, then one per message the
 page wrote to the console or exception it raised, then one per request it
 made other than for PAGE itself:
@@ -184,7 +184,7 @@ def main():
                     b.call("Input.dispatchMouseEvent", {"type": t, "x": box[0], "y": box[1],
                                                         "button": "left", "clickCount": 1})
             elif "screenshot" in s:
-                w, h = b.evaluate("[document.documentElement.scrollWidth,"
+                w, h = b.evaluate("window.scrollTo(0, 0); [document.documentElement.scrollWidth,"
                                   " Math.ceil(document.body.getBoundingClientRect().bottom) + 8]")
                 shot = b.call("Page.captureScreenshot", {"format": "png", "clip": {
                     "x": 0, "y": 0, "width": min(w, 1400), "height": min(h, 1000), "scale": 1}})
