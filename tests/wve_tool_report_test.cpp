@@ -11,7 +11,6 @@
 #endif
 
 using namespace wvetest;
-using pageprobe::quoted;
 using pageprobe::Steps;
 
 namespace {
