@@ -147,6 +147,29 @@ TEST(Check, WveMatchesItsSource)
     EXPECT_NE(r.out.find("problem: truncated: 4968 sample bytes"), std::string::npos) << r.out;
 }
 
+// A quiet prompt's .WVE file: its idle bytes, which decode to +16 of
+// 32768 and not to 0, are silence as its source's zeros are.
+TEST(Check, QuietWveFindsTheSilenceOfItsSource)
+{
+    TempDir dir;
+    std::vector<float> v(4800, 0.0f);
+    const std::vector<float> s = speechlike::make(8000, 2, 0.025, 3);
+    v.insert(v.end(), s.begin(), s.end());
+    v.insert(v.end(), 4800, 0.0f);
+    sndpack::writeBytes(dir.at("q.wav"), wav16(8000, v));
+    ASSERT_EQ(wveRun({"convert", "-q", "q.wav"}, dir.path).code, 0);
+    Result r = wveRun({"check", "--json", "q.wav", "q.WVE"}, dir.path);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> o = objects(r.out);
+    ASSERT_EQ(o.size(), 2u);
+    EXPECT_LT(num(o[0], "active_level_db"), -40);
+    EXPECT_NEAR(num(o[0], "lead_seconds"), 0.6, 0.02);
+    EXPECT_NEAR(num(o[1], "lead_seconds"), num(o[0], "lead_seconds"), 0.02);
+    // The .WVE file's trail holds its fill up to the declared count too.
+    const double fill = num(o[1], "seconds") - num(o[0], "seconds");
+    EXPECT_NEAR(num(o[1], "trail_seconds") - fill, num(o[0], "trail_seconds"), 0.02);
+}
+
 // Each limit, passed and broken, by option and from a file; every
 // broken one named; exit 2 when some file fails.
 TEST(Check, Limits)

@@ -146,7 +146,7 @@ Levels Meter::finish()
     l.activeDb = asl;
     l.activity = std::min(1.0, std::pow(10.0, (l.rmsDb - asl) / 10));
 
-    const int b = bin(std::pow(10.0, (asl - kEndsBelowDb) / 20));
+    const int b = bin(std::pow(10.0, std::max(asl - kEndsBelowDb, kEndsFloorDb) / 20));
     if (firstAt[(size_t)b] == kNone || lastAt[(size_t)b] == kNone) {   /* never reached: all of it */
         l.first = 0;
         l.last = n - 1;

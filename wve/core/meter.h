@@ -23,7 +23,8 @@ struct Levels {
     double dc = 0;                /* mean of the samples, of full scale */
     uint64_t clipped = 0;         /* samples at or beyond the clip level */
     /* The first and the last sample whose envelope reaches the active
-       level less 30 dB (valid when active), and the silence around them.
+       level less 30 dB, but never a level below kEndsFloorDb (valid when
+       active), and the silence around them.
        The envelope for these is the first smoother alone, run forward for
        the first and backward from the end for the last, so that neither
        counts a smoother's slow rise or decay as sound. */
@@ -41,8 +42,13 @@ public:
     /* The figures of everything fed. */
     Levels finish();
 
-    /* How far below the active level the speech's ends are looked for. */
+    /* How far below the active level the speech's ends are looked for,
+       and the lowest level they are looked for at: just above the
+       -66.2 dB that a .WVE file's idle byte decodes to (+16 of 32768,
+       A-law having no zero), so that a quiet prompt's idle fill is
+       silence as its source's zeros are. */
     static constexpr double kEndsBelowDb = 30;
+    static constexpr double kEndsFloorDb = -62;
 
 private:
     static constexpr int kThresholds = 16;   /* 2^-15 .. 2^0 */

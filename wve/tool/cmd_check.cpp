@@ -24,7 +24,7 @@ const char kCheckHelp[] =
     "  dc         the mean of the samples, of full scale\n"
     "  clipped    samples at full scale\n"
     "  lead/trail the silence before and after the speech (where its envelope\n"
-    "             stays 30 dB below the active level)\n"
+    "             stays 30 dB below the active level, and below -62 dBFS)\n"
     "\n"
     "Limits (a file that breaks one fails, the limit named):\n"
     "  --max-seconds S     the sound at most S seconds long\n"
