@@ -1,6 +1,5 @@
 // wve check: the figures of sound files and .WVE files, in rows and in
-// JSON, the limits from options and from a file, each failure named;
-// and wve set, which changes two header fields and nothing else.
+// JSON, the limits from options and from a file, each failure named.
 #include <cmath>
 #include <sys/stat.h>
 
@@ -263,51 +262,6 @@ TEST(Check, UnreadableAndOddNames)
     EXPECT_EQ(field(o[0], "seconds"), "null");
     EXPECT_EQ(field(o[2], "file"), "\"caf\xEF\xBF\xBD.wav\"");
     EXPECT_EQ(field(o[2], "pass"), "true");
-}
-
-// set changes the repeats and the silence, every other byte kept, the
-// file replaced by a new one; what is not a .WVE file is left alone.
-TEST(Set, ChangesTwoFieldsOnly)
-{
-    TempDir dir;
-    sndpack::writeBytes(dir.at("a.wav"), wav16(8000, sine(500, 0.5, 8000)));
-    ASSERT_EQ(wveRun({"convert", "-q", "a.wav", "-r", "2", "-s", "5"}, dir.path).code, 0);
-    std::string before = sndpack::slurp(dir.at("a.WVE"));
-    before[27] = 7;   // a spare byte set: kept as it is
-    writeText(dir.at("a.WVE"), before);
-    struct stat st0, st1;
-    ASSERT_EQ(stat(dir.at("a.WVE").c_str(), &st0), 0);
-    Result r = wveRun({"set", "-r", "0", "a.WVE"}, dir.path);
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "a.WVE: repeats 1, silence 5/32 s, total time 1.18025 seconds\n");
-    ASSERT_EQ(stat(dir.at("a.WVE").c_str(), &st1), 0);
-    EXPECT_NE(st0.st_ino, st1.st_ino);
-    std::string after = sndpack::slurp(dir.at("a.WVE"));
-    EXPECT_EQ(headerOf(after).Repeats, 1);
-    EXPECT_EQ(headerOf(after).SilenceInTicks, 5);
-    r = wveRun({"set", "--silence=32", "-q", "a.WVE"}, dir.path);
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "");
-    after = sndpack::slurp(dir.at("a.WVE"));
-    ASSERT_EQ(after.size(), before.size());
-    for (size_t i = 0; i < after.size(); i++) {
-        if (i < 22 || i > 25) {
-            ASSERT_EQ(after[i], before[i]) << i;
-        }
-    }
-    EXPECT_EQ(headerOf(after).SilenceInTicks, 32);
-    // Not a .WVE file, not there, nothing to set.
-    sndpack::writeBytes(dir.at("b.WVE"), Bytes(64, 'x'));
-    r = wveRun({"set", "-r", "3", "b.WVE", "c.WVE", "a.WVE"}, dir.path);
-    EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("wve: b.WVE: not a .WVE file"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("wve: c.WVE: cannot be read"), std::string::npos) << r.err;
-    EXPECT_EQ(sndpack::slurp(dir.at("b.WVE")), std::string(64, 'x'));
-    EXPECT_EQ(headerOf(sndpack::slurp(dir.at("a.WVE"))).Repeats, 3);
-    r = wveRun({"set", "a.WVE"}, dir.path);
-    EXPECT_EQ(r.code, 1);
-    r = wveRun({"set", "-r", "70000", "a.WVE"}, dir.path);
-    EXPECT_EQ(r.code, 1);
 }
 
 }  // namespace

@@ -454,6 +454,36 @@ TEST(Report, CommandLine)
     EXPECT_EQ(shell("ls | grep -q partial", dir.path), 1);
 }
 
+// The page is written as every output: through a link to its target,
+// keeping a replaced page's permissions; -o DIR puts report.html there.
+TEST(Report, WrittenAsEveryOutput)
+{
+    TempDir dir;
+    put(dir.at("t.wav"), toneWav(0.1, 0.3, 0.1, 0.5));
+    ASSERT_EQ(mkdir(dir.at("pages").c_str(), 0755), 0);
+    put(dir.at("pages/p.html"), "old");
+    ASSERT_EQ(chmod(dir.at("pages/p.html").c_str(), 0640), 0);
+    ASSERT_EQ(symlink("pages/p.html", dir.at("link.html").c_str()), 0);
+    Result r = wveRun({"report", "t.wav", "-o", "link.html"}, dir.path);
+    ASSERT_EQ(r.code, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(lstat(dir.at("link.html").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(dir.at("pages/p.html").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    const std::string page = sndpack::slurp(dir.at("pages/p.html"));
+    EXPECT_EQ(pageNames(page), std::vector<std::string>{"t.wav"});
+    for (const char *o : {"pages", "pages/"}) {
+        r = wveRun({"report", "t.wav", "-o", o}, dir.path);
+        EXPECT_EQ(r.code, 0) << o << r.err;
+        EXPECT_EQ(sndpack::slurp(dir.at("pages/report.html")), page) << o;
+    }
+    r = wveRun({"report", "t.wav", "-o", "none/"}, dir.path);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(dir.exists("none"));
+    EXPECT_FALSE(dir.exists("report.html"));
+}
+
 #ifdef WVE_PAGE
 // The envelope: a column per sample up to the most columns, the lowest
 // and highest sample of each on the decoded scale, exact for decoded

@@ -26,7 +26,8 @@ const char kReportHelp[] =
     "and asks for nothing when it is opened. A directory stands for its .WVE\n"
     "files and the sound files wve convert reads.\n"
     "\n"
-    "  -o, --output FILE   the page (default report.html; \"-\": standard output)\n"
+    "  -o, --output FILE   the page (default report.html; \"-\": standard output;\n"
+    "                      a directory: report.html in it)\n"
     "  -R, --recursive     take the directories beneath a directory too\n"
     "  --max-seconds S, --max-bytes N, --min-level DB, --max-level DB,\n"
     "  --max-peak DB, --max-lead S, --max-trail S, --limits FILE\n"
@@ -189,7 +190,15 @@ int cmdReport(int argc, char **argv)
     const std::string *o = a.last("output");
     if (o && o->empty())
         return usageError("report", "-o needs a file name");
-    const std::string target = o ? *o : "report.html";
+    std::string target = o ? *o : "report.html";
+    if (namesDirectory(target)) {   /* -o DIR: the page in DIR under its usual name */
+        struct stat st;
+        if (stat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            report(target, "not a directory; -o DIR takes a directory that exists");
+            return kUsage;
+        }
+        target = inDir(target, "report.html", ".html");
+    }
     std::vector<std::string> files;
     for (auto &name : a.names) {
         struct stat st;
