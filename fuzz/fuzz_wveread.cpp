@@ -67,7 +67,11 @@ int run(int (*cmd)(int, char **), std::vector<std::string> args, std::string &ou
     check(ftruncate(capture, 0) == 0 && lseek(capture, 0, SEEK_SET) == 0);
     int saved = dup(1);
     check(saved >= 0 && dup2(capture, 1) == 1);
-    int rc = cmd((int)args.size(), argv.data());
+    int rc;
+    {
+        FuzzSignals keep;
+        rc = cmd((int)args.size(), argv.data());
+    }
     fflush(stdout);
     check(dup2(saved, 1) == 1);
     close(saved);

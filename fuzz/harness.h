@@ -5,6 +5,7 @@
 #define FUZZ_HARNESS_H
 
 #include <dirent.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -33,6 +34,37 @@ inline std::string fuzzWorkDir(const char *tag)
     mkdir(t, 0700);
     return t;
 }
+
+/* The signals of the fuzzing process, kept while a command of the tool
+   runs. The tool takes over every signal that ends a run and is not
+   ignored (among them SIGALRM, the fuzzer's own timer, which may come to
+   any of the fuzzer's threads), and gives them back to no one: those the
+   fuzzer handles are ignored meanwhile, so the tool leaves them alone,
+   and every one is given back afterwards. */
+class FuzzSignals {
+public:
+    FuzzSignals()
+    {
+        for (int s = 1; s < NSIG; s++)
+            kept_[s] = sigaction(s, nullptr, &saved_[s]) == 0;
+        for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                      SIGXCPU, SIGXFSZ, SIGPIPE})
+            if (kept_[s] && saved_[s].sa_handler != SIG_DFL && saved_[s].sa_handler != SIG_IGN)
+                signal(s, SIG_IGN);
+    }
+    ~FuzzSignals()
+    {
+        for (int s = 1; s < NSIG; s++)
+            if (kept_[s])
+                sigaction(s, &saved_[s], nullptr);
+    }
+    FuzzSignals(const FuzzSignals &) = delete;
+    FuzzSignals &operator=(const FuzzSignals &) = delete;
+
+private:
+    struct sigaction saved_[NSIG];
+    bool kept_[NSIG] = {};
+};
 
 /* The names in directory dir, "." and ".." left out. */
 inline std::vector<std::string> fuzzEntries(const std::string &dir)

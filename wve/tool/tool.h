@@ -158,9 +158,19 @@ std::string seconds(uint64_t n);
 /* The name part of a path. */
 std::string baseName(const std::string &path);
 
+/* s as a JSON string; bytes that are not UTF-8 become U+FFFD. */
+std::string json(const std::string &s);
+
+/* What is wrong with f's header and size, in words, as wve info shows
+   it; header: whether f.h's fields mean anything (a signature is there). */
+std::vector<std::string> headerProblems(const WveFile &f, bool &header);
+
 int cmdInfo(int argc, char **argv);
 int cmdDecode(int argc, char **argv);
 int cmdConvert(int argc, char **argv);
+int cmdCheck(int argc, char **argv);
+int cmdSet(int argc, char **argv);
+int cmdReport(int argc, char **argv);
 
 }  // namespace wvetool
 
