@@ -82,13 +82,6 @@ static void parseCommandLine(void)
         upanic("Parse .WVE file name", ret);
 }
 
-/* The header's fields come from headBuf, filled by reads of up to its
-   size: the fields of a plain header take one read, not one each. headPos
-   is the input's position at headBuf[headAt]. */
-static UBYTE headBuf[64];
-static UINT headAt, headEnd;
-static SLONG headPos;
-
 /* Reads exactly aLen bytes of the input, or ends the run. */
 static void read(void *aPtr, SINT aLen)
 {
@@ -98,62 +91,20 @@ static void read(void *aPtr, SINT aLen)
         upanic("Reading .WAV file", ret < 0 ? ret : K_ERR_EOF);
 }
 
-/* The same for a field of the header. */
-static void field(void *aPtr, SINT aLen)
-{
-    UBYTE *to = (UBYTE *)aPtr;
-
-    while (aLen > 0) {
-        if (headAt == headEnd) {
-            SINT ret = k_read(inFcb, headBuf, sizeof headBuf);
-            if (ret <= 0)
-                upanic("Reading .WAV file", ret < 0 ? ret : K_ERR_EOF);
-            headAt = 0;
-            headEnd = (UINT)ret;
-        }
-        UINT n = headEnd - headAt < (UINT)aLen ? headEnd - headAt : (UINT)aLen;
-        k_bcpy(to, headBuf + headAt, n);
-        to += n;
-        aLen -= (SINT)n;
-        headAt += n;
-        headPos += (SLONG)n;
-    }
-}
-
 /* Moves the input's position forward by pos bytes, or ends the run. A
    distance whose target is past any position a file can have is the end
    of the file already (and is never handed down, where it would wrap). */
 static void relpos(SLONG pos)
 {
-    SLONG to, ahead = (SLONG)(headEnd - headAt);
+    SLONG opos = 0;
     SINT ret;
 
-    if (pos < 0 || pos > 0x7FFFFFFF - headPos)
+    k_seek(inFcb, K_SEEK_CURRENT, &opos);
+    if (pos < 0 || pos > 0x7FFFFFFF - opos)
         upanic("Reading .WAV file", K_ERR_EOF);
-    headPos += pos;
-    if (pos <= ahead) {
-        headAt += (UINT)pos;
-        return;
-    }
-    to = pos - ahead;
-    headAt = headEnd;
-    ret = k_seek(inFcb, K_SEEK_CURRENT, &to);
-    if (ret < 0 || to != headPos)
-        upanic("Reading .WAV file", ret < 0 ? ret : K_ERR_EOF);
-}
-
-/* Leaves the input at the position of the next field: what was read
-   beyond it is read again by the conversion. */
-static void endHeader(void)
-{
-    SLONG to = headPos;
-    SINT ret;
-
-    if (headAt == headEnd)
-        return;
-    headAt = headEnd;
-    ret = k_seek(inFcb, K_SEEK_START, &to);
-    if (ret < 0 || to != headPos)
+    opos += pos;
+    ret = k_seek(inFcb, K_SEEK_CURRENT, &pos);
+    if (ret < 0 || pos != opos)
         upanic("Reading .WAV file", ret < 0 ? ret : K_ERR_EOF);
 }
 
@@ -184,46 +135,46 @@ static void checkHeader(void)
     ret = k_open(&inFcb, wavFileName, K_OPEN_EXISTING);
     if (ret < 0)
         upanic("Opening .WAV file", ret);
-    field(inBuf, 4);
+    read(inBuf, 4);
     if (!isTag("RIFF"))
         badFormat(1);
-    field(&totLen, 4);
-    field(inBuf, 4);
+    read(&totLen, 4);
+    read(inBuf, 4);
     if (!isTag("WAVE"))
         badFormat(2);
     for (;;) {
-        field(inBuf, 4);
+        read(inBuf, 4);
         if (isTag("fmt "))
             break;
-        field(&pos, 4);
+        read(&pos, 4);
         totLen = totLen - 8 - (ULONG)pos;
         relpos(pos);   /* a length of 2^31 or more reads as negative: refused */
     }
-    field(&locLen, 4);
+    read(&locLen, 4);
     /* The fields of a shorter fmt chunk would run into the next chunk. */
     if (locLen < 16)
         upanic("Reading .WAV file", K_ERR_EOF);
-    field(&v, 2);
+    read(&v, 2);
     if (v != 1) {
         k_eprintf("Unexpected format tag: %d", v);
         k_exit(1);
     }
-    field(&v, 2);
+    read(&v, 2);
     if (v != 1) {
         k_eprintf("Unexpected channel: %d", v);
         k_exit(1);
     }
-    field(&rate, 4);
+    read(&rate, 4);
     sampleRate = (UWORD)rate;
     if (!rateAccepted(sampleRate)) {
         k_eprintf("Unexpected sample rate: %u", sampleRate);
         k_exit(1);
     }
-    field(&byteRate, 4);
-    field(&bytesPerSample, 2);
+    read(&byteRate, 4);
+    read(&bytesPerSample, 2);
     if (byteRate != (ULONG)bytesPerSample * sampleRate)
         upanic("Strange sample rates", 0);
-    field(&v, 2);
+    read(&v, 2);
     /* Only 8-bit and 16-bit samples can be converted. */
     if (v != 8u * bytesPerSample || (bytesPerSample != 1 && bytesPerSample != 2)) {
         k_eprintf("Unexpected data size: %d", v);
@@ -235,11 +186,10 @@ static void checkHeader(void)
             upanic("Reading .WAV file", K_ERR_EOF);
         relpos((SLONG)locLen);
     }
-    field(inBuf, 4);
+    read(inBuf, 4);
     if (!isTag("data"))
         badFormat(3);
-    field(&inDataLen, 4);
-    endHeader();
+    read(&inDataLen, 4);
     if (totLen - locLen - 36 != ((inDataLen + 1) & ~(ULONG)1))
         k_eprintf("Header lengths do not add up");
 }
