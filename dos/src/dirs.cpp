@@ -97,6 +97,7 @@ int dos_fn_chdir(DOS_REGS *r)
         e = DOS_E_NOPATH;
     if (back >= 0)
         close(back);
+    dos_names_forget();        /* the working directory read meanwhile */
     return e;
 }
 

@@ -164,13 +164,36 @@ extern unsigned long dos_listings;
 /* A host call begins (the dispatcher's, and the thin read and write
    path's); quiet: one that tells the process nothing of the files (the
    version, the process's mark, the DTA, the vectors, the current drive,
-   the country). A listing read in one call may answer the next from it
-   (match.cpp). */
-void dos_listings_call(int quiet);
+   the country). */
+void dos_call_begins(int quiet);
 
-/* This process changed an entry of a directory: no listing read before
-   answers for it. */
+/* The moment something was found, and whether it may still stand for
+   what is there (match.cpp): in the same call, and in the next one when
+   only quiet calls came between, within a millisecond, with no
+   interruption noted and no change of this process's since. A listing
+   read in one call so answers the next, and so do the working directory
+   and the name of the file a create has just made. */
+struct DosWindow {
+    unsigned long call, changes;
+    long long at;
+    int noted;
+};
+void dos_window_take(DosWindow *w);
+int dos_window_holds(const DosWindow *w);
+
+/* This process changed an entry of a directory, or its working
+   directory: nothing found before stands for what is there now. */
 void dos_listings_changed(void);
+
+/* The handle through which the previous call made the file named at p
+   (a create of exactly that name), while what it found stands; else -1
+   (create.cpp). */
+int dos_made_through(const void *p);
+
+/* The scratch file's record takes over dirfd, a handle's directory it
+   shares, when the handle goes: 1, or 0 when it shares none (the caller
+   closes dirfd then; scratch.cpp). */
+int dos_scratch_adopt(int dirfd);
 
 /* The directories a run resolved (names.cpp): dos_names_found keeps
    that component comp of the directory at host path parent leads to the

@@ -42,7 +42,7 @@ int dos_handle_take(int fd, int access, int dirfd, const char *leaf, const struc
 
 void dos_handle_release(DosHandle *h)
 {
-    if (h->dirfd >= 0)
+    if (h->dirfd >= 0 && !dos_scratch_adopt(h->dirfd))
         close(h->dirfd);
     *h = DosHandle{};
 }

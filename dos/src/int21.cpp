@@ -92,7 +92,7 @@ extern "C" int dos_rw(uint8_t ah, uint16_t handle, void *buf, uint16_t count, ui
 {
     int e = controlled(ah);
 
-    dos_listings_call(0);
+    dos_call_begins(0);
     *done = 0;
     if (e < 0) {
         if (ah == DOS_FN_READ)
@@ -110,7 +110,7 @@ extern "C" void dos_int21(DOS_REGS *r)
     uint8_t ah = (uint8_t)(r->ax >> 8);
     int e = controlled(ah);
 
-    dos_listings_call(quiet(ah));
+    dos_call_begins(quiet(ah));
     if (e < 0) {
         switch (ah) {
         case DOS_FN_KEYIN:     e = dos_fn_keyin(r); break;

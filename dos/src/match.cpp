@@ -123,21 +123,19 @@ static const Listing *keptListing(const struct stat *st)
     return nullptr;
 }
 
-/* The last listing read that the rule above does not keep, and the
-   call that read it. It stands for its directory as it is in that call,
-   and in the next one begun within RECENT_NS, when no call between could
-   have let this process learn of a change made since (dos_listings_call),
-   no interruption has been noted and this process has changed no
-   directory meanwhile: what another process changed since then might as
-   well have been changed after that call, since nothing this process
-   did can tell the two apart. (A change made beside the host, by this
-   process itself, is not seen then: it looks to the host as one made by
-   another process at the same time.) */
-#define RECENT_NS 1000000LL
-static Listing recent;
-static unsigned long calls = 1, recentCall;
-static long long recentAt;
-static int recentNoted;
+/* What this process found may stand for what is there now, in the same
+   call and in the next one begun within WINDOW_NS, when no call between
+   could have let the process learn of a change made since (a quiet one,
+   dos_call_begins), no interruption has been noted and the process has
+   changed no directory meanwhile (dos_listings_changed): what another
+   process changed since then might as well have been changed after that
+   call, since nothing this process did can tell the two apart. (A change
+   made beside the host, by this process itself, is not seen then: it
+   looks to the host as one made by another process at the same time.)
+   The start counts as a call of its own. */
+#define WINDOW_NS 1000000LL
+static unsigned long calls = 1, lastLoud, changes;
+static int lastQuiet;
 
 static long long monoNow(void)
 {
@@ -146,14 +144,39 @@ static long long monoNow(void)
     return nanos(t);
 }
 
+void dos_call_begins(int quiet)
+{
+    if (!lastQuiet)
+        lastLoud = calls;
+    calls++;
+    lastQuiet = quiet;
+}
+
+void dos_window_take(DosWindow *w)
+{
+    w->call = calls;
+    w->changes = changes;
+    w->at = monoNow();
+    w->noted = dos_sig_noted();
+}
+
+int dos_window_holds(const DosWindow *w)
+{
+    return lastLoud <= w->call && w->changes == changes && dos_sig_noted() == w->noted &&
+           monoNow() - w->at < WINDOW_NS;
+}
+
+/* The last listing read that the rule above does not keep: it stands for
+   its directory while the window it was read in holds. */
+static Listing recent;
+static DosWindow recentWindow;
+
 static void keepRecent(Listing *l)
 {
     free(recent.names);
     recent = *l;
     l->names = nullptr;
-    recentCall = calls;
-    recentAt = monoNow();
-    recentNoted = dos_sig_noted();
+    dos_window_take(&recentWindow);
 }
 
 static void dropRecent(void)
@@ -162,19 +185,12 @@ static void dropRecent(void)
     recent.names = nullptr;
 }
 
-void dos_listings_call(int quiet)
-{
-    calls++;
-    if (quiet && recentCall == calls - 1)
-        recentCall = calls;
-}
-
 /* Whether the recent listing may stand for its directory now. */
 static int recentLive(void)
 {
-    if (recent.names == nullptr || recentCall + 1 < calls)
+    if (recent.names == nullptr)
         return 0;
-    if (monoNow() - recentAt >= RECENT_NS || dos_sig_noted() != recentNoted) {
+    if (!dos_window_holds(&recentWindow)) {
         dropRecent();
         return 0;
     }
@@ -343,5 +359,9 @@ int dos_matchat(int dirfd, const char *dir, const char *comp, char *out, size_t 
     return dos_lookup(dirfd, dir, comp, out, outsz, &entry, &gone, 1);
 }
 
-void dos_listings_changed(void) { dropRecent(); }
+void dos_listings_changed(void)
+{
+    changes++;
+    dropRecent();
+}
 
