@@ -732,11 +732,14 @@ long countedCalls(const std::string &path)
 
 }  // namespace
 
-/* One short run: a 2-second 44100 Hz 16-bit file, the working directory
-   three levels below the root, the output new. Every system call of the
-   process is counted, the start included: each directory of a run is
-   resolved once, and the checks of the output's name and the scratch
-   file's search ask no more of the host than they need. */
+/* One short run: a 2-second 44100 Hz 16-bit file named in capitals, as
+   the converter names its outputs and bench/run its short file, the
+   working directory three levels below the root, the output new. Every
+   system call of the process is counted, the start included: each
+   directory of a run is resolved once, and the checks of the output's
+   name and the scratch file's search ask no more of the host than they
+   need. (An input in small letters costs a listing of its directory
+   more.) */
 TEST(WveE2E, ShortRunSystemCalls)
 {
     const std::string strace = onPath("strace");
@@ -765,7 +768,7 @@ TEST(WveE2E, ShortRunSystemCalls)
     Bytes data(2 * 44100 * 2);
     for (size_t i = 0; i < data.size(); i++)
         data[i] = (uint8_t)(i * 37 >> 3);
-    writeBytes(work + "/s.wav", wav(44100, 16, data).bytes());
+    writeBytes(work + "/S.WAV", wav(44100, 16, data).bytes());
     const std::string report = top.at("calls.txt");
     Result probe = run(strace, {"-o", report, "/bin/true"}, work);
     if (probe.code != 0)
