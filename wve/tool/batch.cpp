@@ -1,6 +1,7 @@
 /* Batches: threads over the per-file code, the text in the input order. */
 #include "batch.h"
 
+#include <malloc.h>
 #include <sched.h>
 
 #include <atomic>
@@ -70,6 +71,16 @@ void say(FILE *f, const std::string &text)
 void runBatch(size_t n, unsigned jobs, const std::function<bool(size_t)> &serial,
               const std::function<void(size_t)> &job)
 {
+    /* What one file frees is kept for the next: given back to the system
+       and faulted in again, it costs a short file more than its
+       conversion does, and the faults of several threads wait on each
+       other. */
+#if defined(M_TRIM_THRESHOLD) && defined(M_MMAP_THRESHOLD)
+    if (n > 1) {
+        mallopt(M_MMAP_THRESHOLD, 8 << 20);
+        mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    }
+#endif
     size_t parallel = 0;
     for (size_t i = 0; i < n; i++)
         parallel += !serial(i);
