@@ -131,7 +131,11 @@ TEST(Safety, TruncatedInput)
                   converted(wavFile(22050, 16, Bytes(cut.begin() + 44, cut.end())), opts));
         unlink(dir.at("cut.WVE").c_str());
     }
-    Result r = runIo("/bin/sh", {"-c", "cat cut.wav | " + wveProgram() + " convert -q - -o pipe.WVE"}, dir.path);
+    // check measures what convert makes: no figures of a truncated file.
+    Result r = wveRun({"check", "cut.wav"}, dir.path);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "wve: cut.wav: truncated: data ends after 3000 of 4000 bytes\n");
+    r = runIo("/bin/sh", {"-c", "cat cut.wav | " + wveProgram() + " convert -q - -o pipe.WVE"}, dir.path);
     EXPECT_EQ(r.code, 0) << r.err;
     for (uint32_t marker : {0xFFFFFFFFu, 0x7FFFF000u}) {
         Bytes streamed = wavFile(22050, 16, Bytes(3000, 0x11));
@@ -144,15 +148,21 @@ TEST(Safety, TruncatedInput)
 }
 
 // A read or a seek of the input that fails, at each of those a small
-// conversion makes: the run gives the normal output, or fails and leaves
-// none.
+// conversion makes (the first pass of --level among them) and at each of
+// check's: the run gives the normal output, or fails and leaves none.
 TEST(Safety, EveryReadAndSeekFailure)
 {
     TempDir dir;
     sndpack::writeBytes(dir.at("in.wav"), wavFile(22050, 16, sine16(22050, 440, 0.5, 1200), kList));
-    for (std::vector<std::string> opts : {std::vector<std::string>{}, {"--exact"}}) {
-        std::vector<std::string> args = {"convert", "-q", "in.wav", "-o", "out.WVE"};
+    const std::vector<std::string> convert = {"convert", "-q", "in.wav", "-o", "out.WVE"};
+    auto with = [&](std::vector<std::string> opts) {
+        std::vector<std::string> args = convert;
         args.insert(args.end(), opts.begin(), opts.end());
+        return args;
+    };
+    for (const std::vector<std::string> &args :
+         {convert, with({"--exact"}), with({"--level", "-20"}), {"check", "--json", "in.wav"}}) {
+        const bool check = args[0] == "check";
         auto faulty = [&](const char *op, int at) {
             return sndpack::run(wveProgram(), args, dir.path, [&] {
                 setenv("LD_PRELOAD", WVE_FAULTIO, 1);
@@ -166,7 +176,7 @@ TEST(Safety, EveryReadAndSeekFailure)
         };
         Result r = faulty("none", 0);
         ASSERT_EQ(r.code, 0) << r.err;
-        const std::string want = sndpack::slurp(dir.at("out.WVE"));
+        const std::string want = check ? r.out : sndpack::slurp(dir.at("out.WVE"));
         long reads = 0, seeks = 0;
         std::ifstream(dir.at("counts")) >> reads >> seeks;
         ASSERT_GT(reads, 3);
@@ -176,22 +186,27 @@ TEST(Safety, EveryReadAndSeekFailure)
                 unlink(dir.at("out.WVE").c_str());
                 r = faulty(op, at);
                 if (r.code == 0) {
-                    EXPECT_EQ(sndpack::slurp(dir.at("out.WVE")), want) << op << " " << at;
+                    EXPECT_EQ(check ? r.out : sndpack::slurp(dir.at("out.WVE")), want) << args[2] << op << " " << at;
                 } else {
                     EXPECT_EQ(r.code, 2) << op << " " << at << r.err;
                     EXPECT_NE(r.err.find("wve: in.wav: "), std::string::npos) << r.err;
                     EXPECT_FALSE(std::filesystem::exists(dir.at("out.WVE"))) << op << " " << at;
+                    if (check) {
+                        EXPECT_NE(r.out.find("\"pass\":false"), std::string::npos) << op << " " << at;
+                    }
                 }
                 std::vector<std::string> files = {"counts", "in.wav"};
-                if (r.code == 0)
+                if (r.code == 0 && !check)
                     files.push_back("out.WVE");
                 EXPECT_EQ(listing(dir.path), files) << op << " " << at;
             }
+        unlink(dir.at("out.WVE").c_str());
     }
 }
 
 // A NaN in a float input is silence and an infinity full scale, each
-// counted on the file's line; neither spreads over its neighbours.
+// counted on the file's line; neither spreads over its neighbours;
+// check and the first pass of --level see them as the conversion does.
 TEST(Safety, NotANumberAndInfinity)
 {
     TempDir dir;
@@ -219,6 +234,23 @@ TEST(Safety, NotANumberAndInfinity)
     EXPECT_EQ(loudNearNan, 0);
     EXPECT_GT(loud, 0);
     EXPECT_LT(loud, 10);
+    // check and convert's first pass see the same sound as the conversion.
+    Bytes same;
+    for (int i = 0; i < 8000; i++) {
+        float x = i == 6000 ? 1.0f : i == 6001 ? -1.0f : 0.0f;
+        uint32_t u;
+        memcpy(&u, &x, 4);
+        sndpack::put32(same, u);
+    }
+    Bytes plain = wavFile(8000, 32, same);
+    plain[20] = 3;
+    sndpack::writeBytes(dir.at("g.wav"), plain);
+    Result f = wveRun({"check", "--json", "f.wav"}, dir.path), g = wveRun({"check", "--json", "g.wav"}, dir.path);
+    ASSERT_EQ(f.code, g.code) << f.err;
+    EXPECT_EQ(f.out.substr(f.out.find(',')), g.out.substr(g.out.find(','))) << f.out << g.out;
+    ASSERT_EQ(wveRun({"convert", "-q", "f.wav", "--level", "-20", "-o", "fl.WVE"}, dir.path).code, 0);
+    ASSERT_EQ(wveRun({"convert", "-q", "g.wav", "--level", "-20", "-o", "gl.WVE"}, dir.path).code, 0);
+    EXPECT_EQ(sndpack::slurp(dir.at("fl.WVE")), sndpack::slurp(dir.at("gl.WVE")));
 }
 
 // Waits up to 5 s for the scratch file of out in dir.

@@ -18,15 +18,24 @@ namespace wvetool {
 
 namespace {
 
-/* What one file said, in the order it said it. */
-using Said = std::vector<std::pair<FILE *, std::string>>;
+/* What one file said, in the order it said it; a flush of its stream
+   where flush is set. */
+struct Words {
+    FILE *f;
+    std::string text;
+    bool flush;
+};
+using Said = std::vector<Words>;
 
 thread_local Said *kept = nullptr;   /* the file this thread works on, in a batch */
 
 void put(const Said &s)
 {
-    for (auto &t : s)
-        std::fputs(t.second.c_str(), t.first);
+    for (auto &w : s)
+        if (w.flush)
+            std::fflush(w.f);
+        else
+            std::fputs(w.text.c_str(), w.f);
 }
 
 }  // namespace
@@ -63,9 +72,17 @@ bool jobsOption(const char *cmd, const Args &a, unsigned &jobs)
 void say(FILE *f, const std::string &text)
 {
     if (kept)
-        kept->emplace_back(f, text);
+        kept->push_back({f, text, false});
     else
         std::fputs(text.c_str(), f);
+}
+
+void sayFlush(FILE *f)
+{
+    if (kept)
+        kept->push_back({f, std::string(), true});
+    else
+        std::fflush(f);
 }
 
 void runBatch(size_t n, unsigned jobs, const std::function<bool(size_t)> &serial,
@@ -86,8 +103,6 @@ void runBatch(size_t n, unsigned jobs, const std::function<bool(size_t)> &serial
         parallel += !serial(i);
     if (jobs > parallel)
         jobs = (unsigned)parallel;
-    if (jobs > scratchSlots() - 1)
-        jobs = (unsigned)(scratchSlots() - 1);
     if (jobs <= 1) {
         for (size_t i = 0; i < n; i++)
             job(i);
@@ -119,6 +134,7 @@ void runBatch(size_t n, unsigned jobs, const std::function<bool(size_t)> &serial
     /* The workers never take a signal that ends the run: this thread
        does, and its handler waits for no scratch file of theirs to be
        half made. */
+    reserveScratchSlots(jobs);
     sigset_t ending, was;
     endingSignals(ending);
     pthread_sigmask(SIG_BLOCK, &ending, &was);

@@ -27,6 +27,8 @@ bool jobsOption(const char *cmd, const Args &a, unsigned &jobs);
    calling thread works on: kept with that file's other text until every
    file before it is done, or written at once outside a batch. */
 void say(FILE *f, const std::string &text);
+/* The same for a flush of f. */
+void sayFlush(FILE *f);
 
 /* Works on files 0 .. n-1: job(i) for each, on up to jobs threads. The
    text each job says goes out whole and in the order of i, as one job
@@ -34,7 +36,7 @@ void say(FILE *f, const std::string &text);
    standard input or output, or on a device) runs on the calling thread
    at its turn, after everything said before it and before anything
    said after it. The signals that end the run are taken by the calling
-   thread only (catchSignals must have been given jobs). */
+   thread only; no scratch file may be pending when it starts. */
 void runBatch(size_t n, unsigned jobs, const std::function<bool(size_t)> &serial,
               const std::function<void(size_t)> &job);
 

@@ -3,17 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 
-#include <soxr.h>
-
-#include "core/alaw.h"
 #include "convert.h"
+#include "core/alaw.h"
+#include "core/converter.h"
 #include "core/count.h"
 #include "core/header.h"
 #include "batch.h"
 #include "input.h"
-#include "core/converter.h"
+#include "measure.h"
+#include "resampled.h"
 #include "tool.h"
 
 using namespace wvecore;
@@ -41,6 +42,20 @@ const char kConvertHelp[] =
     "                      16-bit PCM WAV at 44100, 22050, 11025, 22000 or 11000 Hz\n"
     "  --allow-truncated   convert what there is of a WAV file whose data ends\n"
     "                      before the length its header declares\n"
+    "  --highpass HZ       a second-order high-pass at HZ (1 to 3000), which also\n"
+    "                      removes DC\n"
+    "  --trim              cut the silence before and after the speech (where its\n"
+    "                      envelope stays 30 dB below the active level, and\n"
+    "                      below -62 dBFS), keeping\n"
+    "  --lead S            S seconds before it (default 0.25) and\n"
+    "  --tail S            S seconds after it (default 0.5), padded with silence\n"
+    "                      where the input has less; 10 ms fades at the cuts\n"
+    "  --level DB          the gain that brings the active speech level (ITU-T\n"
+    "                      P.56) to DB dBFS (-19.1 is about -19 dBm0), with a\n"
+    "                      true-peak limiter holding the peaks at or below\n"
+    "  --peak DB           DB dBFS (default -1.0); not with --gain or --exact\n"
+    "                      (these three apply at 8000 Hz, in this order, and\n"
+    "                      read the input twice)\n"
     "  -n, --no-clobber    leave an existing output alone (not converted)\n"
     "  -j, --jobs N        convert N files at a time (default: one per processor);\n"
     "                      the lines come out in the order of the inputs\n"
@@ -162,101 +177,38 @@ bool convertExact(Input &in, Output &out, const Options &o, uint64_t &made, uint
     return finishWve(out, made, declared, o, err);
 }
 
-/* Mixed down, resampled with libsoxr, scaled, rounded, encoded. */
-bool convertResampled(Input &in, Output &out, const Options &o, Converted &c, std::string &err)
+/* Mixed down, resampled with libsoxr, prepared, scaled, rounded, encoded. */
+bool convertResampled(Input &in, Output &out, const Options &o, Shaper *shaper, Converted &c,
+                      std::string &err)
 {
-    const int ch = in.info.channels;
-    soxr_error_t e;
-    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
-    soxr_t rs = soxr_create(in.info.samplerate, 8000, 1, &e, &io, &q, nullptr);
-    if (!rs) {
-        err = std::string("cannot resample: ") + e;
-        return false;
-    }
-    struct Free {
-        soxr_t s;
-        ~Free() { soxr_delete(s); }
-    } freer{rs};
-    const size_t kFrames = 4096;
-    std::vector<float> frames(kFrames * (size_t)ch), mono(kFrames);
-    /* Room for what kFrames input frames make at the lowest input rate
-       libsndfile gives, and the resampler's flush. */
-    const size_t olen = (size_t)(kFrames * 8000.0 / in.info.samplerate) + 4096;
-    std::vector<float> res(olen);
-    Sink *sink = new Sink(out);
-    struct Drop {
-        Sink *s;
-        ~Drop() { delete s; }
-    } dropper{sink};
-    const int sub = in.info.format & SF_FORMAT_SUBMASK;
-    const bool floats = sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
-    uint64_t read = 0;
-    bool more = true;
-    while (more) {
-        sf_count_t n = sf_readf_float(in.sf, frames.data(), (sf_count_t)kFrames);
-        if (sf_error(in.sf) != SF_ERR_NO_ERROR) {
-            err = std::string("cannot read: ") + sf_strerror(in.sf);
-            return false;
-        }
-        if (n > 0)
-            read += (uint64_t)n;
-        /* Before the resampler, which would spread one of them over
-           every output sample it reaches. */
-        if (n > 0 && floats)
-            for (size_t i = 0; i < (size_t)n * (size_t)ch; i++) {
-                float &x = frames[i];
-                if (std::isnan(x)) {
-                    x = 0;
-                    c.nans++;
-                } else if (std::isinf(x)) {
-                    x = x > 0 ? 1.0f : -1.0f;
-                    c.infinities++;
-                }
-            }
-        const float *src = frames.data();
-        if (n > 0 && ch > 1) {
-            for (sf_count_t i = 0; i < n; i++) {
-                float s = 0;
-                for (int c = 0; c < ch; c++)
-                    s += frames[(size_t)i * ch + c];
-                mono[(size_t)i] = s / (float)ch;
-            }
-            src = mono.data();
-        }
-        if (n <= 0) {   /* the end: the resampler gives what it holds */
-            src = nullptr;
-            n = 0;
-            more = false;
-        }
-        size_t left = (size_t)n;
-        do {
-            size_t idone = 0, odone = 0;
-            e = soxr_process(rs, src, left, &idone, res.data(), olen, &odone);
-            if (e) {
-                err = std::string("cannot resample: ") + e;
-                return false;
-            }
-            if (!sink->put(res.data(), odone, o.gain, err))
-                return false;
-            if (src)
-                src += idone;
-            left -= idone;
-            if (!more && odone == 0)
-                break;
-        } while (left || !more);
-    }
-    if (in.exactCount() && read < (uint64_t)in.info.frames) {
-        err = "cannot read: the data ends after " + std::to_string(read) + " of " +
-              std::to_string((uint64_t)in.info.frames) + " frames";
-        return false;
-    }
-    if (!sink->flush(err))
+    std::unique_ptr<Sink> sink(new Sink(out));
+    const Shaper::Put put = [&](const float *v, size_t n) { return sink->put(v, n, o.gain, err); };
+    ReadCounts counts;
+    const bool ok = readResampled(in, [&](const float *v, size_t n) {
+        return shaper ? shaper->feed(v, n, put) : put(v, n);
+    }, counts, err);
+    c.nans = counts.nans;
+    c.infinities = counts.infinities;
+    if (!ok || (shaper && !shaper->finish(put)) || !sink->flush(err))
         return false;
     c.made = sink->made;
     c.clipped = sink->clipped;
     c.declared = roundedCount(c.made);
     return finishWve(out, c.made, c.declared, o, err);
+}
+
+/* What the preparation found and did, for the line per file. */
+std::string shapedLine(const Shaped &s)
+{
+    std::string o;
+    if (s.trimmed)
+        o += ", trimmed to " + decimals((double)s.kept / 8000, 2) + " s";
+    if (s.leveled && !s.found)
+        o += ", no speech level found (silence), gain 0 dB";
+    else if (s.leveled)
+        o += ", level " + decimals(s.levelDb, 1) + " dB, gain " + (s.gainDb >= 0.05 ? "+" : "") +
+             decimals(s.gainDb, 1) + " dB, " + std::to_string(s.limited) + " limited";
+    return o;
 }
 
 bool convertOne(const std::string &inName, const std::string &outName, const Options &o,
@@ -280,6 +232,7 @@ bool convertOne(const std::string &inName, const std::string &outName, const Opt
         line += ", " + std::to_string(c.nans) + " not a number (made 0)";
     if (c.infinities)
         line += ", " + std::to_string(c.infinities) + " infinite (made full scale)";
+    line += shapedLine(c.shaped);
     return true;
 }
 
@@ -288,10 +241,13 @@ bool convertOne(const std::string &inName, const std::string &outName, const Opt
 bool convertInput(Input &in, const std::string &outName, const ConvertOptions &o, Converted &c,
                   std::string &err)
 {
-    if (in.truncated() && !o.allowTruncated) {
-        err = "truncated: data ends after " + std::to_string(in.presentBytes) + " of " +
-              std::to_string(in.declaredBytes) + " bytes";
+    if (!o.allowTruncated && truncation(in, err))
         return false;
+    std::unique_ptr<Shaper> shaper;
+    if (o.shape.any()) {
+        shaper.reset(new Shaper);
+        if (!shaper->start(in, o.shape, err))
+            return false;
     }
     Output out;
     if (!out.open(outName, o.noClobber, err))
@@ -300,20 +256,22 @@ bool convertInput(Input &in, const std::string &outName, const ConvertOptions &o
     if (!out.write(zero, sizeof zero, err))   /* the header comes last */
         return false;
     if (!(o.exact ? convertExact(in, out, o, c.made, c.declared, err)
-                  : convertResampled(in, out, o, c, err)))
+                  : convertResampled(in, out, o, shaper.get(), c, err)))
         return false;
+    if (shaper)
+        c.shaped = shaper->report;
     return out.finish(err);
 }
 
 int cmdConvert(int argc, char **argv)
 {
     Args a;
-    int rc = beginCommand("convert",
-                          {{'o', "output", true}, {'d', "dir", true}, {'r', "repeat", true},
-                           {'s', "silence", true}, {0, "gain", true}, {0, "exact", false},
-                           {0, "allow-truncated", false}, {'n', "no-clobber", false}, {'q', "quiet", false},
-                           {'j', "jobs", true}},
-                          kConvertHelp, argc, argv, a);
+    std::vector<OptSpec> specs = {{'o', "output", true}, {'d', "dir", true}, {'r', "repeat", true},
+                                  {'s', "silence", true}, {0, "gain", true}, {0, "exact", false},
+                                  {0, "allow-truncated", false}, {'n', "no-clobber", false}, {'q', "quiet", false},
+                                  {'j', "jobs", true}};
+    specs.insert(specs.end(), kShapeSpecs.begin(), kShapeSpecs.end());
+    int rc = beginCommand("convert", specs, kConvertHelp, argc, argv, a);
     if (rc >= 0)
         return rc;
     Options o;
@@ -336,6 +294,8 @@ int cmdConvert(int argc, char **argv)
     o.exact = a.has("exact");
     o.noClobber = a.has("no-clobber");
     o.allowTruncated = a.has("allow-truncated");
+    if ((rc = parseShapeOptions(a, a.has("gain"), o.exact, o.shape)) >= 0)
+        return rc;
     const std::string *out = a.last("output"), *dir = a.last("dir");
     if (out && dir)
         return usageError("convert", "-o and -d cannot go together");
@@ -391,7 +351,7 @@ int cmdConvert(int argc, char **argv)
             refused[i] = "standard input has no name to make an output name of; use -o";
         else
             claimed.claim(a.names[i], targets[i], refused[i]);
-    catchSignals(jobs);
+    catchSignals();
     const bool quiet = a.has("quiet");
     std::vector<char> failed(a.names.size(), 0);
     auto one = [&](size_t i) {

@@ -41,66 +41,8 @@ Facts examine(const std::string &path)
     }
     f.readable = true;
     f.h = w.h;
-    const uint64_t size = w.size;
-    const unsigned bad = w.bad;
-    /* The fields of a file that is not a .WVE file mean nothing. */
-    f.header = !(bad & (kNoHeader | kBadSignature));
-    if (bad & kNoHeader)
-        f.problems.push_back("shorter than the 32-byte header (" + std::to_string(size) + " bytes)");
-    if (bad & kBadSignature)
-        f.problems.push_back("not a .WVE file: the signature is not \"ALawSoundFile**\"");
-    if (f.header && (bad & kBadVersion))
-        f.problems.push_back("the version is " + std::to_string(f.h.Version) + ", not 4111");
-    if (f.header && (bad & kTruncated))
-        f.problems.push_back("truncated: " + std::to_string(size - kHeaderSize) + " sample bytes, " +
-                             std::to_string(f.h.Samples) + " declared");
-    if (f.header && (bad & kTrailing))
-        f.problems.push_back(std::to_string(size - kHeaderSize - f.h.Samples) +
-                             " bytes follow the " + std::to_string(f.h.Samples) + " declared samples");
+    f.problems = headerProblems(w, f.header);
     return f;
-}
-
-/* s as a JSON string; bytes that are not UTF-8 become U+FFFD. */
-std::string json(const std::string &s)
-{
-    std::string o = "\"";
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = (unsigned char)s[i];
-        if (c < 0x80) {
-            if (c == '"' || c == '\\')
-                o += '\\', o += (char)c;
-            else if (c < 0x20) {
-                char e[8];
-                std::snprintf(e, sizeof e, "\\u%04x", c);
-                o += e;
-            } else
-                o += (char)c;
-            i++;
-            continue;
-        }
-        size_t len = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-        if (c >= 0xF5)
-            len = 0;
-        bool ok = len && i + len <= s.size();
-        for (size_t k = 1; ok && k < len; k++)
-            ok = ((unsigned char)s[i + k] & 0xC0) == 0x80;
-        if (ok && len == 3) {   /* no overlong form, no surrogate */
-            unsigned char d = (unsigned char)s[i + 1];
-            ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0);
-        }
-        if (ok && len == 4) {
-            unsigned char d = (unsigned char)s[i + 1];
-            ok = !(c == 0xF0 && d < 0x90) && !(c == 0xF4 && d >= 0x90);
-        }
-        if (ok) {
-            o.append(s, i, len);
-            i += len;
-        } else {
-            o += "\xEF\xBF\xBD";
-            i++;
-        }
-    }
-    return o + "\"";
 }
 
 std::string printable(const char *p, size_t n)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "input.h"
+#include "prepare.h"
 
 namespace wvetool {
 
@@ -17,6 +18,7 @@ struct ConvertOptions {
     double gain = 1.0;   /* as a factor */
     bool exact = false, noClobber = false;
     bool allowTruncated = false;   /* a WAV file whose data ends early: converted as far as it goes */
+    ShapeOptions shape;   /* the high-pass, trim and level */
 };
 
 /* What one conversion made: the samples, how many were clipped, and the
@@ -25,6 +27,7 @@ struct ConvertOptions {
 struct Converted {
     uint64_t made = 0, clipped = 0, declared = 0;
     uint64_t nans = 0, infinities = 0;
+    Shaped shaped;
 };
 
 /* Converts in into the .WVE file outName ("-": standard output), written

@@ -15,6 +15,10 @@ static const char kHelp[] =
     "  info FILE...          show the header of each file and check it\n"
     "  decode IN.WVE         write a 16-bit 8000 Hz WAV file of its sound\n"
     "  convert IN...         convert sound files of any usual kind into .WVE\n"
+    "  check FILE...         measure the level, peaks and silence of prompts and\n"
+    "                        check them against limits\n"
+    "  set FILE.WVE...       change the repeat count and silence in the header\n"
+    "  report FILE|DIR...    one HTML page to look at and listen to a set of files\n"
     "\n"
     "  wve --help            this text\n"
     "  wve --version         the version\n"
@@ -41,5 +45,11 @@ int main(int argc, char **argv)
         return cmdDecode(argc, argv);
     if (cmd == "convert")
         return cmdConvert(argc, argv);
+    if (cmd == "check")
+        return cmdCheck(argc, argv);
+    if (cmd == "set")
+        return cmdSet(argc, argv);
+    if (cmd == "report")
+        return cmdReport(argc, argv);
     return usageError(nullptr, "unknown command '" + cmd + "'");
 }

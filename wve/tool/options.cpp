@@ -14,6 +14,49 @@ void report(const std::string &file, const std::string &reason)
     say(stderr, "wve: " + file + ": " + reason + "\n");
 }
 
+/* s as a JSON string; bytes that are not UTF-8 become U+FFFD. */
+std::string json(const std::string &s)
+{
+    std::string o = "\"";
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = (unsigned char)s[i];
+        if (c < 0x80) {
+            if (c == '"' || c == '\\')
+                o += '\\', o += (char)c;
+            else if (c < 0x20) {
+                char e[8];
+                std::snprintf(e, sizeof e, "\\u%04x", c);
+                o += e;
+            } else
+                o += (char)c;
+            i++;
+            continue;
+        }
+        size_t len = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+        if (c >= 0xF5)
+            len = 0;
+        bool ok = len && i + len <= s.size();
+        for (size_t k = 1; ok && k < len; k++)
+            ok = ((unsigned char)s[i + k] & 0xC0) == 0x80;
+        if (ok && len == 3) {   /* no overlong form, no surrogate */
+            unsigned char d = (unsigned char)s[i + 1];
+            ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0);
+        }
+        if (ok && len == 4) {
+            unsigned char d = (unsigned char)s[i + 1];
+            ok = !(c == 0xF0 && d < 0x90) && !(c == 0xF4 && d >= 0x90);
+        }
+        if (ok) {
+            o.append(s, i, len);
+            i += len;
+        } else {
+            o += "\xEF\xBF\xBD";
+            i++;
+        }
+    }
+    return o + "\"";
+}
+
 int usageError(const char *cmd, const std::string &message)
 {
     std::fprintf(stderr, "wve: %s\nTry 'wve %s%s--help'.\n", message.c_str(), cmd ? cmd : "",

@@ -115,17 +115,19 @@ void endingSignals(sigset_t &set)
         sigaddset(&set, sig);
 }
 
-size_t scratchSlots() { return slots.load()->n; }
-
 void useScratchSlot(size_t slot) { mySlot = slot; }
 
-void catchSignals(unsigned jobs)
+void reserveScratchSlots(size_t threads)
 {
-    if (jobs > 0 && slots.load()->n < (size_t)jobs + 1) {
-        /* Made before any handler is installed, kept to the end. */
-        Slots *t = new Slots{new Slot[(size_t)jobs + 1], (size_t)jobs + 1};
+    if (slots.load()->n < threads + 1) {
+        /* Whole before the handler can see it, and kept to the end. */
+        Slots *t = new Slots{new Slot[threads + 1], threads + 1};
         slots.store(t);
     }
+}
+
+void catchSignals()
+{
     struct sigaction sa, old;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = onSignal;

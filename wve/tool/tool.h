@@ -118,14 +118,13 @@ bool sameFile(const std::string &a, const std::string &b);
 /* Installs the handlers that remove every pending scratch file on each
    signal that ends a process (those ignored at the start stay ignored)
    and then end the run by that signal; ignores SIGXFSZ, so that a write
-   past the file size limit fails and is reported. jobs: the threads
-   besides the calling one that may make outputs at once, each of which
-   then names its own place among the pending files (useScratchSlot). */
-void catchSignals(unsigned jobs = 0);
+   past the file size limit fails and is reported. */
+void catchSignals();
 
-/* The places for pending scratch files, one per thread that may make an
-   output: the calling thread's 0, a batch's workers 1 .. jobs. */
-size_t scratchSlots();
+/* Places for the pending scratch files of threads 1 .. threads besides
+   the calling one (0), made before those threads start and while no
+   scratch file is pending; each thread names its own (useScratchSlot). */
+void reserveScratchSlots(size_t threads);
 void useScratchSlot(size_t slot);
 
 /* The signals whose default ends the process and that a handler can
@@ -176,9 +175,19 @@ std::string seconds(uint64_t n);
 /* The name part of a path. */
 std::string baseName(const std::string &path);
 
+/* s as a JSON string; bytes that are not UTF-8 become U+FFFD. */
+std::string json(const std::string &s);
+
+/* What is wrong with f's header and size, in words, as wve info shows
+   it; header: whether f.h's fields mean anything (a signature is there). */
+std::vector<std::string> headerProblems(const WveFile &f, bool &header);
+
 int cmdInfo(int argc, char **argv);
 int cmdDecode(int argc, char **argv);
 int cmdConvert(int argc, char **argv);
+int cmdCheck(int argc, char **argv);
+int cmdSet(int argc, char **argv);
+int cmdReport(int argc, char **argv);
 
 }  // namespace wvetool
 

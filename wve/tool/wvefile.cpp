@@ -1,4 +1,5 @@
-/* wve: a .WVE file opened and its header checked, for info and decode. */
+/* wve: a .WVE file opened and its header checked, for info, decode,
+   check and report. */
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,6 +76,28 @@ bool readWve(int fd, bool own, bool streams, WveFile &f)
         f.h = getHeader(b);
     f.bad = checkHeader(f.h, f.size);
     return true;
+}
+
+std::vector<std::string> headerProblems(const WveFile &f, bool &header)
+{
+    std::vector<std::string> problems;
+    const SndFile &h = f.h;
+    const uint64_t size = f.size;
+    /* The fields of a file that is not a .WVE file mean nothing. */
+    header = !(f.bad & (kNoHeader | kBadSignature));
+    if (f.bad & kNoHeader)
+        problems.push_back("shorter than the 32-byte header (" + std::to_string(size) + " bytes)");
+    if (f.bad & kBadSignature)
+        problems.push_back("not a .WVE file: the signature is not \"ALawSoundFile**\"");
+    if (header && (f.bad & kBadVersion))
+        problems.push_back("the version is " + std::to_string(h.Version) + ", not 4111");
+    if (header && (f.bad & kTruncated))
+        problems.push_back("truncated: " + std::to_string(size - kHeaderSize) + " sample bytes, " +
+                           std::to_string(h.Samples) + " declared");
+    if (header && (f.bad & kTrailing))
+        problems.push_back(std::to_string(size - kHeaderSize - h.Samples) + " bytes follow the " +
+                           std::to_string(h.Samples) + " declared samples");
+    return problems;
 }
 
 }  // namespace wvetool

@@ -1,0 +1,535 @@
+// wve report: the page opened in headless chromium and looked at, sorted
+// and played as a person would; the command line without a browser.
+#include <sys/stat.h>
+
+#include "page_probe.h"
+#include "wve_tool_run.h"
+
+#ifdef WVE_PAGE
+#include "core/alaw.h"
+#include "report_page.h"
+#endif
+
+using namespace wvetest;
+using pageprobe::Steps;
+
+namespace {
+
+void put(const std::string &path, const std::string &bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+}
+
+std::string str(const Bytes &b) { return std::string(b.begin(), b.end()); }
+
+// 16-bit 8000 Hz mono: lead seconds of silence, a 440 Hz tone of peak amp
+// (of full scale; above 1 it is clipped) for tone seconds, then trail.
+std::string toneWav(double lead, double tone, double trail, double amp)
+{
+    Bytes d;
+    const uint32_t a = (uint32_t)lrint(lead * 8000), t = (uint32_t)lrint(tone * 8000),
+                   z = (uint32_t)lrint(trail * 8000);
+    for (uint32_t i = 0; i < a + t + z; i++) {
+        double v = i >= a && i < a + t ? amp * sin(2 * M_PI * 440 * (i - a) / 8000.0) : 0;
+        long s = lrint(v * 32767);
+        s = s > 32767 ? 32767 : s < -32768 ? -32768 : s;
+        sndpack::put16(d, (unsigned)s & 0xFFFF);
+    }
+    return str(wavFile(8000, 16, d));
+}
+
+// The set most tests look at: a quiet and a loud .WVE made by convert, a
+// clipped WAV converted by report itself, and a .WVE cut short.
+struct Set {
+    TempDir dir;
+    Set()
+    {
+        put(dir.at("quiet.wav"), toneWav(0.5, 1.0, 0.75, 0.1));
+        put(dir.at("loud.wav"), toneWav(0.25, 1.5, 0.25, 0.7));
+        put(dir.at("hot.wav"), toneWav(0.3, 0.8, 0.3, 1.6));
+        EXPECT_EQ(wveRun({"convert", "-q", "quiet.wav", "-o", "quiet.WVE"}, dir.path).code, 0);
+        EXPECT_EQ(wveRun({"convert", "-q", "-r", "3", "-s", "16", "loud.wav", "-o", "loud.WVE"}, dir.path).code, 0);
+        std::string cut = sndpack::slurp(dir.at("loud.WVE"));
+        put(dir.at("cut.WVE"), cut.substr(0, cut.size() / 2));
+    }
+    std::string page() const { return dir.at("r.html"); }
+};
+
+const std::vector<std::string> kSetFiles = {"quiet.WVE", "loud.WVE", "hot.wav", "cut.WVE"};
+
+std::string hex(const std::string &b)
+{
+    static const char d[] = "0123456789abcdef";
+    std::string o;
+    for (unsigned char c : b)
+        o += d[c >> 4], o += d[c & 15];
+    return o;
+}
+
+// The page gave no message, raised nothing and asked for nothing.
+void expectQuiet(const pageprobe::Probe &p)
+{
+    EXPECT_EQ(p.code, 0) << p.error;
+    for (auto &c : p.console)
+        ADD_FAILURE() << "console: " << c;
+    for (auto &n : p.requests)
+        ADD_FAILURE() << "request: " << n;
+}
+
+// The rows' names, top to bottom, one a line.
+const char kNames[] =
+    "Array.from(document.querySelectorAll('tbody tr')).filter(function (r) { return r.offsetParent !== null; })"
+    ".map(function (r) { return r.querySelector('td[data-key=file]').textContent; }).join('\\n')";
+
+// Every attribute that names a resource names data:, blob: or #.
+const char kOnlyInlineRefs[] = R"JS((function () {
+  var bad = [], urlAttrs = /^(src|href|xlink:href|action|formaction|poster|background|cite|data|srcset|ping|manifest|codebase|longdesc)$/i;
+  document.querySelectorAll("*").forEach(function (e) {
+    Array.prototype.forEach.call(e.attributes, function (a) {
+      if (urlAttrs.test(a.name) && !/^(data:|blob:|#)/.test(a.value)) bad.push(e.tagName + " " + a.name + "=" + a.value);
+    });
+  });
+  return bad.join("\n");
+})())JS";
+
+// The record of every connection of audio nodes, made before the page's
+// script runs.
+const char kAudioHook[] = R"JS(window.wveLinks = [];
+(function () {
+  var connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (to) {
+    var d = to instanceof AudioDestinationNode ? "out"
+          : to instanceof BiquadFilterNode ? to.type + " " + to.frequency.value : to.constructor.name;
+    window.wveLinks.push(this.constructor.name + " > " + d);
+    return connect.apply(this, arguments);
+  };
+})();)JS";
+
+// The limits the set is judged by: quiet.WVE is too quiet, hot.wav clips,
+// cut.WVE is damaged, loud.WVE passes.
+const std::vector<std::string> kLimits = {"--max-peak", "-1", "--min-level", "-20"};
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Compares every row of the page with check's object of the file (ref,
+// check --json's output): the name, every figure, the verdict with its
+// problems. "" when they agree. ("wve", whether the file is one, is no
+// figure: the header's columns show it.)
+const char kSameAsCheck[] = R"JS((function (ref) {
+  var out = [], trs = document.querySelectorAll("tbody tr");
+  if (trs.length !== ref.length) out.push(trs.length + " rows for " + ref.length + " files");
+  ref.forEach(function (o, i) {
+    var tr = document.querySelector('tr[data-row="' + i + '"]');
+    if (!tr) return out.push(i + ": no row");
+    var cell = function (k) { return tr.querySelector('td[data-key="' + k + '"]'); };
+    if (cell("file").textContent !== o.file) out.push(i + ": file " + cell("file").textContent);
+    Object.keys(o).forEach(function (k) {
+      if (k === "file" || k === "pass" || k === "problems" || k === "wve" || (o[k] !== null && typeof o[k] === "object")) return;
+      var td = cell(k), want = o[k] === null ? "\u2013" : String(o[k]);
+      if (!td) out.push(i + ": no " + k);
+      else if (td.textContent !== want) out.push(i + ": " + k + " " + td.textContent + ", check " + want);
+    });
+    var v = cell("verdict").textContent, want = o.pass ? "pass" : "FAIL: " + o.problems.join("; ");
+    if (v !== want) out.push(i + ": verdict " + v + ", check " + want);
+    if (tr.classList.contains("fail") === o.pass) out.push(i + ": the row's mark");
+  });
+  return out.join("\n");
+}))JS";
+
+// A line per row: its picture's columns and path segments, the top and
+// bottom of the waveform, the shaded lead and trail and the clip marks in
+// columns, the level line; then check's peak, lead, trail, level and
+// seconds.
+const char kPictures[] = R"JS((function (ref) {
+  return ref.map(function (o, i) {
+    var svg = document.querySelector('tr[data-row="' + i + '"] svg.wave'), env = svg.querySelector(".env");
+    var box = env ? env.getBBox() : {y: 0, height: 0};
+    var w = function (sel) { var e = svg.querySelector(sel); return e ? e.getAttribute("width") : 0; };
+    var level = svg.querySelector(".level");
+    var clips = 0;
+    svg.querySelectorAll(".clip").forEach(function (c) { clips += Number(c.getAttribute("width")); });
+    var num = function (v) { return v === null || v === undefined ? "nan" : v; };
+    return [svg.getAttribute("data-columns"), env ? env.getAttribute("d").split("M").length - 1 : 0,
+            -box.y, -(box.y + box.height), w(".lead"), w(".trail"), clips,
+            level ? Math.abs(level.getAttribute("y1")) : "nan",
+            num(o.peak_db), num(o.lead_seconds), num(o.trail_seconds), num(o.active_level_db),
+            num(o.seconds)].join(" ");
+  }).join("\n");
+}))JS";
+
+// The keys of the cells marked failing, row by row.
+const char kMarked[] =
+    "Array.from(document.querySelectorAll('tbody tr')).map(function (tr) {"
+    " return Array.from(tr.querySelectorAll('td.bad')).map(function (td) { return td.dataset.key; }).join(','); })"
+    ".join('\\n')";
+
+TEST(Report, RowsFiguresAndPicturesAreThoseOfCheck)
+{
+    NEED_BROWSER();
+    Set s;
+    Result check = wveRun(concat(concat({"check", "--json"}, kLimits), kSetFiles), s.dir.path);
+    ASSERT_EQ(check.code, 2) << check.err;
+    Result r = wveRun(concat(concat({"report", "-o", "r.html"}, kLimits), kSetFiles), s.dir.path);
+    ASSERT_EQ(r.code, 2) << r.err;
+    const std::string shot = std::string(KELP_BUILD_DIR) + "/tests/wve_report_page.png";
+    auto p = pageprobe::probe(s.page(), Steps()
+                                            .ready()
+                                            .eval(std::string(kSameAsCheck) + "(" + check.out + ")")
+                                            .eval(std::string(kPictures) + "(" + check.out + ")")
+                                            .eval(kMarked)
+                                            .eval("document.getElementById('summary').textContent")
+                                            .eval(kOnlyInlineRefs)
+                                            .screenshot(shot));
+    expectQuiet(p);
+    ASSERT_EQ(p.results.size(), 5u);
+    EXPECT_EQ(p.results[0], "");
+
+    std::istringstream lines(p.results[1]);
+    std::string line;
+    for (size_t i = 0; i < 4 && std::getline(lines, line); i++) {
+        double cols, segs, top, bottom, lead, trail, clips, levelY, peakDb, leadS, trailS, levelDb, secs;
+        ASSERT_EQ(sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &cols, &segs, &top,
+                         &bottom, &lead, &trail, &clips, &levelY, &peakDb, &leadS, &trailS, &levelDb, &secs),
+                  13)
+            << line;
+        const double samples = secs * 8000;
+        SCOPED_TRACE(kSetFiles[i] + ": " + line);
+        EXPECT_EQ(cols, std::min(1000.0, samples));
+        EXPECT_EQ(segs, cols);
+        if (!std::isnan(peakDb)) {
+            // A .WVE's peak is a decoded value, drawn exactly; hot.wav's is
+            // measured before the A-law step.
+            const double drawn = 20 * log10(std::max(top, -bottom) / 32768);
+            EXPECT_NEAR(drawn, peakDb, kSetFiles[i] == "hot.wav" ? 0.6 : 0.05);
+        }
+        if (!std::isnan(leadS)) {
+            EXPECT_NEAR(lead, leadS * 8000 / samples * cols, 1.0);
+            EXPECT_NEAR(trail, trailS * 8000 / samples * cols, 1.0);
+        }
+        if (!std::isnan(levelDb)) {
+            EXPECT_NEAR(20 * log10(levelY / 32768), levelDb, 0.01);
+        }
+        if (kSetFiles[i] == "hot.wav") {
+            EXPECT_GT(clips, 0.5 * cols);   // a tone clipped throughout
+        } else {
+            EXPECT_EQ(clips, 0);
+        }
+    }
+    EXPECT_EQ(p.results[2], "active_level_db\n\npeak_db,true_peak_db\n");
+    EXPECT_EQ(p.results[3].substr(0, 32), "4 files, 1 passing, 3 failing, t");
+    EXPECT_EQ(p.results[4], "");
+    EXPECT_EQ(sndpack::slurp(shot).substr(0, 4), "\x89PNG");
+}
+
+// Each column sorts the rows, by its figures and with the rows without
+// one last, up and then down; the failing-only view shows check's failing
+// rows alone.
+const char kSortEveryColumn[] = R"JS((function (ref) {
+  var out = [];
+  var names = function () {
+    return Array.from(document.querySelectorAll("tbody tr")).map(function (r) {
+      return r.querySelector("td[data-key=file]").textContent; }).join("|");
+  };
+  var keys = Object.keys(ref[0]).filter(function (k) {
+    return k !== "problems" && k !== "pass" && k !== "wve" && (ref[0][k] === null || typeof ref[0][k] !== "object"); });
+  keys.forEach(function (k) {
+    [1, -1].forEach(function (dir) {
+      var order = ref.map(function (o, i) { return i; }).sort(function (i, j) {
+        var a = ref[i][k], b = ref[j][k];
+        if (a === null || b === null) return a === b ? i - j : a === null ? 1 : -1;
+        return a < b ? -dir : a > b ? dir : i - j;
+      }).map(function (i) { return ref[i].file; }).join("|");
+      document.querySelector('th[data-key="' + k + '"]').click();
+      if (names() !== order) out.push(k + (dir > 0 ? " up: " : " down: ") + names() + ", not " + order);
+    });
+  });
+  return out.join("\n");
+}))JS";
+
+TEST(Report, SortsByAnyColumnAndShowsTheFailingOnly)
+{
+    NEED_BROWSER();
+    Set s;
+    Result check = wveRun(concat(concat({"check", "--json"}, kLimits), kSetFiles), s.dir.path);
+    ASSERT_EQ(wveRun(concat(concat({"report", "-o", "r.html"}, kLimits), kSetFiles), s.dir.path).code, 2);
+    auto p = pageprobe::probe(s.page(), Steps()
+                                            .ready()
+                                            .eval(std::string(kSortEveryColumn) + "(" + check.out + ")")
+                                            .click("th[data-key=file]")
+                                            .click("#wve-failing")
+                                            .eval(kNames)
+                                            .click("#wve-failing")
+                                            .eval(kNames));
+    expectQuiet(p);
+    ASSERT_EQ(p.results.size(), 3u);
+    EXPECT_EQ(p.results[0], "");
+    EXPECT_EQ(p.results[1], "cut.WVE\nhot.wav\nquiet.WVE");
+    EXPECT_EQ(p.results[2], "cut.WVE\nhot.wav\nloud.WVE\nquiet.WVE");
+}
+
+TEST(Report, PlayDecodesAsDecodeDoesAndThePhoneSwitchAddsTheBand)
+{
+    NEED_BROWSER();
+    Set s;
+    ASSERT_EQ(wveRun({"report", "-o", "r.html", "loud.WVE", "hot.wav"}, s.dir.path).code, 0);
+    ASSERT_EQ(wveRun({"decode", "-q", "loud.WVE", "-o", "loud-back.wav"}, s.dir.path).code, 0);
+    ASSERT_EQ(wveRun({"convert", "-q", "hot.wav", "-o", "hot.WVE"}, s.dir.path).code, 0);
+    ASSERT_EQ(wveRun({"decode", "-q", "hot.WVE", "-o", "hot-back.wav"}, s.dir.path).code, 0);
+    const std::string decodedHex =
+        "(function (i) { return Array.from(new Uint8Array(window.wveDecoded[i].buffer))"
+        ".map(function (b) { return (b < 16 ? '0' : '') + b.toString(16); }).join(''); })";
+    auto p = pageprobe::probe(
+        s.page(), Steps()
+                      .hook(kAudioHook)
+                      .ready()
+                      .eval("String(Object.keys(window.wveDecoded).length)")   // nothing decoded before play
+                      .click("tr[data-row='0'] button.play")
+                      .wait("window.wveDecoded[0]")
+                      .eval(decodedHex + "(0)")
+                      .eval("document.querySelector(\"tr[data-row='0'] button.play\").getAttribute('aria-label')")
+                      .eval("window.wveLinks.join('\\n')")
+                      .click("tr[data-row='0'] button.play")   // stops it
+                      .eval("document.querySelector(\"tr[data-row='0'] button.play\").getAttribute('aria-label')")
+                      .click("#wve-phone")
+                      .eval("window.wveLinks = []; ''")
+                      .click("tr[data-row='1'] button.play")
+                      .wait("window.wveDecoded[1]")
+                      .eval(decodedHex + "(1)")
+                      .eval("window.wveLinks.join('\\n')"));
+    expectQuiet(p);
+    ASSERT_EQ(p.results.size(), 8u);
+    EXPECT_EQ(p.results[0], "0");
+    const std::string loud = sndpack::slurp(s.dir.at("loud-back.wav")), hot = sndpack::slurp(s.dir.at("hot-back.wav"));
+    ASSERT_GT(loud.size(), 44u);
+    EXPECT_TRUE(p.results[1] == hex(loud.substr(44))) << differ(p.results[1], hex(loud.substr(44)));
+    EXPECT_EQ(p.results[2], "stop");
+    EXPECT_EQ(p.results[3], "AudioBufferSourceNode > out");
+    EXPECT_EQ(p.results[4], "play");
+    EXPECT_TRUE(p.results[6] == hex(hot.substr(44))) << differ(p.results[6], hex(hot.substr(44)));
+    EXPECT_EQ(p.results[7], "AudioBufferSourceNode > highpass 300\n"
+                            "BiquadFilterNode > highpass 300\n"
+                            "BiquadFilterNode > lowpass 3400\n"
+                            "BiquadFilterNode > lowpass 3400\n"
+                            "BiquadFilterNode > out");
+}
+
+// Names that are markup, quotes, blanks, other scripts and bytes that are
+// not UTF-8 show as they are (those bytes as U+FFFD, as info --json gives
+// them) and add nothing to the page.
+TEST(Report, OddNamesShowAsTheyAreAndInjectNothing)
+{
+    NEED_BROWSER();
+    TempDir dir;
+    const std::string wve = [&] {
+        put(dir.at("t.wav"), toneWav(0.1, 0.3, 0.1, 0.5));
+        EXPECT_EQ(wveRun({"convert", "-q", "t.wav", "-o", "t.WVE"}, dir.path).code, 0);
+        return sndpack::slurp(dir.at("t.WVE"));
+    }();
+    const struct {
+        std::string name, shown;
+    } names[] = {
+        {"two  blanks .WVE", "two  blanks .WVE"},
+        {"\xc3\xa9t\xc3\xa9 \xe2\x98\x8e.WVE", "\xc3\xa9t\xc3\xa9 \xe2\x98\x8e.WVE"},
+        {"bad\xff\xc3(.WVE", "bad\xef\xbf\xbd\xef\xbf\xbd(.WVE"},
+        {"<b onmouseover=alert(1)>&amp;\"'.WVE", "<b onmouseover=alert(1)>&amp;\"'.WVE"},
+        {"x</script><img src=x onerror=window.pwned=1><script>window.pwned=2</script>.WVE",
+         "x</script><img src=x onerror=window.pwned=1><script>window.pwned=2</script>.WVE"},
+        {"y</script <img src=x onerror=window.pwned=3>.WVE", "y</script <img src=x onerror=window.pwned=3>.WVE"},
+    };
+    std::vector<std::string> args = {"report", "-o", "r.html"};
+    std::string shown;
+    for (auto &n : names) {
+        for (size_t k = n.name.find('/'); k != std::string::npos; k = n.name.find('/', k + 1))
+            mkdir(dir.at(n.name.substr(0, k)).c_str(), 0700);   // a name with a slash is a path
+        put(dir.at(n.name), wve);
+        args.push_back(n.name);
+        shown += (shown.empty() ? "" : "\n") + n.shown;
+    }
+    ASSERT_EQ(wveRun(args, dir.path).code, 0);
+    auto p = pageprobe::probe(dir.at("r.html"),
+                              Steps()
+                                  .ready()
+                                  .eval(kNames)
+                                  .eval("String(document.querySelectorAll('img, b, script:not([type])').length)"
+                                        " + ' ' + String(window.pwned)")
+                                  .eval(kOnlyInlineRefs));
+    expectQuiet(p);
+    ASSERT_EQ(p.results.size(), 3u);
+    EXPECT_EQ(p.results[0], shown);
+    EXPECT_EQ(p.results[1], "1 undefined");   // the page's own script alone
+    EXPECT_EQ(p.results[2], "");
+}
+
+TEST(Report, EmptySetMakesAPageThatSaysSo)
+{
+    NEED_BROWSER();
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.at("none").c_str(), 0700), 0);
+    put(dir.at("none/notes.txt"), "not a sound");
+    Result r = wveRun({"report", "none"}, dir.path);
+    EXPECT_EQ(r.code, 0) << r.err;
+    auto p = pageprobe::probe(dir.at("report.html"),
+                              Steps()
+                                  .ready()
+                                  .eval("document.getElementById('summary').textContent")
+                                  .eval("document.getElementById('empty').offsetParent !== null ? "
+                                        "document.getElementById('empty').textContent : ''")
+                                  .eval("String(document.querySelectorAll('tbody tr').length)"));
+    expectQuiet(p);
+    ASSERT_EQ(p.results.size(), 3u);
+    EXPECT_EQ(p.results[0], "0 files, 0 passing, 0 failing, total playing time 0.00 seconds");
+    EXPECT_NE(p.results[1].find("empty"), std::string::npos) << p.results[1];
+    EXPECT_EQ(p.results[2], "0");
+}
+
+// The rows' names as the page's data holds them, without a browser.
+std::vector<std::string> pageNames(const std::string &page)
+{
+    std::vector<std::string> v;
+    for (size_t at = 0; (at = page.find("{\"name\":\"", at)) != std::string::npos;) {
+        at += 9;
+        v.push_back(page.substr(at, page.find('"', at) - at));
+    }
+    return v;
+}
+
+TEST(Report, CommandLine)
+{
+    TempDir dir;
+    put(dir.at("t.wav"), toneWav(0.1, 0.3, 0.1, 0.5));
+    ASSERT_EQ(wveRun({"convert", "-q", "t.wav", "-o", "a.WVE"}, dir.path).code, 0);
+    ASSERT_EQ(mkdir(dir.at("d").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.at("d/sub").c_str(), 0700), 0);
+    const std::string wve = sndpack::slurp(dir.at("a.WVE"));
+    put(dir.at("d/b.wve"), wve);
+    put(dir.at("d/a.wav"), sndpack::slurp(dir.at("t.wav")));
+    put(dir.at("d/notes.txt"), "not a sound");
+    put(dir.at("d/sub/c.WVE"), wve);
+    put(dir.at("cut.WVE"), wve.substr(0, 100));
+
+    // A directory: its sound files in name order; -R: and those beneath.
+    Result r = wveRun({"report", "d"}, dir.path);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(pageNames(sndpack::slurp(dir.at("report.html"))), (std::vector<std::string>{"d/a.wav", "d/b.wve"}));
+    r = wveRun({"report", "-R", "d/", "a.WVE", "-o", "all.html"}, dir.path);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(pageNames(sndpack::slurp(dir.at("all.html"))),
+              (std::vector<std::string>{"d/a.wav", "d/b.wve", "d/sub/c.WVE", "a.WVE"}));
+
+    // A damaged or missing file: exit 2, the page made with its problem.
+    r = wveRun({"report", "a.WVE", "cut.WVE", "gone.WVE", "-o", "bad.html"}, dir.path);
+    EXPECT_EQ(r.code, 2);
+    const std::string bad = sndpack::slurp(dir.at("bad.html"));
+    EXPECT_NE(bad.find("truncated: 68 sample bytes"), std::string::npos);
+    EXPECT_NE(bad.find("No such file or directory"), std::string::npos);
+
+    // No page where it cannot be put, and never a half one.
+    r = wveRun({"report", "a.WVE", "-o", "missing/r.html"}, dir.path);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("wve: missing/r.html: "), std::string::npos) << r.err;
+    EXPECT_FALSE(dir.exists("missing"));
+    r = wveRun({"report", "a.WVE", "-o", "a.WVE"}, dir.path);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(sndpack::slurp(dir.at("a.WVE")), wve);
+
+    for (auto args : std::vector<std::vector<std::string>>{{"report"}, {"report", "--bogus", "a.WVE"},
+                                                           {"report", "a.WVE", "-o"}, {"report", "-o", "", "a.WVE"}}) {
+        r = wveRun(args, dir.path);
+        EXPECT_EQ(r.code, 1) << args.back();
+        EXPECT_NE(r.err.find("Try 'wve report --help'"), std::string::npos) << r.err;
+    }
+    r = wveRun({"report", "--help"}, dir.path);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind("Usage: wve report", 0), 0u);
+
+    // Nothing but the pages was left behind.
+    for (auto f : {"report.html", "all.html", "bad.html"})
+        EXPECT_TRUE(dir.exists(f)) << f;
+    EXPECT_EQ(shell("ls | grep -q partial", dir.path), 1);
+}
+
+// The page is written as every output: through a link to its target,
+// keeping a replaced page's permissions; -o DIR puts report.html there.
+TEST(Report, WrittenAsEveryOutput)
+{
+    TempDir dir;
+    put(dir.at("t.wav"), toneWav(0.1, 0.3, 0.1, 0.5));
+    ASSERT_EQ(mkdir(dir.at("pages").c_str(), 0755), 0);
+    put(dir.at("pages/p.html"), "old");
+    ASSERT_EQ(chmod(dir.at("pages/p.html").c_str(), 0640), 0);
+    ASSERT_EQ(symlink("pages/p.html", dir.at("link.html").c_str()), 0);
+    Result r = wveRun({"report", "t.wav", "-o", "link.html"}, dir.path);
+    ASSERT_EQ(r.code, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(lstat(dir.at("link.html").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(dir.at("pages/p.html").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    const std::string page = sndpack::slurp(dir.at("pages/p.html"));
+    EXPECT_EQ(pageNames(page), std::vector<std::string>{"t.wav"});
+    for (const char *o : {"pages", "pages/"}) {
+        r = wveRun({"report", "t.wav", "-o", o}, dir.path);
+        EXPECT_EQ(r.code, 0) << o << r.err;
+        EXPECT_EQ(sndpack::slurp(dir.at("pages/report.html")), page) << o;
+    }
+    r = wveRun({"report", "t.wav", "-o", "none/"}, dir.path);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(dir.exists("none"));
+    EXPECT_FALSE(dir.exists("report.html"));
+}
+
+#ifdef WVE_PAGE
+// The envelope: a column per sample up to the most columns, the lowest
+// and highest sample of each on the decoded scale, exact for decoded
+// values and rounded outward for others.
+TEST(ReportPage, Envelope)
+{
+    std::vector<int16_t> levels;
+    for (int b = 0; b < 256; b++)
+        levels.push_back(wvecore::alawDecode((uint8_t)b));
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+
+    const struct {
+        std::vector<int16_t> s;
+        size_t columns;
+        int16_t lo0, hi0;   // the first column's
+    } cases[] = {
+        {{}, 0, 0, 0},
+        {{0}, 1, -16, 16},                        // 0 lies between two codes
+        {{-32768, 32767}, 2, -32768, -32768},
+        {{wvecore::alawDecode(0x55), 100}, 2, 16, 16},
+        {std::vector<int16_t>(5000, 1000), 1000, 976, 1008},
+        {std::vector<int16_t>(999, -32767), 999, -32768, -32256},
+    };
+    for (auto &c : cases) {
+        std::vector<uint8_t> env = wvetool::envelopeOf(c.s.data(), c.s.size());
+        ASSERT_EQ(env.size(), 2 * c.columns) << c.s.size();
+        if (!c.columns)
+            continue;
+        EXPECT_EQ(levels[env[0]], c.lo0) << c.s.size();
+        EXPECT_EQ(levels[env[1]], c.hi0) << c.s.size();
+    }
+    // 2500 samples in 1000 columns: every sample in one column, none left out.
+    std::vector<int16_t> ramp(2500);
+    for (size_t i = 0; i < ramp.size(); i++)
+        ramp[i] = (int16_t)(i * 8);
+    std::vector<uint8_t> env = wvetool::envelopeOf(ramp.data(), ramp.size());
+    ASSERT_EQ(env.size(), 2000u);
+    for (size_t c = 0; c < 1000; c++) {
+        const int16_t lo = ramp[c * 2500 / 1000], hi = ramp[(c + 1) * 2500 / 1000 - 1];
+        EXPECT_LE(levels[env[2 * c]], lo);
+        EXPECT_GE(levels[env[2 * c + 1]], hi);
+        EXPECT_TRUE(env[2 * c] + 1u == levels.size() || levels[env[2 * c] + 1] > lo) << c;
+        EXPECT_TRUE(env[2 * c + 1] == 0 || levels[env[2 * c + 1] - 1] < hi) << c;
+    }
+}
+#endif
+
+}  // namespace

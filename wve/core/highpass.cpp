@@ -1,0 +1,32 @@
+#include "highpass.h"
+
+#include <cmath>
+
+namespace wvecore {
+
+bool HighPass::start(double hz, double rate)
+{
+    if (!(hz > 0 && hz < rate / 2))
+        return false;
+    const double w = 2 * M_PI * hz / rate, c = std::cos(w), alpha = std::sin(w) / std::sqrt(2.0);
+    const double a0 = 1 + alpha;
+    b0 = (1 + c) / 2 / a0;
+    b1 = -(1 + c) / a0;
+    b2 = b0;
+    a1 = -2 * c / a0;
+    a2 = (1 - alpha) / a0;
+    s1 = s2 = 0;
+    return true;
+}
+
+void HighPass::run(float *x, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {   /* transposed direct form II */
+        const double in = x[i], out = b0 * in + s1;
+        s1 = b1 * in - a1 * out + s2;
+        s2 = b2 * in - a2 * out;
+        x[i] = (float)out;
+    }
+}
+
+}  // namespace wvecore

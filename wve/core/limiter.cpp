@@ -1,0 +1,135 @@
+/* The limiter's peak detection and gain. */
+#include "limiter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wvecore {
+
+namespace {
+
+/* What the interpolation may miss of a true peak, kept as a margin. */
+constexpr double kMarginDb = 0.05;
+
+/* A gain below this (-0.01 dB) counts as the limiter's touch; the release
+   takes long to come back the last hundredth of a dB. */
+const double kTouched = std::pow(10.0, -0.01 / 20);
+
+}  // namespace
+
+Limiter::Limiter(double rate, double ceil, double lookahead, double release)
+    : ceiling(ceil), target(ceil * std::pow(10.0, -kMarginDb / 20)),
+      rel(1 - std::exp(-1 / (rate * release))), look(std::max<size_t>(1, (size_t)std::lround(lookahead * rate)))
+{
+    uint64_t size = 1;
+    while (size < 2 * (uint64_t)(kSide + look) + 8)
+        size <<= 1;
+    mask = size - 1;
+    xs.assign((size_t)size, 0.0f);
+    hold.assign(look, 1.0);
+    sum = (double)look;
+    mins.reserve(look + 1);
+    /* Windowed sinc at the three points between two samples. */
+    for (int ph = 1; ph <= 3; ph++) {
+        double norm = 0;
+        for (int k = 0; k < 2 * kSide; k++) {
+            const double t = (double)(k - kSide + 1) - ph / 4.0;   /* distance from sample k */
+            const double w = 0.5 + 0.5 * std::cos(M_PI * t / (kSide + 0.5));
+            const double s = t == 0 ? 1 : std::sin(M_PI * t) / (M_PI * t);
+            taps[ph - 1][k] = (float)(s * w);
+            norm += s * w;
+        }
+        for (int k = 0; k < 2 * kSide; k++)
+            taps[ph - 1][k] = (float)(taps[ph - 1][k] / norm);
+    }
+}
+
+/* Takes one sample; gives one when the look-ahead is full. */
+bool Limiter::step(float x, float &o)
+{
+    xs[(size_t)(in & mask)] = x;
+    in++;
+    if (in < (uint64_t)kSide + 1)
+        return false;
+    /* The peak of the stretch from sample m to m + 1, the samples on each
+       side known. */
+    const uint64_t m = in - 1 - kSide;
+    double pk = std::max(std::fabs(at(m)), std::fabs(at(m + 1)));
+    for (int ph = 0; ph < 3; ph++) {
+        double y = 0;
+        for (int k = 0; k < 2 * kSide; k++) {
+            /* Before the first sample the ring holds zeros. */
+            y += taps[ph][k] * (double)at(m + 1 + (uint64_t)k - kSide);
+        }
+        pk = std::max(pk, std::fabs(y));
+    }
+    /* Sample m bounds both stretches it ends. */
+    const double need = std::max(pk, lastPeak);
+    lastPeak = pk;
+    const double r = need > target ? target / need : 1.0;
+    /* The least required gain over the last look samples. */
+    while (mins.size() > minHead && mins.back().second >= r)
+        mins.pop_back();
+    mins.emplace_back(m, r);
+    while (mins[minHead].first + look <= m)
+        minHead++;
+    if (minHead > look) {
+        mins.erase(mins.begin(), mins.begin() + (ptrdiff_t)minHead);
+        minHead = 0;
+    }
+    const double least = mins[minHead].second;
+    /* Back up smoothly, never above the minimum. */
+    held = std::min(least, held + (least - held) * rel);
+    if (least - held < 1e-6)   /* back: the release would approach it for ever */
+        held = least;
+    /* The mean of look held gains: each held gain covers sample m - look + 1,
+       so the mean does too, and it ramps instead of stepping. */
+    const size_t slot = (size_t)(m % look);
+    sum += held - hold[slot];
+    hold[slot] = held;
+    if (m + 1 < look)
+        return false;
+    if (m % 4096 == 0) {   /* no drift of the running sum */
+        sum = 0;
+        for (double h : hold)
+            sum += h;
+    }
+    const double gain = std::min(1.0, sum / (double)look);
+    const uint64_t j = m + 1 - look;
+    double y = at(j) * gain;
+    bool touch = gain < kTouched;
+    if (std::fabs(y) > ceiling) {
+        y = y > 0 ? ceiling : -ceiling;
+        touch = true;
+    }
+    touchedCount += touch;
+    o = (float)y;
+    return true;
+}
+
+size_t Limiter::feed(const float *src, size_t n, float *dst)
+{
+    size_t k = 0;
+    for (size_t i = 0; i < n; i++) {
+        inputs++;
+        if (step(src[i], dst[k]))
+            k++;
+    }
+    out += k;
+    return k;
+}
+
+size_t Limiter::finish(float *dst)
+{
+    size_t k = 0;
+    while (out < inputs) {
+        float o;
+        if (step(0.0f, o)) {
+            dst[k++] = o;
+            out++;
+        }
+    }
+    return k;
+}
+
+}  // namespace wvecore

@@ -1,0 +1,83 @@
+/* The meter: the figures of a stream of samples on a scale where full
+   scale is 1. The active speech level follows ITU-T P.56, method B: an
+   envelope of two first-order smoothers (30 ms), activity counted against
+   thresholds 6.02 dB apart with a 0.2 s hang-over, and the threshold found
+   whose active level lies 15.9 dB above it. Fed in blocks, so a stream of
+   any length is measured in constant memory. */
+#ifndef WVECORE_METER_H
+#define WVECORE_METER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace wvecore {
+
+struct Levels {
+    uint64_t samples = 0;
+    bool active = false;          /* false: digital silence, no level */
+    double activeDb = 0;          /* active speech level, dB of full scale */
+    double activity = 0;          /* share of the time counted active, 0 .. 1 */
+    double rmsDb = 0, peakDb = 0; /* long-term RMS and sample peak; valid when energy is */
+    bool energy = false;          /* some sample is not zero */
+    double dc = 0;                /* mean of the samples, of full scale */
+    uint64_t clipped = 0;         /* samples at or beyond the clip level */
+    /* The first and the last sample whose envelope reaches the active
+       level less 30 dB, but never a level below kEndsFloorDb (valid when
+       active), and the silence around them.
+       The envelope for these is the first smoother alone, run forward for
+       the first and backward from the end for the last, so that neither
+       counts a smoother's slow rise or decay as sound. */
+    uint64_t first = 0, last = 0;
+    uint64_t lead = 0, trail = 0;
+};
+
+class Meter {
+public:
+    /* rate in samples per second; a sample whose magnitude reaches
+       clipLevel counts as clipped. */
+    explicit Meter(double rate = 8000, double clipLevel = 1.0);
+
+    void feed(const float *x, size_t n);
+    /* The figures of everything fed. */
+    Levels finish();
+
+    /* How far below the active level the speech's ends are looked for,
+       and the lowest level they are looked for at: just above the
+       -66.2 dB that a .WVE file's idle byte decodes to (+16 of 32768,
+       A-law having no zero), so that a quiet prompt's idle fill is
+       silence as its source's zeros are. */
+    static constexpr double kEndsBelowDb = 30;
+    static constexpr double kEndsFloorDb = -62;
+
+private:
+    static constexpr int kThresholds = 16;   /* 2^-15 .. 2^0 */
+    static constexpr int kBinsPerOctave = 16, kOctaves = 40;
+    static constexpr int kBins = kBinsPerOctave * kOctaves;   /* 2^-36 .. 2^4 */
+
+    static int bin(double v);
+    static double edge(int b);
+    void backward(size_t upto);
+
+    double g, p = 0, q = 0;
+    uint64_t hang, n = 0;
+    double energy = 0, sum = 0, peak = 0, clipLevel;
+    uint64_t clipped = 0;
+    double thr[kThresholds];
+    uint64_t act[kThresholds];        /* hang-over samples counted, then all active ones */
+    uint64_t gapFrom[kThresholds];    /* where the gap below each began (kNone: none yet) */
+    uint64_t reached[kThresholds + 1];/* samples by how many thresholds they reach */
+    int reach = 0;
+    /* firstAt[b]: the first sample whose forward envelope reaches bin b;
+       lastAt[b]: the last whose backward envelope does. */
+    double nextUp = 0;   /* where the next bin up begins */
+    int binMax = -1;
+    std::vector<uint64_t> firstAt, lastAt;
+    std::vector<float> mag;   /* |x| not yet run backward, from sample magStart */
+    uint64_t magStart = 0;
+    size_t block;
+};
+
+}  // namespace wvecore
+
+#endif

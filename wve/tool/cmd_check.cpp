@@ -1,0 +1,124 @@
+/* wve check: the level, peaks, silence and length of each prompt, and
+   whether they keep a site's limits. */
+#include <cstdio>
+
+#include "batch.h"
+#include "measure.h"
+#include "tool.h"
+
+namespace wvetool {
+
+namespace {
+
+const char kCheckHelp[] =
+    "Usage: wve check [--json] [LIMITS] FILE...\n"
+    "Measures each file as it will sound: a .WVE file's decoded sound (its\n"
+    "header checked as wve info checks it), any other sound file as wve convert\n"
+    "makes it (mixed down, resampled to 8000 Hz, before the A-law step). Levels\n"
+    "are in dB of full scale (dBFS; a full-scale sine is -3.01; L dBFS is about\n"
+    "L + 0.13 dBm0). One row per file:\n"
+    "  seconds    the sound's length\n"
+    "  level      the active speech level (ITU-T P.56, method B)\n"
+    "  activity   the share of the time the speech is active\n"
+    "  peak       the sample peak; tpeak: the true peak (4x oversampled)\n"
+    "  LUFS       the integrated loudness (files of 0.4 s or more)\n"
+    "  dc         the mean of the samples, of full scale\n"
+    "  clipped    samples at full scale\n"
+    "  lead/trail the silence before and after the speech (where its envelope\n"
+    "             stays 30 dB below the active level, and below -62 dBFS)\n"
+    "\n"
+    "Limits (a file that breaks one fails, the limit named):\n"
+    "  --max-seconds S     the sound at most S seconds long\n"
+    "  --max-bytes N       the .WVE file (or what convert makes) at most N bytes\n"
+    "  --min-level DB      the active level at least DB\n"
+    "  --max-level DB      the active level at most DB\n"
+    "  --max-peak DB       the true peak (and the sample peak) at most DB\n"
+    "  --max-lead S        at most S seconds of silence before the speech\n"
+    "  --max-trail S       at most S seconds of silence after it\n"
+    "  --limits FILE       the limits from FILE, one \"key = value\" a line, the\n"
+    "                      keys the options' names without the dashes\n"
+    "                      (max-seconds = 3); '#' starts a comment; options on\n"
+    "                      the command line come first\n"
+    "\n"
+    "  --json              one JSON array, an object per file: file, seconds,\n"
+    "                      active_level_db, activity, rms_db, peak_db,\n"
+    "                      true_peak_db, lufs, dc, clipped, lead_seconds,\n"
+    "                      trail_seconds, bytes, wve, repeats, silence, pass,\n"
+    "                      problems; null for a figure that does not exist\n"
+    "  -j, --jobs N        measure N files at a time (default: one per\n"
+    "                      processor); the rows come out in the order of the files\n"
+    "  --help              this text\n"
+    "\n"
+    "Exit codes: 0 every file passes, 1 usage error, 2 some file fails or\n"
+    "cannot be read.\n";
+
+std::string cell(bool have, double v, int places, int width)
+{
+    std::string s = have ? decimals(v, places) : "-";
+    return std::string(s.size() < (size_t)width ? (size_t)width - s.size() : 0, ' ') + s;
+}
+
+std::string rowText(const Figures &f)
+{
+    const wvecore::Levels &l = f.levels;
+    const bool m = f.measured;
+    std::string row = cell(m, (double)f.samples / 8000, 2, 8) + cell(m && l.active, l.activeDb, 1, 7) +
+                      cell(m && l.active, l.activity, 2, 9) + cell(m && l.energy, l.peakDb, 1, 7) +
+                      cell(m && f.truePeakDb.has_value(), f.truePeakDb.value_or(0), 1, 7) +
+                      cell(m && f.lufs.has_value(), f.lufs.value_or(0), 1, 7) + cell(m, l.dc, 4, 8) +
+                      cell(m, (double)l.clipped, 0, 8) + cell(m && l.active, (double)l.lead / 8000, 2, 6) +
+                      cell(m && l.active, (double)l.trail / 8000, 2, 6);
+    row += std::string("  ") + (f.pass ? "pass" : "FAIL") + "  " + f.file + "\n";
+    for (auto &p : f.problems)
+        row += "    problem: " + p + "\n";
+    return row;
+}
+
+}  // namespace
+
+int cmdCheck(int argc, char **argv)
+{
+    std::vector<OptSpec> specs = {{0, "json", false}, {0, "limits", true}, {'j', "jobs", true}};
+    for (const char *k : kLimitNames)
+        specs.push_back({0, k, true});
+    Args a;
+    int rc = beginCommand("check", specs, kCheckHelp, argc, argv, a);
+    if (rc >= 0)
+        return rc;
+    Limits lim;
+    std::string err;
+    for (auto &o : a.opts)
+        if (o.first == "limits" && !readLimits(o.second, lim, err))
+            return usageError("check", err);
+    for (auto &o : a.opts)
+        if (o.first != "limits" && o.first != "json" && o.first != "jobs" && !setLimit(lim, o.first, o.second, err))
+            return usageError("check", "--" + err);
+    const bool js = a.has("json");
+    unsigned jobs = 1;
+    if (!jobsOption("check", a, jobs))
+        return kUsage;
+    if (js)
+        std::printf("[");
+    else
+        std::printf(" seconds  level  activity   peak  tpeak   LUFS      dc  clipped  lead trail  verdict\n");
+    /* Each file's row, and its report, when every file before it is done. */
+    std::vector<char> passed(a.names.size(), 0);
+    auto one = [&](size_t i) {
+        const Figures f = measureFile(a.names[i], lim);
+        if (!f.measured && !f.problems.empty())
+            report(f.file, f.problems.front());
+        say(stdout, js ? (i ? ",\n" : "\n") + figuresJson(f) : rowText(f));
+        sayFlush(stdout);
+        passed[i] = f.pass;
+    };
+    runBatch(a.names.size(), jobs, [&](size_t i) { return a.names[i] == "-"; }, one);
+    rc = kOk;
+    for (char p : passed)
+        if (!p)
+            rc = kFailed;
+    if (js)
+        std::printf("\n]\n");
+    return rc;
+}
+
+}  // namespace wvetool

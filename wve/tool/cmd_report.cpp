@@ -1,0 +1,242 @@
+/* wve report: one page to look at and listen to a set of files. */
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <sndfile.h>
+
+#include "core/alaw.h"
+#include "batch.h"
+#include "measure.h"
+#include "report_page.h"
+#include "tool.h"
+
+using namespace wvecore;
+
+namespace wvetool {
+
+namespace {
+
+const char kReportHelp[] =
+    "Usage: wve report [OPTIONS] FILE|DIR...\n"
+    "Makes one HTML page to look at and listen to a set of files: a row per\n"
+    "file with its figures and verdict as wve check gives them, a picture of\n"
+    "the sound and a player. The page holds everything it shows and plays\n"
+    "and asks for nothing when it is opened. A directory stands for its .WVE\n"
+    "files and the sound files wve convert reads.\n"
+    "\n"
+    "  -o, --output FILE   the page (default report.html; \"-\": standard output;\n"
+    "                      a directory: report.html in it)\n"
+    "  -R, --recursive     take the directories beneath a directory too\n"
+    "  --max-seconds S, --max-bytes N, --min-level DB, --max-level DB,\n"
+    "  --max-peak DB, --max-lead S, --max-trail S, --limits FILE\n"
+    "                      the limits, as wve check takes them (wve check --help)\n"
+    "  -j, --jobs N        measure N files at a time (default: one per processor)\n"
+    "  --help              this text\n"
+    "\n"
+    "Exit codes: 0 every file passes, 1 usage error, 2 some file fails or cannot\n"
+    "be read (the page is made either way).\n";
+
+std::string lowerExtension(const std::string &name)
+{
+    std::string b = baseName(name);
+    size_t dot = b.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return "";
+    std::string e = b.substr(dot + 1);
+    for (char &c : e)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return e;
+}
+
+/* The extensions of the files a directory stands for: .WVE, and those of
+   the formats libsndfile reads with their usual other spellings; not raw
+   data, which needs its layout told. */
+bool soundName(const std::string &name)
+{
+    static std::vector<std::string> known = [] {
+        std::vector<std::string> v = {"wve", "wav", "wave", "aif", "aiff", "aifc", "flac", "ogg", "oga",
+                                      "opus", "mp3", "au", "snd", "caf", "w64", "rf64"};
+        int n = 0;
+        sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &n, sizeof n);
+        for (int i = 0; i < n; i++) {
+            SF_FORMAT_INFO f{};
+            f.format = i;
+            if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &f, sizeof f) == 0 && f.extension &&
+                std::strcmp(f.extension, "raw") != 0)
+                v.push_back(f.extension);
+        }
+        return v;
+    }();
+    std::string e = lowerExtension(name);
+    return !e.empty() && std::find(known.begin(), known.end(), e) != known.end();
+}
+
+/* The files dir stands for, in the byte order of their names; with
+   recurse those of the directories beneath it (not through links). */
+void listDir(const std::string &dir, bool recurse, std::vector<std::string> &files)
+{
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> names;
+    while (struct dirent *e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+    for (auto &n : names) {
+        const std::string path = prefix + n;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (recurse)
+                listDir(path, recurse, files);
+        } else if (soundName(n) && (S_ISREG(st.st_mode) || (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)))) {
+            files.push_back(path);
+        }
+    }
+}
+
+/* The keys of check's object whose figures break a limit, by the limits
+   the problems name. */
+std::vector<std::string> failingKeys(const Figures &f, const Limits &lim)
+{
+    std::vector<std::string> keys;
+    auto add = [&keys](const char *k) {
+        if (std::find(keys.begin(), keys.end(), k) == keys.end())
+            keys.push_back(k);
+    };
+    for (auto &p : f.problems) {
+        const std::string limit = p.substr(0, p.find(':'));
+        if (limit == "max-seconds")
+            add("seconds");
+        else if (limit == "max-bytes")
+            add("bytes");
+        else if (limit == "min-level" || limit == "max-level")
+            add("active_level_db");
+        else if (limit == "max-lead")
+            add("lead_seconds");
+        else if (limit == "max-trail")
+            add("trail_seconds");
+        else if (limit == "max-peak") {
+            if (f.levels.energy && lim.maxPeak && f.levels.peakDb > *lim.maxPeak)
+                add("peak_db");
+            if (f.truePeakDb && lim.maxPeak && *f.truePeakDb > *lim.maxPeak)
+                add("true_peak_db");
+        }
+    }
+    return keys;
+}
+
+/* A file's row: check's figures and verdict, the picture of the sound
+   measured, the A-law bytes that convert makes of it (or the .WVE's). */
+PageRow rowOf(const std::string &path, const Limits &lim, bool &measured)
+{
+    std::vector<int16_t> samples;
+    std::vector<uint8_t> alaw;
+    const Figures f = measureFile(path, lim, Capture{&samples, &alaw});
+    PageRow r;
+    r.file = path;
+    r.check = figuresJson(f);
+    r.pass = f.pass;
+    r.problems = f.problems;
+    r.failing = failingKeys(f, lim);
+    r.header = f.header;
+    r.repeats = f.repeats;
+    r.silence = f.silence;
+    measured = f.measured;
+    if (!f.measured)
+        return r;
+    const wvecore::Levels &l = f.levels;
+    r.samples = samples.size();
+    r.envelope = envelopeOf(samples.data(), samples.size());
+    /* Where check counts clipped samples: a .WVE's top A-law interval,
+       and past full scale for what convert makes. */
+    r.clipped = stretchesAt(samples.data(), samples.size(), f.wve ? alawDecode(alawTable[4095]) : 32760);
+    if (l.active) {
+        r.lead = (double)l.lead / 8000;
+        r.trail = (double)l.trail / 8000;
+        r.hasLevel = true;
+        r.level = l.activeDb;
+    }
+    r.alaw.assign(alaw.begin(), alaw.end());
+    return r;
+}
+
+}  // namespace
+
+int cmdReport(int argc, char **argv)
+{
+    std::vector<OptSpec> specs = {{'o', "output", true}, {'R', "recursive", false}, {0, "limits", true},
+                                  {'j', "jobs", true}};
+    for (const char *k : kLimitNames)
+        specs.push_back({0, k, true});
+    Args a;
+    int rc = beginCommand("report", specs, kReportHelp, argc, argv, a);
+    if (rc >= 0)
+        return rc;
+    Limits lim;
+    std::string err;
+    for (auto &o : a.opts)
+        if (o.first == "limits" && !readLimits(o.second, lim, err))
+            return usageError("report", err);
+    for (auto &o : a.opts)
+        if (o.first != "limits" && o.first != "output" && o.first != "recursive" && o.first != "jobs" &&
+            !setLimit(lim, o.first, o.second, err))
+            return usageError("report", "--" + err);
+    unsigned jobs = 1;
+    if (!jobsOption("report", a, jobs))
+        return kUsage;
+    const std::string *o = a.last("output");
+    if (o && o->empty())
+        return usageError("report", "-o needs a file name");
+    std::string target = o ? *o : "report.html";
+    if (namesDirectory(target)) {   /* -o DIR: the page in DIR under its usual name */
+        struct stat st;
+        if (stat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            report(target, "not a directory; -o DIR takes a directory that exists");
+            return kUsage;
+        }
+        target = inDir(target, "report.html", ".html");
+    }
+    std::vector<std::string> files;
+    for (auto &name : a.names) {
+        struct stat st;
+        if (name != "-" && stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            listDir(name, a.has("recursive"), files);
+        else
+            files.push_back(name);
+    }
+    for (auto &f : files)
+        if (f != "-" && target != "-" && sameFile(f, target)) {
+            report(f, "the output " + target + " is this input");
+            return kFailed;
+        }
+    catchSignals();
+    std::vector<PageRow> rows(files.size());
+    runBatch(files.size(), jobs, [&](size_t i) { return files[i] == "-"; }, [&](size_t i) {
+        bool measured = false;
+        rows[i] = rowOf(files[i], lim, measured);
+        if (!measured && !rows[i].problems.empty())
+            report(files[i], rows[i].problems.front());
+    });
+    rc = kOk;
+    for (auto &r : rows)
+        if (!r.pass)
+            rc = kFailed;
+    const std::string page = reportPage(rows);
+    Output out;
+    if (!out.open(target, false, err) || !out.write(page.data(), page.size(), err) || !out.finish(err)) {
+        report(target, err);
+        return kFailed;
+    }
+    return rc;
+}
+
+}  // namespace wvetool

@@ -1,0 +1,129 @@
+/* wve set: a .WVE file's repeat count and silence changed in its header,
+   every other byte kept. */
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/header.h"
+#include "tool.h"
+
+using namespace wvecore;
+
+namespace wvetool {
+
+namespace {
+
+const char kSetHelp[] =
+    "Usage: wve set [-r N] [-s N] FILE.WVE...\n"
+    "Changes the repeat count and the silence in the header of .WVE files;\n"
+    "every other byte stays as it is. Each file is replaced as wve convert\n"
+    "replaces its outputs: written anew beside it and renamed into place.\n"
+    "\n"
+    "  -r, --repeat N      repeat count, 0 to 65535 (0 is 1)\n"
+    "  -s, --silence N     silence after each playing, in 1/32 s, 0 to 65535\n"
+    "  -q, --quiet         no line per file\n"
+    "  --help              this text\n"
+    "\n"
+    "Exit codes: 0 every file changed, 1 usage error, 2 some file not changed.\n";
+
+bool setOne(const std::string &path, const uint16_t *repeats, const uint16_t *silence, SndFile &h,
+            std::string &err)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        err = std::string("cannot be read: ") + std::strerror(errno);
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    uint8_t b[kHeaderSize];
+    if (!S_ISREG(st.st_mode)) {
+        err = "not a regular file";
+        return false;
+    }
+    if (st.st_size < (off_t)kHeaderSize || pread(fd, b, kHeaderSize, 0) != (ssize_t)kHeaderSize) {
+        err = "not a .WVE file (shorter than the 32-byte header)";
+        return false;
+    }
+    h = getHeader(b);
+    if (checkHeader(h, (uint64_t)st.st_size) & (kBadSignature | kBadVersion)) {
+        err = "not a .WVE file (the signature or the version is wrong; see wve info)";
+        return false;
+    }
+    if (repeats)
+        h.Repeats = *repeats;
+    if (silence)
+        h.SilenceInTicks = *silence;
+    /* Only the two fields change: the rest of the header as it was. */
+    uint8_t nb[kHeaderSize];
+    putHeader(h, nb);
+    std::memcpy(nb, b, 22);
+    std::memcpy(nb + 26, b + 26, kHeaderSize - 26);
+    Output out;
+    if (!out.open(path, false, err) || !out.write(nb, sizeof nb, err))
+        return false;
+    static uint8_t buf[1 << 16];
+    for (off_t at = kHeaderSize;;) {
+        const ssize_t n = pread(fd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            err = std::string("cannot read: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (!out.write(buf, (size_t)n, err))
+            return false;
+        at += n;
+    }
+    return out.finish(err);
+}
+
+}  // namespace
+
+int cmdSet(int argc, char **argv)
+{
+    Args a;
+    int rc = beginCommand("set", {{'r', "repeat", true}, {'s', "silence", true}, {'q', "quiet", false}},
+                          kSetHelp, argc, argv, a);
+    if (rc >= 0)
+        return rc;
+    uint16_t repeats = 0, silence = 0;
+    const std::string *r = a.last("repeat"), *s = a.last("silence");
+    if (r && !parseWord(*r, repeats))
+        return usageError("set", "--repeat takes a whole number from 0 to 65535, not '" + *r + "'");
+    if (r && repeats == 0)
+        repeats = 1;
+    if (s && !parseWord(*s, silence))
+        return usageError("set", "--silence takes a whole number from 0 to 65535, not '" + *s + "'");
+    if (!r && !s)
+        return usageError("set", "nothing to set: give -r, -s or both");
+    catchSignals();
+    rc = kOk;
+    for (auto &name : a.names) {
+        SndFile h{};
+        std::string err;
+        if (name == "-")
+            err = "set changes a named .WVE file, not standard input";
+        if (!err.empty() || !setOne(name, r ? &repeats : nullptr, s ? &silence : nullptr, h, err)) {
+            report(name, err);
+            rc = kFailed;
+            continue;
+        }
+        if (!a.has("quiet"))
+            std::printf("%s: repeats %u, silence %u/32 s, total time %s seconds\n", name.c_str(), h.Repeats,
+                        h.SilenceInTicks, seconds(totalSamples(h)).c_str());
+    }
+    return rc;
+}
+
+}  // namespace wvetool

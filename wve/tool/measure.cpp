@@ -1,0 +1,351 @@
+/* Measuring a file: its 8000 Hz sound through the core's meter and
+   libebur128 (true peak, integrated loudness), then the limits. */
+#include "measure.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ebur128.h>
+
+#include "core/alaw.h"
+#include "core/count.h"
+#include "core/header.h"
+#include "input.h"
+#include "resampled.h"
+#include "core/step.h"
+#include "tool.h"
+
+using namespace wvecore;
+
+namespace wvetool {
+
+const char *const kLimitNames[7] = {"max-seconds", "max-bytes", "min-level", "max-level",
+                                    "max-peak",    "max-lead",  "max-trail"};
+
+bool setLimit(Limits &l, const std::string &key, const std::string &value, std::string &err)
+{
+    char *end = nullptr;
+    errno = 0;
+    const double v = std::strtod(value.c_str(), &end);
+    const bool number = !value.empty() && end && !*end && errno == 0 && std::isfinite(v);
+    const bool seconds = key == "max-seconds" || key == "max-lead" || key == "max-trail";
+    const bool db = key == "min-level" || key == "max-level" || key == "max-peak";
+    if (key == "max-bytes") {
+        bool whole = !value.empty() && value.size() <= 19;
+        for (char c : value)
+            whole &= c >= '0' && c <= '9';
+        if (!whole) {
+            err = "max-bytes takes a whole number of bytes, not '" + value + "'";
+            return false;
+        }
+        l.maxBytes = std::strtoull(value.c_str(), nullptr, 10);
+        return true;
+    }
+    if (!seconds && !db) {
+        err = "unknown limit '" + key + "'";
+        return false;
+    }
+    if (seconds && !(number && v >= 0)) {
+        err = key + " takes a number of seconds, not '" + value + "'";
+        return false;
+    }
+    if (db && !(number && v >= -200 && v <= 200)) {
+        err = key + " takes a number of dB from -200 to 200, not '" + value + "'";
+        return false;
+    }
+    std::optional<double> *slot = key == "max-seconds" ? &l.maxSeconds
+                                  : key == "max-lead"  ? &l.maxLead
+                                  : key == "max-trail" ? &l.maxTrail
+                                  : key == "min-level" ? &l.minLevel
+                                  : key == "max-level" ? &l.maxLevel
+                                                       : &l.maxPeak;
+    *slot = v;
+    return true;
+}
+
+bool readLimits(const std::string &path, Limits &l, std::string &err)
+{
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (!f) {
+        err = path + ": " + std::strerror(errno);
+        return false;
+    }
+    char buf[4096];
+    unsigned line = 0;
+    bool ok = true;
+    auto trim = [](std::string s) {
+        const char *ws = " \t\r\n";
+        s.erase(0, s.find_first_not_of(ws) == std::string::npos ? s.size() : s.find_first_not_of(ws));
+        s.erase(s.find_last_not_of(ws) + 1);
+        return s;
+    };
+    while (ok && std::fgets(buf, sizeof buf, f)) {
+        line++;
+        std::string s = buf;
+        if (s.find('#') != std::string::npos)
+            s.erase(s.find('#'));
+        s = trim(s);
+        if (s.empty())
+            continue;
+        const size_t eq = s.find('=');
+        std::string why;
+        if (eq == std::string::npos)
+            why = "not a 'key = value' line";
+        if (!why.empty() || !setLimit(l, trim(s.substr(0, eq)), trim(s.substr(eq + 1)), why)) {
+            err = path + ":" + std::to_string(line) + ": " + why;
+            ok = false;
+        }
+    }
+    if (ok && std::ferror(f)) {
+        err = path + ": " + std::strerror(errno);
+        ok = false;
+    }
+    std::fclose(f);
+    return ok;
+}
+
+std::string decimals(double v, int places)
+{
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", places, v);
+    std::string s = b;
+    if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos)
+        s.erase(0, 1);
+    return s;
+}
+
+namespace {
+
+/* What every measurement feeds: the meter, libebur128 and the capture. */
+struct Gauge {
+    Meter meter;
+    ebur128_state *r128;
+    const Capture &cap;
+    uint64_t n = 0;
+
+    Gauge(double clip, const Capture &c)
+        : meter(8000, clip),
+          r128(ebur128_init(1, 8000, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK)), cap(c)
+    {
+    }
+    ~Gauge()
+    {
+        if (r128)
+            ebur128_destroy(&r128);
+    }
+    void feed(const float *x, size_t k)
+    {
+        meter.feed(x, k);
+        if (r128)
+            ebur128_add_frames_float(r128, x, k);
+        n += k;
+    }
+    void finish(Figures &f)
+    {
+        f.levels = meter.finish();
+        f.samples = n;
+        double tp = 0, lufs = 0;
+        if (r128 && f.levels.energy && ebur128_true_peak(r128, 0, &tp) == EBUR128_SUCCESS && tp > 0)
+            f.truePeakDb = 20 * std::log10(tp);
+        /* Loudness needs one 400 ms block at least. */
+        if (r128 && n >= 3200 && ebur128_loudness_global(r128, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs))
+            f.lufs = lufs;
+        f.measured = true;
+    }
+};
+
+bool isWveName(const std::string &path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.size() - dot != 4)
+        return false;
+    std::string e = path.substr(dot + 1);
+    for (char &c : e)
+        c = (char)(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return e == "WVE";
+}
+
+/* A .WVE file: the header checked, the sound there decoded and measured. */
+void measureWve(int fd, Figures &f, const Capture &cap)
+{
+    WveFile w;
+    if (!readWve(fd, false, false, w)) {
+        f.problems.push_back(std::string("cannot be read: ") + std::strerror(errno));
+        return;
+    }
+    const SndFile &h = w.h;
+    const uint64_t size = w.size;
+    f.problems = headerProblems(w, f.header);
+    f.bytes = size;
+    if (!f.header)
+        return;
+    f.repeats = h.Repeats;
+    f.silence = h.SilenceInTicks;
+    /* The top interval of the A-law step: the samples at full scale. */
+    const double clip = std::min(std::abs((int)alawDecode(alawTable[4095])), std::abs((int)alawDecode(alawTable[0]))) /
+                        32768.0;
+    Gauge g(clip - 1e-9, cap);
+    uint64_t left = std::min<uint64_t>(h.Samples, size - kHeaderSize), at = kHeaderSize;
+    uint8_t in[8192];
+    float x[8192];
+    while (left) {
+        const ssize_t r = pread(fd, in, (size_t)std::min<uint64_t>(left, sizeof in), (off_t)at);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            f.problems.push_back(r < 0 ? std::string("cannot be read: ") + std::strerror(errno) : "ends early");
+            return;
+        }
+        for (ssize_t i = 0; i < r; i++) {
+            const int16_t s = alawDecode(in[i]);
+            x[i] = (float)(s / 32768.0);
+            if (cap.samples)
+                cap.samples->push_back(s);
+        }
+        if (cap.alaw)
+            cap.alaw->insert(cap.alaw->end(), in, in + r);
+        g.feed(x, (size_t)r);
+        left -= (uint64_t)r;
+        at += (uint64_t)r;
+    }
+    g.finish(f);
+}
+
+/* Another file: what convert makes of it. */
+void measureSound(const std::string &path, Figures &f, const Capture &cap)
+{
+    Input in;
+    std::string err;
+    if (!in.open(path, err) || truncation(in, err)) {
+        f.problems.push_back(err);
+        return;
+    }
+    ReadCounts counts;
+    /* Clipped as convert clips: past +2047 or -2048 of 2048. */
+    Gauge g(2047.5 / 2048, cap);
+    const bool ok = readResampled(in, [&](const float *x, size_t k) {
+        g.feed(x, k);
+        for (size_t i = 0; i < k && (cap.samples || cap.alaw); i++) {
+            if (cap.samples)
+                cap.samples->push_back((int16_t)std::lrint(std::min(32767.0, std::max(-32768.0, x[i] * 32768.0))));
+            if (cap.alaw) {
+                const double v = std::min(2047.0, std::max(-2048.0, x[i] * 2048.0));
+                cap.alaw->push_back(alawTable[(uint32_t)(std::lrint(v) + kScaleOff)]);
+            }
+        }
+        return true;
+    }, counts, err);
+    if (!ok) {
+        f.problems.push_back(err);
+        return;
+    }
+    g.finish(f);
+    const uint64_t declared = roundedCount(f.samples);
+    f.bytes = kHeaderSize + declared;
+    if (cap.alaw)
+        cap.alaw->resize(cap.alaw->size() + (size_t)(declared - f.samples), kSilenceByte);
+}
+
+void judge(Figures &f, const Limits &lim)
+{
+    if (!f.measured) {
+        f.pass = false;
+        return;
+    }
+    const Levels &l = f.levels;
+    const double secs = (double)f.samples / 8000;
+    if (lim.maxSeconds && secs > *lim.maxSeconds)
+        f.problems.push_back("max-seconds: " + decimals(secs, 3) + " s is longer than " +
+                             decimals(*lim.maxSeconds, 3) + " s");
+    if (lim.maxBytes && f.bytes > *lim.maxBytes)
+        f.problems.push_back("max-bytes: " + std::to_string(f.bytes) + " bytes are more than " +
+                             std::to_string(*lim.maxBytes));
+    if (lim.minLevel && !l.active)
+        f.problems.push_back("min-level: no active level (digital silence)");
+    if (lim.minLevel && l.active && l.activeDb < *lim.minLevel)
+        f.problems.push_back("min-level: the active level " + decimals(l.activeDb, 2) + " dB is below " +
+                             decimals(*lim.minLevel, 2) + " dB");
+    if (lim.maxLevel && l.active && l.activeDb > *lim.maxLevel)
+        f.problems.push_back("max-level: the active level " + decimals(l.activeDb, 2) + " dB is above " +
+                             decimals(*lim.maxLevel, 2) + " dB");
+    if (lim.maxPeak && l.energy) {
+        const bool tp = f.truePeakDb.has_value();
+        const double pk = tp ? std::max(*f.truePeakDb, l.peakDb) : l.peakDb;
+        if (pk > *lim.maxPeak)
+            f.problems.push_back(std::string("max-peak: the ") + (tp ? "true peak " : "peak ") + decimals(pk, 2) +
+                                 " dB is above " + decimals(*lim.maxPeak, 2) + " dB");
+    }
+    if (lim.maxLead && l.active && (double)l.lead / 8000 > *lim.maxLead)
+        f.problems.push_back("max-lead: the leading silence " + decimals((double)l.lead / 8000, 3) +
+                             " s is longer than " + decimals(*lim.maxLead, 3) + " s");
+    if (lim.maxTrail && l.active && (double)l.trail / 8000 > *lim.maxTrail)
+        f.problems.push_back("max-trail: the trailing silence " + decimals((double)l.trail / 8000, 3) +
+                             " s is longer than " + decimals(*lim.maxTrail, 3) + " s");
+    f.pass = f.problems.empty();
+}
+
+}  // namespace
+
+Figures measureFile(const std::string &path, const Limits &limits, const Capture &cap)
+{
+    Figures f;
+    f.file = path;
+    if (path != "-") {
+        const int fd = open(path.c_str(), O_RDONLY);
+        struct stat st;
+        if (fd < 0 || fstat(fd, &st) != 0) {
+            f.problems.push_back(std::string("cannot be read: ") + std::strerror(errno));
+            if (fd >= 0)
+                close(fd);
+            return f;
+        }
+        char sig[sizeof kSignature] = {};
+        const bool regular = S_ISREG(st.st_mode);
+        const bool signed_ = regular && pread(fd, sig, sizeof sig, 0) == (ssize_t)sizeof sig &&
+                             std::memcmp(sig, kSignature, sizeof sig) == 0;
+        f.wve = signed_ || (regular && isWveName(path));
+        if (f.wve)
+            measureWve(fd, f, cap);
+        close(fd);
+    }
+    if (!f.wve)
+        measureSound(path, f, cap);
+    judge(f, limits);
+    return f;
+}
+
+std::string figuresJson(const Figures &f)
+{
+    const Levels &l = f.levels;
+    const bool m = f.measured;
+    auto num = [](bool have, double v, int places) { return have ? decimals(v, places) : std::string("null"); };
+    auto opt = [&](const std::optional<double> &v, int places) { return num(m && v.has_value(), v ? *v : 0, places); };
+    std::string o = "{\"file\":" + json(f.file);
+    o += ",\"seconds\":" + (m ? seconds(f.samples) : std::string("null"));
+    o += ",\"active_level_db\":" + num(m && l.active, l.activeDb, 2);
+    o += ",\"activity\":" + num(m && l.active, l.activity, 3);
+    o += ",\"rms_db\":" + num(m && l.energy, l.rmsDb, 2);
+    o += ",\"peak_db\":" + num(m && l.energy, l.peakDb, 2);
+    o += ",\"true_peak_db\":" + opt(f.truePeakDb, 2);
+    o += ",\"lufs\":" + opt(f.lufs, 2);
+    o += ",\"dc\":" + num(m, l.dc, 5);
+    o += ",\"clipped\":" + (m ? std::to_string(l.clipped) : std::string("null"));
+    o += ",\"lead_seconds\":" + num(m && l.active, (double)l.lead / 8000, 3);
+    o += ",\"trail_seconds\":" + num(m && l.active, (double)l.trail / 8000, 3);
+    o += ",\"bytes\":" + (f.bytes ? std::to_string(f.bytes) : std::string("null"));
+    o += std::string(",\"wve\":") + (f.wve ? "true" : "false");
+    o += ",\"repeats\":" + (f.header ? std::to_string(f.repeats) : std::string("null"));
+    o += ",\"silence\":" + (f.header ? std::to_string(f.silence) : std::string("null"));
+    o += std::string(",\"pass\":") + (f.pass ? "true" : "false") + ",\"problems\":[";
+    for (size_t i = 0; i < f.problems.size(); i++)
+        o += (i ? "," : "") + json(f.problems[i]);
+    return o + "]}";
+}
+
+}  // namespace wvetool

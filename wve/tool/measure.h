@@ -1,0 +1,71 @@
+/* The figures of one file as wve check reports them: for a sound file
+   those of what convert makes of it (mixed down and resampled to 8000 Hz,
+   before the A-law step), for a .WVE file those of its decoded sound, its
+   header checked as wve info checks it; and the verdict against a site's
+   limits. Shared by every command that shows the figures. */
+#ifndef WVE_MEASURE_H
+#define WVE_MEASURE_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/meter.h"
+
+namespace wvetool {
+
+/* The limits a prompt must keep; each is checked when it is set. */
+struct Limits {
+    std::optional<double> maxSeconds, minLevel, maxLevel, maxPeak, maxLead, maxTrail;
+    std::optional<uint64_t> maxBytes;
+};
+
+/* The limit names: the long options of wve check without the dashes. */
+extern const char *const kLimitNames[7];
+
+/* Sets the limit key ("max-seconds" ...) from value; false with err
+   when the key or the value is not one. */
+bool setLimit(Limits &l, const std::string &key, const std::string &value, std::string &err);
+
+/* Reads "key = value" lines ('#' starts a comment) into l; false with
+   err naming the file and line when one is wrong. */
+bool readLimits(const std::string &path, Limits &l, std::string &err);
+
+struct Figures {
+    std::string file;
+    bool measured = false;     /* the sound was read; the figures below hold */
+    bool wve = false;          /* a .WVE file, measured on its decoded sound */
+    uint64_t samples = 0;      /* at 8000 Hz */
+    uint64_t bytes = 0;        /* the .WVE file's size, or of what convert makes */
+    wvecore::Levels levels;
+    std::optional<double> truePeakDb, lufs;
+    bool header = false;       /* a .WVE file's header fields mean something */
+    uint16_t repeats = 0, silence = 0;
+    bool pass = false;
+    std::vector<std::string> problems;   /* why it does not pass */
+};
+
+/* What a caller may want of the sound itself besides the figures, each
+   filled when given: the 8000 Hz samples on the 16-bit scale, and the
+   A-law sample bytes (a .WVE file's own, or what convert makes, its fill
+   included), the header left out. */
+struct Capture {
+    std::vector<int16_t> *samples = nullptr;
+    std::vector<uint8_t> *alaw = nullptr;
+};
+
+/* Measures the file at path ("-": standard input, read as a sound file)
+   and judges it against limits. */
+Figures measureFile(const std::string &path, const Limits &limits, const Capture &capture = {});
+
+/* The JSON object of one file, as wve check --json prints it. */
+std::string figuresJson(const Figures &f);
+
+/* A figure in dB or seconds as the reports print it: two or three
+   decimals, never "-0.00". */
+std::string decimals(double v, int places);
+
+}  // namespace wvetool
+
+#endif
