@@ -114,6 +114,47 @@ TEST(Batch, FourJobsGiveWhatOneGives)
     }
 }
 
+// check (its table and --json) and report with four jobs against one, on
+// the same set and .WVE files made of it, a damaged one among them, with a
+// limit that fails some: the same text on each stream, the same page, the
+// same exit code.
+TEST(Batch, CheckAndReportGiveWhatOneGives)
+{
+    TempDir d;
+    std::vector<std::string> names = mixedSet(d);
+    ASSERT_EQ(wveRun({"convert", "-q", "-j", "1", "long.wav", "s1.wav", "s2.wav", "-d", "out"}, d.path).code, 0);
+    sndpack::writeBytes(d.at("out/bad.WVE"), Bytes{'A', 'L', 'a', 'w', 0, 1, 2});
+    for (const char *w : {"out/long.WVE", "out/bad.WVE", "out/s1.WVE"})
+        names.insert(names.begin() + 3, w);
+    auto run = [&](std::vector<std::string> args, const char *jobs) {
+        args.insert(args.end(), {"-j", jobs, "--max-seconds", "0.5"});
+        args.insert(args.end(), names.begin(), names.end());
+        return runWithFault(args, d.path);
+    };
+    for (std::vector<std::string> cmd : {std::vector<std::string>{"check"}, {"check", "--json"}}) {
+        const Result one = run(cmd, "1");
+        EXPECT_EQ(one.code, 2);
+        EXPECT_NE(one.out.find("max-seconds"), std::string::npos) << one.out;
+        EXPECT_NE(one.err.find("wve: eio.wav: "), std::string::npos) << one.err;
+        for (int k = 0; k < 3; k++) {
+            const Result four = run(cmd, "4");
+            EXPECT_EQ(four.code, one.code);
+            EXPECT_EQ(four.out, one.out) << cmd.size();
+            EXPECT_EQ(four.err, one.err);
+        }
+    }
+    const Result one = run({"report", "-o", "one.html"}, "1");
+    EXPECT_EQ(one.code, 2);
+    const std::string page = sndpack::slurp(d.at("one.html"));
+    EXPECT_NE(page.find("long.WVE"), std::string::npos);
+    for (int k = 0; k < 2; k++) {
+        const Result four = run({"report", "-o", "four.html"}, "4");
+        EXPECT_EQ(four.code, one.code);
+        EXPECT_EQ(four.err, one.err);
+        EXPECT_EQ(differ(sndpack::slurp(d.at("four.html")), page), "");
+    }
+}
+
 // -j takes a number of jobs; 0 and words are usage errors, nothing done.
 TEST(Batch, JobsOption)
 {
