@@ -2,6 +2,7 @@
    whether they keep a site's limits. */
 #include <cstdio>
 
+#include "batch.h"
 #include "measure.h"
 #include "tool.h"
 
@@ -44,6 +45,8 @@ const char kCheckHelp[] =
     "                      true_peak_db, lufs, dc, clipped, lead_seconds,\n"
     "                      trail_seconds, bytes, wve, repeats, silence, pass,\n"
     "                      problems; null for a figure that does not exist\n"
+    "  -j, --jobs N        measure N files at a time (default: one per\n"
+    "                      processor); the rows come out in the order of the files\n"
     "  --help              this text\n"
     "\n"
     "Exit codes: 0 every file passes, 1 usage error, 2 some file fails or\n"
@@ -55,7 +58,7 @@ std::string cell(bool have, double v, int places, int width)
     return std::string(s.size() < (size_t)width ? (size_t)width - s.size() : 0, ' ') + s;
 }
 
-void printRow(const Figures &f)
+std::string rowText(const Figures &f)
 {
     const wvecore::Levels &l = f.levels;
     const bool m = f.measured;
@@ -65,16 +68,17 @@ void printRow(const Figures &f)
                       cell(m && f.lufs.has_value(), f.lufs.value_or(0), 1, 7) + cell(m, l.dc, 4, 8) +
                       cell(m, (double)l.clipped, 0, 8) + cell(m && l.active, (double)l.lead / 8000, 2, 6) +
                       cell(m && l.active, (double)l.trail / 8000, 2, 6);
-    std::printf("%s  %s  %s\n", row.c_str(), f.pass ? "pass" : "FAIL", f.file.c_str());
+    row += std::string("  ") + (f.pass ? "pass" : "FAIL") + "  " + f.file + "\n";
     for (auto &p : f.problems)
-        std::printf("    problem: %s\n", p.c_str());
+        row += "    problem: " + p + "\n";
+    return row;
 }
 
 }  // namespace
 
 int cmdCheck(int argc, char **argv)
 {
-    std::vector<OptSpec> specs = {{0, "json", false}, {0, "limits", true}};
+    std::vector<OptSpec> specs = {{0, "json", false}, {0, "limits", true}, {'j', "jobs", true}};
     for (const char *k : kLimitNames)
         specs.push_back({0, k, true});
     Args a;
@@ -87,26 +91,31 @@ int cmdCheck(int argc, char **argv)
         if (o.first == "limits" && !readLimits(o.second, lim, err))
             return usageError("check", err);
     for (auto &o : a.opts)
-        if (o.first != "limits" && o.first != "json" && !setLimit(lim, o.first, o.second, err))
+        if (o.first != "limits" && o.first != "json" && o.first != "jobs" && !setLimit(lim, o.first, o.second, err))
             return usageError("check", "--" + err);
     const bool js = a.has("json");
+    unsigned jobs = 1;
+    if (!jobsOption("check", a, jobs))
+        return kUsage;
     if (js)
         std::printf("[");
     else
         std::printf(" seconds  level  activity   peak  tpeak   LUFS      dc  clipped  lead trail  verdict\n");
-    rc = kOk;
-    for (size_t i = 0; i < a.names.size(); i++) {
+    /* Each file's row, and its report, when every file before it is done. */
+    std::vector<char> passed(a.names.size(), 0);
+    auto one = [&](size_t i) {
         const Figures f = measureFile(a.names[i], lim);
         if (!f.measured && !f.problems.empty())
             report(f.file, f.problems.front());
-        if (js)
-            std::printf("%s\n%s", i ? "," : "", figuresJson(f).c_str());
-        else
-            printRow(f);
-        std::fflush(stdout);
-        if (!f.pass)
+        say(stdout, js ? (i ? ",\n" : "\n") + figuresJson(f) : rowText(f));
+        sayFlush(stdout);
+        passed[i] = f.pass;
+    };
+    runBatch(a.names.size(), jobs, [&](size_t i) { return a.names[i] == "-"; }, one);
+    rc = kOk;
+    for (char p : passed)
+        if (!p)
             rc = kFailed;
-    }
     if (js)
         std::printf("\n]\n");
     return rc;

@@ -11,6 +11,7 @@
 #include "core/converter.h"
 #include "core/count.h"
 #include "core/header.h"
+#include "batch.h"
 #include "input.h"
 #include "measure.h"
 #include "resampled.h"
@@ -56,6 +57,8 @@ const char kConvertHelp[] =
     "                      (these three apply at 8000 Hz, in this order, and\n"
     "                      read the input twice)\n"
     "  -n, --no-clobber    leave an existing output alone (not converted)\n"
+    "  -j, --jobs N        convert N files at a time (default: one per processor);\n"
+    "                      the lines come out in the order of the inputs\n"
     "  -q, --quiet         no line per file\n"
     "  --help              this text\n"
     "\n"
@@ -137,11 +140,12 @@ bool convertExact(Input &in, Output &out, const Options &o, uint64_t &made, uint
     const bool swap = bytes == 2 && (in.info.format & SF_FORMAT_ENDMASK) == SF_ENDIAN_BIG;
     Converter conv;
     conv.start((uint32_t)in.info.samplerate, bytes);
-    static uint8_t raw[1 << 16], alaw[(1 << 16) + 64];
+    std::vector<uint8_t> rawBuf(1 << 16), alawBuf((1 << 16) + 64);
+    uint8_t *raw = rawBuf.data(), *alaw = alawBuf.data();
     uint64_t dataLen = 0;
     made = 0;
     for (;;) {
-        sf_count_t n = sf_read_raw(in.sf, raw, sizeof raw);
+        sf_count_t n = sf_read_raw(in.sf, raw, (sf_count_t)rawBuf.size());
         if (n <= 0 || sf_error(in.sf) != SF_ERR_NO_ERROR)
             break;
         if (swap)
@@ -264,7 +268,8 @@ int cmdConvert(int argc, char **argv)
     Args a;
     std::vector<OptSpec> specs = {{'o', "output", true}, {'d', "dir", true}, {'r', "repeat", true},
                                   {'s', "silence", true}, {0, "gain", true}, {0, "exact", false},
-                                  {0, "allow-truncated", false}, {'n', "no-clobber", false}, {'q', "quiet", false}};
+                                  {0, "allow-truncated", false}, {'n', "no-clobber", false}, {'q', "quiet", false},
+                                  {'j', "jobs", true}};
     specs.insert(specs.end(), kShapeSpecs.begin(), kShapeSpecs.end());
     int rc = beginCommand("convert", specs, kConvertHelp, argc, argv, a);
     if (rc >= 0)
@@ -334,24 +339,39 @@ int cmdConvert(int argc, char **argv)
             return usageError("convert", "the output would go to a terminal; use -o FILE or a pipe");
         targets.push_back(target);
     }
-    catchSignals();
-    rc = kOk;
+    unsigned jobs = 1;
+    if (!jobsOption("convert", a, jobs))
+        return kUsage;
+    /* Which inputs may go on: decided from the command line alone, before
+       any conversion starts. */
+    std::vector<std::string> refused(a.names.size());
     OutputNames claimed;
-    for (size_t i = 0; i < a.names.size(); i++) {
-        const std::string &name = a.names[i], &target = targets[i];
-        std::string line, err;
-        if (target.empty())
-            err = "standard input has no name to make an output name of; use -o";
+    for (size_t i = 0; i < a.names.size(); i++)
+        if (targets[i].empty())
+            refused[i] = "standard input has no name to make an output name of; use -o";
         else
-            claimed.claim(name, target, err);
+            claimed.claim(a.names[i], targets[i], refused[i]);
+    catchSignals();
+    const bool quiet = a.has("quiet");
+    std::vector<char> failed(a.names.size(), 0);
+    auto one = [&](size_t i) {
+        const std::string &name = a.names[i], &target = targets[i];
+        std::string line, err = refused[i];
         if (!err.empty() || !convertOne(name, target, o, line, err)) {
             report(name, err);
-            rc = kFailed;
-            continue;
+            failed[i] = 1;
+        } else if (!quiet) {
+            say(target == "-" ? stderr : stdout, line + "\n");
         }
-        if (!a.has("quiet"))
-            std::fprintf(target == "-" ? stderr : stdout, "%s\n", line.c_str());
-    }
+    };
+    /* Standard input and output, and devices, are taken one at a time
+       in their turn. */
+    auto serial = [&](size_t i) { return a.names[i] == "-" || !plainTarget(targets[i]); };
+    runBatch(a.names.size(), jobs, serial, one);
+    rc = kOk;
+    for (char f : failed)
+        if (f)
+            rc = kFailed;
     return rc;
 }
 

@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include "core/alaw.h"
+#include "batch.h"
 #include "measure.h"
 #include "report_page.h"
 #include "tool.h"
@@ -32,6 +33,7 @@ const char kReportHelp[] =
     "  --max-seconds S, --max-bytes N, --min-level DB, --max-level DB,\n"
     "  --max-peak DB, --max-lead S, --max-trail S, --limits FILE\n"
     "                      the limits, as wve check takes them (wve check --help)\n"
+    "  -j, --jobs N        measure N files at a time (default: one per processor)\n"
     "  --help              this text\n"
     "\n"
     "Exit codes: 0 every file passes, 1 usage error, 2 some file fails or cannot\n"
@@ -171,7 +173,8 @@ PageRow rowOf(const std::string &path, const Limits &lim, bool &measured)
 
 int cmdReport(int argc, char **argv)
 {
-    std::vector<OptSpec> specs = {{'o', "output", true}, {'R', "recursive", false}, {0, "limits", true}};
+    std::vector<OptSpec> specs = {{'o', "output", true}, {'R', "recursive", false}, {0, "limits", true},
+                                  {'j', "jobs", true}};
     for (const char *k : kLimitNames)
         specs.push_back({0, k, true});
     Args a;
@@ -184,9 +187,12 @@ int cmdReport(int argc, char **argv)
         if (o.first == "limits" && !readLimits(o.second, lim, err))
             return usageError("report", err);
     for (auto &o : a.opts)
-        if (o.first != "limits" && o.first != "output" && o.first != "recursive" &&
+        if (o.first != "limits" && o.first != "output" && o.first != "recursive" && o.first != "jobs" &&
             !setLimit(lim, o.first, o.second, err))
             return usageError("report", "--" + err);
+    unsigned jobs = 1;
+    if (!jobsOption("report", a, jobs))
+        return kUsage;
     const std::string *o = a.last("output");
     if (o && o->empty())
         return usageError("report", "-o needs a file name");
@@ -213,16 +219,17 @@ int cmdReport(int argc, char **argv)
             return kFailed;
         }
     catchSignals();
-    std::vector<PageRow> rows;
-    rc = kOk;
-    for (auto &f : files) {
+    std::vector<PageRow> rows(files.size());
+    runBatch(files.size(), jobs, [&](size_t i) { return files[i] == "-"; }, [&](size_t i) {
         bool measured = false;
-        rows.push_back(rowOf(f, lim, measured));
-        if (!measured && !rows.back().problems.empty())
-            report(f, rows.back().problems.front());
-        if (!rows.back().pass)
+        rows[i] = rowOf(files[i], lim, measured);
+        if (!measured && !rows[i].problems.empty())
+            report(files[i], rows[i].problems.front());
+    });
+    rc = kOk;
+    for (auto &r : rows)
+        if (!r.pass)
             rc = kFailed;
-    }
     const std::string page = reportPage(rows);
     Output out;
     if (!out.open(target, false, err) || !out.write(page.data(), page.size(), err) || !out.finish(err)) {

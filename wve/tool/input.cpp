@@ -9,7 +9,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <vector>
+
 namespace wvetool {
+
+namespace {
+
+/* libsndfile keeps the reason for a failed open in one place for the
+   whole process: each open and the reading of that reason go together. */
+std::mutex openLock;
+
+}  // namespace
 
 Input::~Input()
 {
@@ -30,9 +41,10 @@ int spoolStdin(std::string &err)
         return -1;
     }
     unlink(name.c_str());
-    static char buf[1 << 16];
+    std::vector<char> kept(1 << 16);
+    char *buf = kept.data();
     for (;;) {
-        ssize_t n = read(0, buf, sizeof buf);
+        ssize_t n = read(0, buf, kept.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -134,7 +146,10 @@ bool Input::open(const std::string &path, std::string &err)
         } else if (!inspect(0, err)) {
             return false;
         }
+        std::lock_guard<std::mutex> g(openLock);
         sf = sf_open_fd(fd, SFM_READ, &info, 0);
+        if (!sf)
+            whyNot = sf_strerror(nullptr);
     } else {
         struct stat st;
         if (stat(path.c_str(), &st) != 0) {
@@ -156,7 +171,10 @@ bool Input::open(const std::string &path, std::string &err)
             if (!ok)
                 return false;
         }
+        std::lock_guard<std::mutex> g(openLock);
         sf = sf_open(path.c_str(), SFM_READ, &info);
+        if (!sf)
+            whyNot = sf_strerror(nullptr);
     }
     return opened(err);
 }
@@ -176,7 +194,12 @@ bool Input::exactCount() const
 bool Input::openVirtual(SF_VIRTUAL_IO *io, void *user, std::string &err)
 {
     info = SF_INFO{};
-    sf = sf_open_virtual(io, SFM_READ, &info, user);
+    {
+        std::lock_guard<std::mutex> g(openLock);
+        sf = sf_open_virtual(io, SFM_READ, &info, user);
+        if (!sf)
+            whyNot = sf_strerror(nullptr);
+    }
     return opened(err);
 }
 
@@ -184,7 +207,7 @@ bool Input::openVirtual(SF_VIRTUAL_IO *io, void *user, std::string &err)
 bool Input::opened(std::string &err)
 {
     if (!sf) {
-        err = std::string("not a sound file that can be read (") + sf_strerror(nullptr) + ")";
+        err = "not a sound file that can be read (" + whyNot + ")";
         return false;
     }
     /* A read or a seek that failed while the header was read leaves the

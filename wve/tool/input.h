@@ -49,6 +49,7 @@ private:
     bool inspect(int fd, std::string &err);
 
     int spool = -1;
+    std::string whyNot;   /* libsndfile's reason when the open failed */
 };
 
 }  // namespace wvetool

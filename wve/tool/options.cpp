@@ -4,13 +4,14 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "batch.h"
 #include "tool.h"
 
 namespace wvetool {
 
 void report(const std::string &file, const std::string &reason)
 {
-    std::fprintf(stderr, "wve: %s: %s\n", file.c_str(), reason.c_str());
+    say(stderr, "wve: " + file + ": " + reason + "\n");
 }
 
 /* s as a JSON string; bytes that are not UTF-8 become U+FFFD. */

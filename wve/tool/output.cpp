@@ -1,4 +1,5 @@
 /* The output file: a scratch file first, put under its name when complete. */
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -15,15 +16,51 @@ namespace wvetool {
 
 namespace {
 
-/* The scratch file a signal must remove, as a fixed copy of its path
-   that the handler can read at any moment. */
-char pendingPath[PATH_MAX];
-volatile sig_atomic_t pending = 0;
+/* The scratch files a signal must remove: one place per thread that may
+   make an output, each a fixed copy of its path that the handler can
+   read at any moment. A place being filled (kMaking) is waited for by
+   the handler, which first says that the run is ending: a thread that
+   sees this after it has claimed its place makes no file. The handler
+   runs on the one thread that takes the ending signals, never on one
+   filling its place (that thread has them blocked meanwhile, or always). */
+enum { kFree, kMaking, kPending };
+
+struct Slot {
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX];
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the places' states");
+
+Slot firstSlot;
+struct Slots {
+    Slot *at;
+    size_t n;
+};
+Slots oneSlot = {&firstSlot, 1};
+std::atomic<const Slots *> slots{&oneSlot};
+std::atomic<int> ending{0};
+thread_local size_t mySlot = 0;
+
+/* The process's file mode mask, read before any thread can make a file
+   (reading it means setting it). */
+const mode_t kUmask = [] {
+    mode_t m = umask(0);
+    umask(m);
+    return m;
+}();
 
 void onSignal(int sig)
 {
-    if (pending)
-        unlink(pendingPath);
+    ending.store(1);
+    const Slots *t = slots.load();
+    for (size_t i = 0; i < t->n; i++) {
+        Slot &s = t->at[i];
+        int st;
+        while ((st = s.state.load()) == kMaking)
+            ;
+        if (st == kPending)
+            unlink(s.path);
+    }
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -45,15 +82,6 @@ const int kEnding[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGAL
 std::string sysError(const std::string &what)
 {
     return what + ": " + std::strerror(errno);
-}
-
-void setPending(const std::string &path)
-{
-    pending = 0;
-    if (path.size() < sizeof pendingPath) {
-        std::memcpy(pendingPath, path.c_str(), path.size() + 1);
-        pending = 1;
-    }
 }
 
 /* Puts from in place of to, not replacing a file that is there. */
@@ -80,18 +108,40 @@ bool sameFile(const std::string &a, const std::string &b)
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+void endingSignals(sigset_t &set)
+{
+    sigemptyset(&set);
+    for (int sig : kEnding)
+        sigaddset(&set, sig);
+}
+
+void useScratchSlot(size_t slot) { mySlot = slot; }
+
+void reserveScratchSlots(size_t threads)
+{
+    if (slots.load()->n < threads + 1) {
+        /* Whole before the handler can see it, and kept to the end. */
+        Slots *t = new Slots{new Slot[threads + 1], threads + 1};
+        slots.store(t);
+    }
+}
+
 void catchSignals()
 {
     struct sigaction sa, old;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : kEnding)
-        sigaddset(&sa.sa_mask, sig);
+    endingSignals(sa.sa_mask);
     for (int sig : kEnding)
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
             sigaction(sig, &sa, nullptr);
     signal(SIGXFSZ, SIG_IGN);
+}
+
+bool plainTarget(const std::string &target)
+{
+    struct stat st;
+    return target != "-" && (stat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
 }
 
 bool isTerminal(const std::string &target)
@@ -159,21 +209,30 @@ bool Output::open(const std::string &path, bool keep, std::string &err)
     std::string tmpl = dir + base + ".wve-partial-XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
+    Slot &slot = slots.load()->at[mySlot];
     sigset_t all, was;
-    sigemptyset(&all);
-    for (int sig : kEnding)
-        sigaddset(&all, sig);
-    sigprocmask(SIG_BLOCK, &all, &was);   /* no signal between create and record */
+    endingSignals(all);
+    pthread_sigmask(SIG_BLOCK, &all, &was);   /* no signal between create and record */
+    slot.state.store(kMaking);
+    if (ending.load()) {   /* the run is ending: a file made now might be left */
+        slot.state.store(kFree);
+        pthread_sigmask(SIG_SETMASK, &was, nullptr);
+        err = "the run is ending";
+        return false;
+    }
     fd = mkstemp(name.data());
     int unlinked = 0;
     if (fd >= 0) {
         scratch = name.data();
-        if (toStdout)   /* nothing to leave behind */
+        if (toStdout) {   /* nothing to leave behind */
             unlinked = unlink(scratch.c_str()) == 0 ? 0 : errno;
-        else
-            setPending(scratch);
+        } else if (scratch.size() < sizeof slot.path) {
+            std::memcpy(slot.path, scratch.c_str(), scratch.size() + 1);
+            slotUsed = &slot;
+        }
     }
-    sigprocmask(SIG_SETMASK, &was, nullptr);
+    slot.state.store(slotUsed ? kPending : kFree);
+    pthread_sigmask(SIG_SETMASK, &was, nullptr);
     if (fd < 0) {
         err = sysError("cannot create a file in " + (dir.empty() ? std::string(".") : dir));
         return false;
@@ -199,9 +258,7 @@ bool Output::open(const std::string &path, bool keep, std::string &err)
         replacing = true;
     } else {
         /* A new file's usual permissions, not mkstemp's 0600. */
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
+        fchmod(fd, 0666 & ~kUmask);
     }
     return true;
 }
@@ -225,6 +282,13 @@ static bool writeAll(int fd, const void *p, size_t n)
         n -= (size_t)w;
     }
     return true;
+}
+
+void Output::release()
+{
+    if (slotUsed)
+        static_cast<Slot *>(slotUsed)->state.store(kFree);
+    slotUsed = nullptr;
 }
 
 bool Output::write(const void *p, size_t n, std::string &err)
@@ -299,7 +363,7 @@ bool Output::finish(std::string &err)
                               : sysError("cannot put the output in place");
         return false;
     }
-    pending = 0;
+    release();
     scratch.clear();
     return true;
 }
@@ -317,7 +381,7 @@ void Output::abandon()
     if (!scratch.empty()) {
         if (unlink(scratch.c_str()) != 0 && errno != ENOENT)
             report(scratch, sysError("cannot remove the scratch file"));
-        pending = 0;
+        release();
         scratch.clear();
     }
 }

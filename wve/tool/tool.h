@@ -3,6 +3,7 @@
 #ifndef WVE_TOOL_H
 #define WVE_TOOL_H
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,6 +82,8 @@ private:
     bool toStdout = false, noClobber = false;   /* toStdout: written out through sink */
     bool replacing = false;                     /* an older file is replaced: flushed first */
     int fd = -1, sink = 1;
+    void *slotUsed = nullptr;   /* the place where a signal finds the scratch file */
+    void release();
 };
 
 /* A .WVE file open for reading, its size and its header's checks. */
@@ -112,15 +115,29 @@ bool openWve(const std::string &path, bool streams, WveFile &f);
 /* Whether two paths name one file (by any name or link). */
 bool sameFile(const std::string &a, const std::string &b);
 
-/* Installs the handlers that remove the current scratch file on every
+/* Installs the handlers that remove every pending scratch file on each
    signal that ends a process (those ignored at the start stay ignored)
    and then end the run by that signal; ignores SIGXFSZ, so that a write
    past the file size limit fails and is reported. */
 void catchSignals();
 
+/* Places for the pending scratch files of threads 1 .. threads besides
+   the calling one (0), made before those threads start and while no
+   scratch file is pending; each thread names its own (useScratchSlot). */
+void reserveScratchSlots(size_t threads);
+void useScratchSlot(size_t slot);
+
+/* The signals whose default ends the process and that a handler can
+   catch. */
+void endingSignals(sigset_t &set);
+
 /* Whether target ("-": standard output) is a terminal, which takes no
    binary output. */
 bool isTerminal(const std::string &target);
+
+/* Whether target is made as a file: not standard output ("-"), nor a
+   device or FIFO under the name. */
+bool plainTarget(const std::string &target);
 
 /* The outputs of one run, each claimed by its input before any is made:
    no two inputs write one output (names compared ignoring ASCII case, as

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "tool.h"
 
 using namespace wvecore;
@@ -21,9 +23,10 @@ WveFile::~WveFile()
    b, the count of all into size. */
 static bool measureStream(int fd, uint8_t b[kHeaderSize], uint64_t &size)
 {
-    static uint8_t buf[1 << 16];
+    std::vector<uint8_t> kept(1 << 16);
+    uint8_t *buf = kept.data();
     for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
+        ssize_t n = read(fd, buf, kept.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -1,0 +1,171 @@
+/* Batches: threads over the per-file code, the text in the input order. */
+#include "batch.h"
+
+#include <malloc.h>
+#include <sched.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace wvetool {
+
+namespace {
+
+/* What one file said, in the order it said it; a flush of its stream
+   where flush is set. */
+struct Words {
+    FILE *f;
+    std::string text;
+    bool flush;
+};
+using Said = std::vector<Words>;
+
+thread_local Said *kept = nullptr;   /* the file this thread works on, in a batch */
+
+void put(const Said &s)
+{
+    for (auto &w : s)
+        if (w.flush)
+            std::fflush(w.f);
+        else
+            std::fputs(w.text.c_str(), w.f);
+}
+
+}  // namespace
+
+unsigned processors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return (unsigned)CPU_COUNT(&set);
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? (unsigned)n : 1;
+}
+
+bool jobsOption(const char *cmd, const Args &a, unsigned &jobs)
+{
+    const std::string *v = a.last("jobs");
+    if (!v) {
+        jobs = processors();
+        if (jobs > kMaxJobs)
+            jobs = kMaxJobs;
+        return true;
+    }
+    char *end = nullptr;
+    unsigned long n = v->empty() || (*v)[0] < '0' || (*v)[0] > '9' ? 0 : std::strtoul(v->c_str(), &end, 10);
+    if (n < 1 || n > kMaxJobs || *end) {
+        usageError(cmd, "-j takes a number of jobs from 1 to " + std::to_string(kMaxJobs) + ", not '" + *v + "'");
+        return false;
+    }
+    jobs = (unsigned)n;
+    return true;
+}
+
+void say(FILE *f, const std::string &text)
+{
+    if (kept)
+        kept->push_back({f, text, false});
+    else
+        std::fputs(text.c_str(), f);
+}
+
+void sayFlush(FILE *f)
+{
+    if (kept)
+        kept->push_back({f, std::string(), true});
+    else
+        std::fflush(f);
+}
+
+void runBatch(size_t n, unsigned jobs, const std::function<bool(size_t)> &serial,
+              const std::function<void(size_t)> &job)
+{
+    /* What one file frees is kept for the next: given back to the system
+       and faulted in again, it costs a short file more than its
+       conversion does, and the faults of several threads wait on each
+       other. */
+#if defined(M_TRIM_THRESHOLD) && defined(M_MMAP_THRESHOLD)
+    if (n > 1) {
+        mallopt(M_MMAP_THRESHOLD, 8 << 20);
+        mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    }
+#endif
+    size_t parallel = 0;
+    for (size_t i = 0; i < n; i++)
+        parallel += !serial(i);
+    if (jobs > parallel)
+        jobs = (unsigned)parallel;
+    if (jobs <= 1) {
+        for (size_t i = 0; i < n; i++)
+            job(i);
+        return;
+    }
+
+    std::vector<Said> said(n);
+    std::vector<char> done(n, 0);
+    std::mutex m;
+    std::condition_variable cv;
+    std::atomic<size_t> next{0};
+    auto work = [&](size_t slot) {
+        useScratchSlot(slot);
+        for (;;) {
+            size_t i = next.fetch_add(1);
+            if (i >= n)
+                break;
+            if (serial(i))
+                continue;
+            kept = &said[i];
+            job(i);
+            kept = nullptr;
+            std::lock_guard<std::mutex> g(m);
+            done[i] = 1;
+            cv.notify_one();
+        }
+    };
+
+    /* The workers never take a signal that ends the run: this thread
+       does, and its handler waits for no scratch file of theirs to be
+       half made. */
+    reserveScratchSlots(jobs);
+    sigset_t ending, was;
+    endingSignals(ending);
+    pthread_sigmask(SIG_BLOCK, &ending, &was);
+    std::vector<std::thread> workers;
+    try {
+        for (unsigned k = 0; k < jobs; k++)
+            workers.emplace_back(work, (size_t)k + 1);
+    } catch (const std::system_error &) {
+        /* fewer threads than asked; with none, this one does it all */
+    }
+    pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    if (workers.empty()) {
+        for (size_t i = 0; i < n; i++)
+            job(i);
+        return;
+    }
+
+    for (size_t i = 0; i < n; i++) {
+        if (serial(i)) {
+            job(i);
+            continue;
+        }
+        {
+            std::unique_lock<std::mutex> g(m);
+            cv.wait(g, [&] { return done[i] != 0; });
+        }
+        put(said[i]);
+        Said().swap(said[i]);
+    }
+    for (auto &t : workers)
+        t.join();
+}
+
+}  // namespace wvetool
