@@ -226,14 +226,19 @@ static int checkTarget(void)
 {
     K_INFO info;
     void *h;
-    SINT ret = k_open(&h, wveFileName, K_OPEN_EXISTING | K_ACC_UPDATE);
+    SINT ret = k_replace(nullptr, wveFileName);
 
+    if (ret == 1)
+        return 0;                  /* nothing under the name: a new file */
     if (ret == 0) {
-        k_close(h);
-        return 0;
+        ret = k_open(&h, wveFileName, K_OPEN_EXISTING | K_ACC_UPDATE);
+        if (ret == 0) {
+            k_close(h);
+            return 0;
+        }
+        if (ret == K_ERR_NOFILE && (ret = k_replace(nullptr, wveFileName)) >= 0)
+            return 0;
     }
-    if (ret == K_ERR_NOFILE && (ret = k_replace(nullptr, wveFileName)) == 0)
-        return 0;
     /* Refused for writing: a device when it cannot even be read as a
        file, the input when it can. */
     if (ret == K_ERR_DENIED && k_finfo(wveFileName, &info) == 0 &&

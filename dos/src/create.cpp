@@ -7,7 +7,25 @@
 #include "dos_files.h"
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <unistd.h>
+
+/* The file the last create made, and its name as given. */
+static struct {
+    DosWindow window;
+    int handle = -1, fd;
+    char name[DOS_NAMEMAX];
+} made;
+
+int dos_made_through(const void *p)
+{
+    const char *name = (const char *)p;
+    DosHandle *h = made.handle >= 0 ? dos_handle((unsigned)made.handle) : nullptr;
+    if (h == nullptr || name == nullptr || h->fd != made.fd || !dos_window_holds(&made.window) ||
+        strncmp(name, made.name, DOS_NAMEMAX) != 0)
+        return -1;
+    return made.handle;
+}
 
 static int create(DOS_REGS *r, int fresh)
 {
@@ -49,7 +67,7 @@ static int create(DOS_REGS *r, int fresh)
         e = fchmod(fd, st.st_mode & 07555) != 0 ? dos_errno(errno) : 0;
     if (e == 0 && !dev)
         e = dos_attr_keep(n.host, &st, attr | DOS_A_ARCH);
-    int h = e ? -1 : dos_handle_take(fd, DOS_ACCESS_BOTH, dir, leaf);
+    int h = e ? -1 : dos_handle_take(fd, DOS_ACCESS_BOTH, dir, leaf, &st);
     if (h < 0) {
         close(fd);
         if (!n.found)
@@ -57,7 +75,16 @@ static int create(DOS_REGS *r, int fresh)
         close(dir);
         return e ? e : DOS_E_TOOMANY;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fcntl(fd, F_SETFL, 0);     /* the open's only status flag was O_NONBLOCK */
+    dos_names_made(leaf);
+    made.handle = -1;
+    size_t nl = strnlen((const char *)r->ds, DOS_NAMEMAX);
+    if (!dev && S_ISREG(st.st_mode) && nl < DOS_NAMEMAX) {
+        memcpy(made.name, r->ds, nl + 1);
+        made.handle = h;
+        made.fd = fd;
+        dos_window_take(&made.window);
+    }
     r->ax = (uint16_t)h;
     return 0;
 }

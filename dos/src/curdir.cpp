@@ -14,6 +14,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static int decided;
@@ -42,9 +43,58 @@ static int representable(const char *p)
 const char *dos_workdir(void)
 {
     static char path[PATH_MAX];
+    static DosWindow read;
+    static int have;
+    if (have && dos_window_holds(&read))
+        return path;
+    have = 0;
     if (getcwd(path, sizeof path) == nullptr || path[0] != '/')
         return nullptr;
+    have = 1;
+    dos_window_take(&read);
     return path;
+}
+
+/* Whether directory dir (a host path ending in '/') holds an entry in
+   another case of the component p (len bytes) that sorts before it, and
+   so before it for the component's DOS form, whose capitals sort first:
+   1 when one does, 0 when none does, -1 when there are more such cases
+   than looking at them one by one costs less than a listing (PROBES). */
+#define PROBES 4
+static int earlierCase(const char *dir, const char *p, size_t len)
+{
+    char path[DOS_HOSTMAX];
+    size_t dl = strlen(dir), at[8];
+    unsigned k = 0, n = 0;
+    for (size_t i = 0; i < len; i++)
+        if ((p[i] >= 'a' && p[i] <= 'z') || (p[i] >= 'A' && p[i] <= 'Z')) {
+            if (k == 8)
+                return -1;
+            at[k++] = i;
+        }
+    if (dl + len + 1 > sizeof path)
+        return -1;
+    memcpy(path, dir, dl);
+    path[dl + len] = '\0';
+    for (int pass = 0; pass < 2; pass++) {
+        for (unsigned m = 0; m < 1u << k; m++) {
+            memcpy(path + dl, p, len);
+            for (unsigned b = 0; b < k; b++) {
+                char c = (char)dos_upper((unsigned char)p[at[b]]);
+                path[dl + at[b]] = (m >> b) & 1 ? (char)(c + 32) : c;
+            }
+            if (memcmp(path + dl, p, len) >= 0)
+                continue;
+            struct stat st;
+            if (pass == 0)
+                n++;
+            else if (lstat(path, &st) == 0)
+                return 1;
+        }
+        if (pass == 0 && n > PROBES)
+            return -1;
+    }
+    return 0;
 }
 
 /* Whether the DOS form of the working directory, its components in
@@ -63,8 +113,19 @@ static int findsItself(const char *p)
         for (size_t i = 0; i < len; i++)
             comp[i] = (char)dos_upper((unsigned char)p[i]);
         comp[len] = '\0';
-        if (dos_match(dir, comp, hit, sizeof hit) != 1 || strncmp(hit, p, len) != 0 || hit[len] != '\0')
+        int earlier = earlierCase(dir, p, len);
+        if (earlier > 0)
             return 0;
+        if (earlier < 0) {
+            /* (a component in capitals is there as given: the look finds it) */
+            int given = strncmp(comp, p, len) == 0;
+            if (dos_match(dir, comp, hit, sizeof hit, given) != 1 || strncmp(hit, p, len) != 0 ||
+                hit[len] != '\0')
+                return 0;
+        }
+        memcpy(hit, p, len);
+        hit[len] = '\0';
+        dos_names_found(dir, comp, hit);
         memcpy(dir + used, p, len);
         used += len;
         dir[used++] = '/';
@@ -96,6 +157,7 @@ void dos_drives_start(void) { decide(); }
 
 void dos_drives_forget(void)
 {
+    dos_names_forget();
     if (rootFd >= 0)
         close(rootFd);
     rootFd = -1;

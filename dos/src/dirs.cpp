@@ -24,6 +24,7 @@ int dos_fn_mkdir(DOS_REGS *r)
         return e;
     if (n.entry)
         return DOS_E_ACCESS;
+    dos_names_forget();
     return mkdir(n.host, 0777) == 0 ? 0 : dos_errno(errno);
 }
 
@@ -45,6 +46,7 @@ int dos_fn_rmdir(DOS_REGS *r)
         return e;
     if (dos_drive_iscurrent(&n.st))
         return DOS_E_CURDIR;  /* a current directory */
+    dos_names_forget();
     if (rmdir(n.host) == 0)
         return 0;
     return errno == ENOENT || errno == ENOTDIR ? DOS_E_NOPATH : DOS_E_ACCESS;
@@ -85,6 +87,7 @@ int dos_fn_chdir(DOS_REGS *r)
         return e;
     if (dos_drive_d())
         return keepDir(n);
+    dos_names_forget();
     int back = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (chdir(n.host) != 0)
         e = DOS_E_NOPATH;
@@ -94,6 +97,7 @@ int dos_fn_chdir(DOS_REGS *r)
         e = DOS_E_NOPATH;
     if (back >= 0)
         close(back);
+    dos_names_forget();        /* the working directory read meanwhile */
     return e;
 }
 

@@ -57,8 +57,10 @@ int dos_handle_free(void);
 /* Take the lowest free handle for fd: the handle, or -1 when the table
    is full or fd cannot be examined (the caller then closes fd and dirfd).
    dirfd (or -1) and leaf are the directory and the name the file was
-   opened through; the handle owns dirfd from here on. */
-int dos_handle_take(int fd, int access, int dirfd = -1, const char *leaf = "");
+   opened through; the handle owns dirfd from here on. st, when given,
+   is fd's fstat. */
+int dos_handle_take(int fd, int access, int dirfd = -1, const char *leaf = "",
+                    const struct stat *st = nullptr);
 
 /* Give up the entry of h: its held directory is closed, the file's
    descriptor is left to the caller. */
@@ -141,15 +143,67 @@ int dos_name_found(const void *p, DosName *n);
    directory) that the component comp names ignoring case (match.cpp):
    exact case wins, else the first in byte order. Copies the entry's name into out
    (same length as comp) and returns 1, or returns 0 when none matches,
-   or minus the host error when the directory cannot be listed. */
-int dos_match(const char *dir, const char *comp, char *out, size_t outsz);
+   or minus the host error when the directory cannot be listed. asGiven
+   0, for a comp in capitals, skips the look for it as given where a
+   listing will answer anyway. */
+int dos_match(const char *dir, const char *comp, char *out, size_t outsz, int asGiven = 1);
 
 /* The same with dir relative to the directory open as dirfd (AT_FDCWD
    for the working directory). */
 int dos_matchat(int dirfd, const char *dir, const char *comp, char *out, size_t outsz);
 
+/* The lookup of dos_matchat, telling more: *entry is the entry when comp
+   was found as given (st_mode 0 otherwise), *gone set when directory dir
+   itself is not there; asGiven as for dos_match. */
+int dos_lookup(int dirfd, const char *dir, const char *comp, char *out, size_t outsz,
+               struct stat *entry, int *gone, int asGiven);
+
 /* The count of directory listings dos_match has read (dos_test_listings). */
 extern unsigned long dos_listings;
+
+/* A host call begins (the dispatcher's, and the thin read and write
+   path's); quiet: one that tells the process nothing of the files (the
+   version, the process's mark, the DTA, the vectors, the current drive,
+   the country). */
+void dos_call_begins(int quiet);
+
+/* The moment something was found, and whether it may still stand for
+   what is there (match.cpp): in the same call, and in the next one when
+   only quiet calls came between, within a millisecond, with no
+   interruption noted and no change of this process's since. A listing
+   read in one call so answers the next, and so do the working directory
+   and the name of the file a create has just made. */
+struct DosWindow {
+    unsigned long call, changes;
+    long long at;
+    int noted;
+};
+void dos_window_take(DosWindow *w);
+int dos_window_holds(const DosWindow *w);
+
+/* This process changed an entry of a directory, or its working
+   directory: nothing found before stands for what is there now. */
+void dos_listings_changed(void);
+
+/* The handle through which the previous call made the file named at p
+   (a create of exactly that name), while what it found stands; else -1
+   (create.cpp). */
+int dos_made_through(const void *p);
+
+/* The scratch file's record takes over dirfd, a handle's directory it
+   shares, when the handle goes: 1, or 0 when it shares none (the caller
+   closes dirfd then; scratch.cpp). */
+int dos_scratch_adopt(int dirfd);
+
+/* The directories a run resolved (names.cpp): dos_names_found keeps
+   that component comp of the directory at host path parent leads to the
+   directory hit; dos_names_made drops what an entry this process made
+   under the name leaf may change; dos_names_forget drops all, for a
+   change of the working directory or of directories. Both count as
+   dos_listings_changed. */
+void dos_names_found(const char *parent, const char *comp, const char *hit);
+void dos_names_made(const char *leaf);
+void dos_names_forget(void);
 
 /* Whether a and b are one name but for the case of their letters. */
 int dos_samename(const char *a, const char *b);

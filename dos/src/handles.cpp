@@ -19,11 +19,15 @@ DosHandle *dos_handle(unsigned h)
     return &table[h];
 }
 
-int dos_handle_take(int fd, int access, int dirfd, const char *leaf)
+int dos_handle_take(int fd, int access, int dirfd, const char *leaf, const struct stat *known)
 {
     struct stat st;
     size_t len = strlen(leaf);
-    if (fstat(fd, &st) != 0 || len >= DOS_NAMEMAX)
+    if (known)
+        st = *known;
+    else if (fstat(fd, &st) != 0)
+        return -1;
+    if (len >= DOS_NAMEMAX)
         return -1;
     for (int h = 0; h < DOS_HANDLES; h++) {
         if (table[h].used)
@@ -38,7 +42,7 @@ int dos_handle_take(int fd, int access, int dirfd, const char *leaf)
 
 void dos_handle_release(DosHandle *h)
 {
-    if (h->dirfd >= 0)
+    if (h->dirfd >= 0 && !dos_scratch_adopt(h->dirfd))
         close(h->dirfd);
     *h = DosHandle{};
 }

@@ -70,6 +70,18 @@ static int controlled(uint8_t ah)
     return dos_controls ? dos_controls->outcome(ah) : -1;
 }
 
+/* Whether function ah tells the process nothing of the files. */
+static int quiet(uint8_t ah)
+{
+    switch (ah) {
+    case DOS_FN_CURDISK: case DOS_FN_SETDTA: case DOS_FN_SETVEC: case DOS_FN_GETDTA:
+    case DOS_FN_VERSION: case DOS_FN_GETVEC: case DOS_FN_COUNTRY: case DOS_FN_GETPSP:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 /* A routine's result as the call ends with it: 0 or a host error. */
 static int settle(int e)
 {
@@ -80,6 +92,7 @@ extern "C" int dos_rw(uint8_t ah, uint16_t handle, void *buf, uint16_t count, ui
 {
     int e = controlled(ah);
 
+    dos_call_begins(0);
     *done = 0;
     if (e < 0) {
         if (ah == DOS_FN_READ)
@@ -97,6 +110,7 @@ extern "C" void dos_int21(DOS_REGS *r)
     uint8_t ah = (uint8_t)(r->ax >> 8);
     int e = controlled(ah);
 
+    dos_call_begins(quiet(ah));
     if (e < 0) {
         switch (ah) {
         case DOS_FN_KEYIN:     e = dos_fn_keyin(r); break;

@@ -27,7 +27,8 @@ int dos_fn_lseek(DOS_REGS *r)
         pos = mode == 0 ? (long long)raw : base + (int32_t)raw;
         if (pos < 0 || pos > 0xFFFFFFFFLL)
             return DOS_E_SEEK;
-        if (lseek(h->fd, (off_t)pos, SEEK_SET) < 0)
+        /* (a move by nothing from the position or the end is there) */
+        if ((mode == 0 || pos != base) && lseek(h->fd, (off_t)pos, SEEK_SET) < 0)
             return dos_errno(errno);
     }
     r->ax = (uint16_t)pos;

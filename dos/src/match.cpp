@@ -1,7 +1,8 @@
 /* The case-insensitive match of one name component in a directory: the
    name as given first, then in a kept listing of its directory, else in
    its other cases one by one where that costs less than a listing, else
-   in a listing read now.
+   in a listing read now. A listing read in one call may also answer the
+   next (the recent listing, below).
 
    A lookup must see every change of the directory, so a listing is kept
    only once the directory is older than its time stamps resolve; a
@@ -9,6 +10,7 @@
    does, so its listing (findcache.cpp) is kept while the stamps stay the
    same, however recent the last change. */
 #include "dos_files.h"
+#include "dos_sig.h"
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -60,35 +62,43 @@ static int settled(const struct stat *st, const struct timespec &now)
 }
 
 /* Read the names of directory where (relative to at, described by st)
-   into l: 0, or the host error. */
+   into l: 0, or the host error. The entries are read straight from the
+   directory, in pieces of LISTBUF bytes. */
+#define LISTBUF 32768
 static int readNames(int at, const char *where, const struct stat *st, Listing *l)
 {
     int fd = openat(at, where, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *d = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (d == nullptr) {
-        int err = errno;
-        if (fd >= 0)
-            close(fd);
-        return dos_direrrno(err);
+    if (fd < 0)
+        return dos_direrrno(errno);
+    static char *raw;
+    if (raw == nullptr && (raw = (char *)malloc(LISTBUF)) == nullptr) {
+        close(fd);
+        return DOS_E_MEMORY;
     }
     dos_listings++;
     size_t cap = 4096, size = 0;
     char *buf = (char *)malloc(cap);
-    struct dirent *e;
-    while (buf != nullptr && (e = readdir(d)) != nullptr) {
-        size_t n = strlen(e->d_name) + 1;
-        if (size + n > cap) {
-            char *b = (char *)realloc(buf, cap = (size + n) * 2);
-            if (b == nullptr)
-                free(buf);
-            buf = b;
-            if (b == nullptr)
-                break;
+    while (buf != nullptr) {
+        ssize_t got = getdents64(fd, raw, LISTBUF);
+        if (got <= 0)
+            break;              /* the end, or as far as it can be read */
+        for (ssize_t off = 0; off < got && buf != nullptr;) {
+            const struct dirent64 *e = (const struct dirent64 *)(raw + off);
+            off += e->d_reclen;
+            size_t n = strlen(e->d_name) + 1;
+            if (size + n > cap) {
+                char *b = (char *)realloc(buf, cap = (size + n) * 2);
+                if (b == nullptr)
+                    free(buf);
+                buf = b;
+                if (b == nullptr)
+                    break;
+            }
+            memcpy(buf + size, e->d_name, n);
+            size += n;
         }
-        memcpy(buf + size, e->d_name, n);
-        size += n;
     }
-    closedir(d);
+    close(fd);
     if (buf == nullptr)
         return DOS_E_MEMORY;
     l->dev = st->st_dev;
@@ -113,10 +123,92 @@ static const Listing *keptListing(const struct stat *st)
     return nullptr;
 }
 
+/* What this process found may stand for what is there now, in the same
+   call and in the next one begun within WINDOW_NS, when no call between
+   could have let the process learn of a change made since (a quiet one,
+   dos_call_begins), no interruption has been noted and the process has
+   changed no directory meanwhile (dos_listings_changed): what another
+   process changed since then might as well have been changed after that
+   call, since nothing this process did can tell the two apart. (A change
+   made beside the host, by this process itself, is not seen then: it
+   looks to the host as one made by another process at the same time.)
+   The start counts as a call of its own. */
+#define WINDOW_NS 1000000LL
+static unsigned long calls = 1, lastLoud, changes;
+static int lastQuiet;
+
+static long long monoNow(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return nanos(t);
+}
+
+void dos_call_begins(int quiet)
+{
+    if (!lastQuiet)
+        lastLoud = calls;
+    calls++;
+    lastQuiet = quiet;
+}
+
+void dos_window_take(DosWindow *w)
+{
+    w->call = calls;
+    w->changes = changes;
+    w->at = monoNow();
+    w->noted = dos_sig_noted();
+}
+
+int dos_window_holds(const DosWindow *w)
+{
+    return lastLoud <= w->call && w->changes == changes && dos_sig_noted() == w->noted &&
+           monoNow() - w->at < WINDOW_NS;
+}
+
+/* The last listing read that the rule above does not keep: it stands for
+   its directory while the window it was read in holds. */
+static Listing recent;
+static DosWindow recentWindow;
+
+static void keepRecent(Listing *l)
+{
+    free(recent.names);
+    recent = *l;
+    l->names = nullptr;
+    dos_window_take(&recentWindow);
+}
+
+static void dropRecent(void)
+{
+    free(recent.names);
+    recent.names = nullptr;
+}
+
+/* Whether the recent listing may stand for its directory now. */
+static int recentLive(void)
+{
+    if (recent.names == nullptr)
+        return 0;
+    if (!dos_window_holds(&recentWindow)) {
+        dropRecent();
+        return 0;
+    }
+    return 1;
+}
+
+/* The recent listing where it stands for the directory st now. */
+static const Listing *recentListing(const struct stat *st)
+{
+    if (!recentLive() || recent.dev != st->st_dev || recent.ino != st->st_ino)
+        return nullptr;
+    return &recent;
+}
+
 /* The listing of directory where (described by st), read now: kept when
    it will stay correct (replacing an older one of the directory, or the
-   least recently used), else *fresh holds it for the caller to free.
-   Returns null with *err the host error. */
+   least recently used), else the recent listing. Returns null with *err
+   the host error. */
 static const Listing *readListing(int at, const char *where, const struct stat *st,
                                   Listing *fresh, int *err)
 {
@@ -134,8 +226,10 @@ static const Listing *readListing(int at, const char *where, const struct stat *
     fresh->names = nullptr;
     if ((*err = readNames(at, where, st, fresh)) != 0)
         return nullptr;
-    if (!settled(st, now))
-        return fresh;
+    if (!settled(st, now)) {
+        keepRecent(fresh);
+        return &recent;
+    }
     free(old->names);
     *old = *fresh;
     old->used = ++ticks;
@@ -171,7 +265,7 @@ static unsigned letters(const char *comp, size_t at[PROBE_MOST])
    the order of the bytes: the first that exists is the one a listing
    would pick. */
 static int probeCases(int dirfd, char *path, size_t dl, const char *comp, const size_t *at,
-                      unsigned k, char *out)
+                      unsigned k, char *out, int given)
 {
     struct stat st;
     size_t cl = strlen(comp);
@@ -180,7 +274,7 @@ static int probeCases(int dirfd, char *path, size_t dl, const char *comp, const 
             char c = (char)dos_upper((unsigned char)comp[at[b]]);
             path[dl + at[b]] = (m >> (k - 1 - b)) & 1 ? (char)(c + 32) : c;
         }
-        if (memcmp(path + dl, comp, cl) != 0 &&
+        if ((given || memcmp(path + dl, comp, cl) != 0) &&
             fstatat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             memcpy(out, path + dl, cl + 1);
             return 1;
@@ -189,36 +283,49 @@ static int probeCases(int dirfd, char *path, size_t dl, const char *comp, const 
     return 0;
 }
 
-int dos_match(const char *dir, const char *comp, char *out, size_t outsz)
-{
-    return dos_matchat(AT_FDCWD, dir, comp, out, outsz);
-}
-
-int dos_matchat(int dirfd, const char *dir, const char *comp, char *out, size_t outsz)
+int dos_lookup(int dirfd, const char *dir, const char *comp, char *out, size_t outsz,
+               struct stat *entry, int *gone, int asGiven)
 {
     size_t dl = strlen(dir), cl = strlen(comp), places[PROBE_MOST];
     char path[DOS_HOSTMAX];
     struct stat st;
+    entry->st_mode = 0;
+    *gone = 0;
     if (cl + 1 > outsz || dl + cl + 1 > sizeof path)
         return 0;
     memcpy(path, dir, dl);
     memcpy(path + dl, comp, cl + 1);
-    if (fstatat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    const char *where = dl ? dir : ".";
+    const Listing *l = nullptr;
+    int haveDir = 0;
+    if (recentLive()) {
+        /* the recent listing may answer: the directory first */
+        if (fstatat(dirfd, where, &st, 0) != 0) {
+            *gone = errno == ENOENT || errno == ENOTDIR;
+            return *gone ? 0 : -dos_errno(errno);
+        }
+        haveDir = 1;
+        l = recentListing(&st);
+    }
+    if (l == nullptr && asGiven && fstatat(dirfd, path, entry, AT_SYMLINK_NOFOLLOW) == 0) {
         memcpy(out, comp, cl + 1);
         return 1;
     }
-    const char *where = dl ? dir : ".";
-    if (fstatat(dirfd, where, &st, 0) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? 0 : -dos_errno(errno);
-    Listing fresh;
-    const Listing *l = keptListing(&st);
+    entry->st_mode = 0;
+    if (!haveDir && fstatat(dirfd, where, &st, 0) != 0) {
+        *gone = errno == ENOENT || errno == ENOTDIR;
+        return *gone ? 0 : -dos_errno(errno);
+    }
+    if (l == nullptr)
+        l = keptListing(&st);
     if (l == nullptr) {
         unsigned k = letters(comp, places);
         /* (a directory that cannot be listed fails as it always did) */
         if (st.st_size > 4096 && k <= PROBE_MOST && ((off_t)PROBE_BYTES << k) < st.st_size &&
             faccessat(dirfd, where, R_OK, 0) == 0)
-            return probeCases(dirfd, path, dl, comp, places, k, out);
+            return probeCases(dirfd, path, dl, comp, places, k, out, !asGiven);
         int err;
+        Listing fresh;
         if ((l = readListing(dirfd, where, &st, &fresh, &err)) == nullptr)
             return err == DOS_E_NOPATH ? 0 : -err;
     }
@@ -227,11 +334,34 @@ int dos_matchat(int dirfd, const char *dir, const char *comp, char *out, size_t 
         const char *name = l->names + at;
         if (!dos_samename(name, comp))
             continue;
+        if (strcmp(name, comp) == 0) {
+            memcpy(out, name, cl + 1);
+            return 1;           /* the case given wins */
+        }
         if (!found || strcmp(name, out) < 0)
             memcpy(out, name, cl + 1);
         found = 1;
     }
-    if (l == &fresh)
-        free(fresh.names);
     return found;
 }
+
+int dos_match(const char *dir, const char *comp, char *out, size_t outsz, int asGiven)
+{
+    struct stat entry;
+    int gone;
+    return dos_lookup(AT_FDCWD, dir, comp, out, outsz, &entry, &gone, asGiven);
+}
+
+int dos_matchat(int dirfd, const char *dir, const char *comp, char *out, size_t outsz)
+{
+    struct stat entry;
+    int gone;
+    return dos_lookup(dirfd, dir, comp, out, outsz, &entry, &gone, 1);
+}
+
+void dos_listings_changed(void)
+{
+    changes++;
+    dropRecent();
+}
+

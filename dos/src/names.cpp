@@ -1,9 +1,14 @@
 /* DOS names to host paths. Drive C: is the host's root, D: (where it
    exists) the working directory as it was at start; a name without a
    leading backslash starts in its drive's current directory. Components
-   are matched ignoring case, one directory at a time (match.cpp). */
+   are matched ignoring case, one directory at a time (match.cpp). A
+   directory on the way is resolved once per run: its host name is kept
+   until this process changes what a name may lead to, and found again
+   should it have gone. */
 #include "dos_files.h"
+#include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 
 static int isSep(int c) { return c == '\\' || c == '/'; }
 
@@ -19,6 +24,59 @@ static int onlyDots(const char *c, size_t len)
     while (i < len && c[i] == '.')
         i++;
     return i == len && len > 2;
+}
+
+/* The directories resolved in this run: the host name a component of a
+   DOS name led to from its parent's host path (the key as the resolution
+   builds it). An entry stands for the directory it found until this
+   process makes, renames or removes a directory, makes an entry of that
+   component's name, or changes its working directory; another process's
+   change shows where the directory has gone (it is then looked up
+   again), not where a directory of another case appears beside it, so
+   that the names of one run keep to the directories it started in. */
+#define RESOLVED 16
+struct Resolved {
+    char parent[DOS_HOSTMAX];
+    char comp[DOS_NAMEMAX];
+    char hit[DOS_NAMEMAX];
+};
+static Resolved resolved[RESOLVED];
+static unsigned resolvedUsed, resolvedNext;
+
+void dos_names_forget(void)
+{
+    resolvedUsed = resolvedNext = 0;
+    dos_listings_changed();
+}
+
+void dos_names_made(const char *leaf)
+{
+    dos_listings_changed();
+    for (unsigned i = 0; i < resolvedUsed; i++)
+        if (dos_samename(resolved[i].comp, leaf))
+            resolved[i].parent[0] = '\0';    /* no host path is empty */
+}
+
+void dos_names_found(const char *parent, const char *comp, const char *hit)
+{
+    size_t pl = strlen(parent), cl = strlen(comp);
+    if (pl == 0 || pl >= DOS_HOSTMAX || cl >= DOS_NAMEMAX)
+        return;
+    Resolved &r = resolved[resolvedNext];
+    memcpy(r.parent, parent, pl + 1);
+    memcpy(r.comp, comp, cl + 1);
+    memcpy(r.hit, hit, cl + 1);
+    resolvedNext = (resolvedNext + 1) % RESOLVED;
+    if (resolvedUsed < RESOLVED)
+        resolvedUsed++;
+}
+
+static const char *resolvedDir(const char *parent, const char *comp)
+{
+    for (unsigned i = 0; i < resolvedUsed; i++)
+        if (strcmp(resolved[i].comp, comp) == 0 && strcmp(resolved[i].parent, parent) == 0)
+            return resolved[i].hit;
+    return nullptr;
 }
 
 /* Append text of length len to the host path at *used; 0 or -1 when it
@@ -46,7 +104,10 @@ static int startDir(DosName *n, size_t *used, unsigned drive)
     return 0;
 }
 
-int dos_name(const void *p, DosName *n, int flags)
+/* dos_name, with the directories this run resolved (fresh 0), or each
+   one looked up now (fresh 1); *reused set when one of them was taken.
+   -1: one taken has gone. */
+static int resolve(const void *p, DosName *n, int flags, int fresh, int *reused)
 {
     const char *s = (const char *)p;
     size_t len = s ? strnlen(s, DOS_NAMEMAX) : DOS_NAMEMAX;
@@ -96,6 +157,7 @@ int dos_name(const void *p, DosName *n, int flags)
             n->leaf = used;
             if (used == 0)
                 put(n, &used, ".", 1);
+            /* (the stat below tells a directory gone on the way too) */
             n->found = n->entry = stat(n->host, &n->st) == 0;
             return n->found ? 0 : DOS_E_NOPATH;
         }
@@ -129,26 +191,69 @@ int dos_name(const void *p, DosName *n, int flags)
             comp[--kept] = '\0';       /* "NAME." is NAME without an extension */
         if (kept == 0)
             return last ? bad : DOS_E_NOPATH;
-        int m = (wild || dots) ? 0 : dos_match(n->host, comp, hit, sizeof hit);
+        const char *known = !fresh && !last && !wild && !dots ? resolvedDir(n->host, comp) : nullptr;
+        struct stat st;
+        int m = 0, gone = 0;
+        st.st_mode = 0;
+        if (known) {
+            memcpy(hit, known, kept + 1);
+            m = 1;
+            *reused = 1;
+        } else if (!wild && !dots) {
+            m = dos_lookup(AT_FDCWD, n->host, comp, hit, sizeof hit, &st, &gone, 1);
+        } else if (last && wild && *reused && stat(used ? n->host : ".", &st) != 0) {
+            gone = 1;
+        }
+        if (gone && *reused)
+            return -1;
         if (m < 0)
             return -m;
         int hitFound = !wild && (dots || m);
+        size_t at = used;
         if (put(n, &used, hitFound && !dots ? hit : comp, kept) != 0)
             return DOS_E_NOPATH;
+        /* found as given, and no link: the entry is the one looked at */
+        int seen = m == 1 && st.st_mode != 0 && !S_ISLNK(st.st_mode);
         if (last) {
             n->wild = wild;
             n->entry = hitFound;
-            n->found = hitFound && stat(n->host, &n->st) == 0;
+            if (seen)
+                n->st = st;
+            n->found = hitFound && (seen || stat(n->host, &n->st) == 0);
             return dots && !n->found ? DOS_E_NOPATH : 0;
         }
-        struct stat st;
-        if (!hitFound || stat(n->host, &st) != 0 || !S_ISDIR(st.st_mode))
+        if (!hitFound)
             return DOS_E_NOPATH;
+        if (!known) {
+            if (!seen && stat(n->host, &st) != 0)
+                return DOS_E_NOPATH;
+            if (!S_ISDIR(st.st_mode))
+                return DOS_E_NOPATH;
+            if (!dots) {
+                char c = n->host[at];
+                n->host[at] = '\0';
+                dos_names_found(n->host, comp, hit);
+                n->host[at] = c;
+            }
+        }
         if (put(n, &used, "/", 1) != 0)
             return DOS_E_NOPATH;
         s += cl + 1;
         len -= cl + 1;
     }
+}
+
+int dos_name(const void *p, DosName *n, int flags)
+{
+    int reused = 0;
+    int e = resolve(p, n, flags, 0, &reused);
+    if (e == -1) {
+        /* a directory this run resolved has gone: look again */
+        dos_names_forget();
+        reused = 0;
+        e = resolve(p, n, flags, 1, &reused);
+    }
+    return e;
 }
 
 int dos_name_found(const void *p, DosName *n)

@@ -52,8 +52,8 @@ int dos_fn_open(DOS_REGS *r)
             close(dir);
         return DOS_E_ACCESS;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    int h = dos_handle_take(fd, (int)access, dir, n.host + n.leaf);
+    fcntl(fd, F_SETFL, 0);     /* the open's only status flag was O_NONBLOCK */
+    int h = dos_handle_take(fd, (int)access, dir, n.host + n.leaf, &st);
     if (h < 0) {
         close(fd);
         if (dir >= 0)

@@ -20,5 +20,6 @@ int dos_fn_rename(DOS_REGS *r)
         return DOS_E_ACCESS;
     if (to.drive != from.drive)
         return DOS_E_DEVICE;
+    dos_names_forget();
     return rename(from.host, to.host) == 0 ? 0 : dos_wrerrno(errno);
 }

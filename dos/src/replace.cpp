@@ -4,7 +4,8 @@
 
    AL = 00h: whether the file named at DS:DX could be replaced: error 5
    for a symbolic link that leads nowhere (a create through it would make
-   a file the user never named), else success.
+   a file the user never named), else success with CX 1 when nothing is
+   under the name in any case, 0 when an entry is.
 
    AL = 01h: put the file of handle BX in place of the name at DS:DX (a
    last component alone, matched ignoring case) in the directory the file
@@ -38,18 +39,25 @@ static int canReplace(DOS_REGS *r)
     int e = dos_name(r->ds, &n, DOS_NAME_NEW);
     if (e)
         return e;
-    return n.entry && !n.found ? DOS_E_ACCESS : 0;
+    if (n.entry && !n.found)
+        return DOS_E_ACCESS;
+    r->cx = n.entry ? 0 : 1;
+    return 0;
 }
 
 /* Follows the symbolic links from the entry leaf of directory *dir (not
    owned by the caller when *owned is 0) to the entry they lead to: *dir
    and leaf then name it, *st is that entry, and the result is 1 when it
-   exists, 0 when the name is free, or minus the host error. */
+   exists, 0 when the name is free, or minus the host error. *st holds
+   the entry leaf already when its st_mode is not 0. */
 static int follow(int *dir, int *owned, char *leaf, size_t leafsz, struct stat *st)
 {
     for (int i = 0;; i++) {
-        if (fstatat(*dir, leaf, st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (i == 0 && st->st_mode != 0) {
+            /* looked at already */
+        } else if (fstatat(*dir, leaf, st, AT_SYMLINK_NOFOLLOW) != 0) {
             return errno == ENOENT ? (i ? -DOS_E_ACCESS : 0) : -dos_errno(errno);
+        }
         if (!S_ISLNK(st->st_mode))
             return 1;
         if (i == LINKS_MOST)
@@ -164,14 +172,16 @@ static int replace(DosHandle *h, const char *name)
         return DOS_E_NOFILE;
     if (len > 1 && leaf[len - 1] == '.')
         leaf[--len] = '\0';            /* "NAME." is NAME without an extension */
-    int m = dos_matchat(h->dirfd, "", leaf, hit, sizeof hit);
+    struct stat old;
+    int gone;
+    int m = dos_lookup(h->dirfd, "", leaf, hit, sizeof hit, &old, &gone, 1);
     if (m < 0)
         return -m;
     if (m)
         memcpy(leaf, hit, len + 1);
+    /* (nothing under the name in any case: the lookup looked already) */
     int dir = h->dirfd, owned = 0;
-    struct stat old;
-    int e = 0, exists = follow(&dir, &owned, leaf, sizeof leaf, &old);
+    int e = 0, exists = m ? follow(&dir, &owned, leaf, sizeof leaf, &old) : 0;
     if (exists < 0)
         e = -exists;
     else if (exists && !S_ISREG(old.st_mode))
@@ -196,6 +206,8 @@ static int replace(DosHandle *h, const char *name)
             e = dos_wrerrno(errno);
         }
     }
+    if (!e)
+        dos_names_made(leaf);
     if (owned)
         close(dir);
     return e;

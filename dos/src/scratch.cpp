@@ -3,8 +3,9 @@
 
    AL = 00h: the file named at DS:DX is the scratch file (in place of any
    named before). Its directory is held from now on: the directory of the
-   handle it is open through, else the one it is found in now; and so is
-   the file itself, by its device and inode.
+   handle it is open through (shared with the handle, and handed over
+   when the handle goes), else the one it is found in now; and so is the
+   file itself, by its device and inode.
    AL = 01h: remove it now, from the directory held, if the entry there
    under its name is still that file; then forget it.
    AL = 02h: forget it.
@@ -19,6 +20,7 @@
 
 static struct {
     int dirfd = -1;
+    int shared;           /* dirfd is a handle's, closed by it or handed over */
     char leaf[DOS_NAMEMAX];
     dev_t dev;
     ino_t ino;
@@ -26,26 +28,53 @@ static struct {
 
 static void forget(void)
 {
-    if (scratch.dirfd >= 0)
+    if (scratch.dirfd >= 0 && !scratch.shared)
         close(scratch.dirfd);
     scratch.dirfd = -1;
+    scratch.shared = 0;
+}
+
+int dos_scratch_adopt(int dirfd)
+{
+    if (scratch.dirfd != dirfd || !scratch.shared)
+        return 0;
+    scratch.shared = 0;
+    return 1;
 }
 
 static int name(DOS_REGS *r)
 {
+    const char *leaf;
+    dev_t dev;
+    ino_t ino;
+    int dir = -1, shared = 0;
     DosName n;
-    int e = dos_name_found(r->ds, &n);
-    if (e)
-        return e;
-    if (!S_ISREG(n.st.st_mode))
-        return DOS_E_ACCESS;
-    const char *leaf = n.host + n.leaf;
-    int dir = -1;
-    for (unsigned i = DOS_STDHANDLES; i < DOS_HANDLES && dir < 0; i++) {
-        DosHandle *h = dos_handle(i);
-        if (h && !h->device && h->dirfd >= 0 && h->dev == n.st.st_dev && h->ino == n.st.st_ino) {
-            dir = fcntl(h->dirfd, F_DUPFD_CLOEXEC, 0);
-            leaf = h->leaf;
+    /* The file a create has just made under this very name: the one its
+       handle holds, with no look at the name. */
+    int made = dos_made_through(r->ds);
+    if (made >= 0) {
+        DosHandle *h = dos_handle((unsigned)made);
+        leaf = h->leaf;
+        dev = h->dev;
+        ino = h->ino;
+        dir = h->dirfd;
+        shared = dir >= 0;
+    } else {
+        int e = dos_name_found(r->ds, &n);
+        if (e)
+            return e;
+        if (!S_ISREG(n.st.st_mode))
+            return DOS_E_ACCESS;
+        leaf = n.host + n.leaf;
+        dev = n.st.st_dev;
+        ino = n.st.st_ino;
+        for (unsigned i = DOS_STDHANDLES; i < DOS_HANDLES && dir < 0; i++) {
+            DosHandle *h = dos_handle(i);
+            if (h && !h->device && h->dirfd >= 0 && h->dev == dev && h->ino == ino) {
+                dir = h->dirfd;
+                shared = 1;
+                leaf = h->leaf;
+            }
         }
     }
     if (dir < 0)
@@ -54,14 +83,16 @@ static int name(DOS_REGS *r)
         return dos_errno(errno);
     size_t len = strlen(leaf);
     if (len >= sizeof scratch.leaf) {
-        close(dir);
+        if (!shared)
+            close(dir);
         return DOS_E_NOPATH;
     }
     forget();
     scratch.dirfd = dir;
+    scratch.shared = shared;
     memcpy(scratch.leaf, leaf, len + 1);
-    scratch.dev = n.st.st_dev;
-    scratch.ino = n.st.st_ino;
+    scratch.dev = dev;
+    scratch.ino = ino;
     return 0;
 }
 
@@ -69,8 +100,10 @@ static void removeNow(void)
 {
     struct stat st;
     if (scratch.dirfd >= 0 && fstatat(scratch.dirfd, scratch.leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        st.st_dev == scratch.dev && st.st_ino == scratch.ino)
+        st.st_dev == scratch.dev && st.st_ino == scratch.ino) {
+        dos_listings_changed();
         unlinkat(scratch.dirfd, scratch.leaf, 0);
+    }
     forget();
 }
 

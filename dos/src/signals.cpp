@@ -38,9 +38,21 @@ extern "C" void dos_sig_start(void)
     sigemptyset(&sa.sa_mask);
     for (int s : watched)
         sigaddset(&sa.sa_mask, s);
-    for (int s : watched)
-        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-            sigaction(s, &sa, nullptr);
+    /* Each handler is set in one call, and one found ignored is given
+       back its disposition; meanwhile the signals wait (a signal set to
+       be ignored while it waits is dropped). */
+    sigset_t before;
+    int masked = sigprocmask(SIG_BLOCK, &sa.sa_mask, &before) == 0;
+    for (int s : watched) {
+        if (!masked) {
+            if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+                sigaction(s, &sa, nullptr);
+        } else if (sigaction(s, &sa, &old) == 0 && old.sa_handler == SIG_IGN) {
+            sigaction(s, &old, nullptr);
+        }
+    }
+    if (masked)
+        sigprocmask(SIG_SETMASK, &before, nullptr);
     signal(SIGXFSZ, SIG_IGN);
 }
 

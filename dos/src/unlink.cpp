@@ -14,5 +14,6 @@ int dos_fn_unlink(DOS_REGS *r)
         return DOS_E_NOFILE;
     if (n.found && (S_ISDIR(n.st.st_mode) || dos_readonly(&n.st)))
         return DOS_E_ACCESS;
+    dos_listings_changed();
     return unlink(n.host) == 0 ? 0 : dos_errno(errno);
 }

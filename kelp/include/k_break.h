@@ -31,7 +31,7 @@ SINT k_scratch(const TEXT *name);
    that failed for want of room or by an I/O error; the name then as it
    was, h's file still under its own name). With h null, only whether
    name could be replaced: K_ERR_DENIED for a symbolic link leading
-   nowhere. */
+   nowhere, else 1 when nothing is under the name, 0 when an entry is. */
 SINT k_replace(void *h, const TEXT *name);
 
 /* The host's mark of this process (on MS-DOS the segment of its program

@@ -6,6 +6,7 @@
 #include "k_alloc.h"
 #include "k_buf.h"
 #include "k_file.h"
+#include "k_intms.h"
 #include "loc_impl.h"
 
 SINT k_replace(void *h, const TEXT *name)
@@ -27,7 +28,8 @@ SINT k_replace(void *h, const TEXT *name)
     }
     if (f == nullptr) {
         r = k_regs(DOS_AX(DOS_FN_REPLACE, DOS_REPLACE_CHECK), 0, 0, 0, full + pf.system);
-        return k_intms(&r);
+        ret = k_intms(&r);
+        return ret < 0 ? ret : _RESCX == 1;
     }
     /* The host takes the last component alone: the directory is the
        file's own. */

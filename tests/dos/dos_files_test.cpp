@@ -253,6 +253,76 @@ TEST(Files, DirectoriesAndCurrentDirectory)
     EXPECT_TRUE(d.exists("FILE.TXT"));
 }
 
+/* The content of the file named, or its error. */
+static std::string contentOf(const std::string &name)
+{
+    DOS_REGS r = dos_call(0x3D00, name.c_str());
+    if (r.carry)
+        return "error " + std::to_string(r.ax);
+    std::string s = readSome(r.ax, 32);
+    closeH(r.ax);
+    return s;
+}
+
+/* The directories on the way of a name are resolved once a run: one of
+   another case made beside a resolved one later changes nothing; one
+   that has gone is looked for again; a change of the working directory
+   is followed at once. */
+TEST(Files, DirectoriesResolvedOncePerRun)
+{
+    TempDir d("hostdir.", TempDir::kEnter);
+    const std::string sub = d.dos() + "SUB\\F.TXT";
+    d.mkdir("sub");
+    d.put("sub/f.txt", "first");
+    EXPECT_EQ(contentOf(sub), "first");
+    d.mkdir("SUB");                                /* the case given, made since */
+    d.put("SUB/f.txt", "second");
+    EXPECT_EQ(contentOf(sub), "first");
+    ASSERT_EQ(unlink(d.at("sub/f.txt").c_str()), 0);
+    ASSERT_EQ(rmdir(d.at("sub").c_str()), 0);
+    EXPECT_EQ(contentOf(sub), "second");
+
+    /* names from the working directory: A\B after a move into A */
+    d.mkdir("a");
+    d.mkdir("a/b");
+    d.mkdir("a/a");
+    d.mkdir("a/a/b");
+    d.mkdir("a/a/B");
+    d.put("a/b/f.txt", "outer");
+    d.put("a/a/b/f.txt", "other case");
+    d.put("a/a/B/f.txt", "inner");
+    EXPECT_EQ(contentOf("A\\B\\F.TXT"), "outer");
+    ASSERT_EQ(err(dos_call(0x3B00, "A")), 0);
+    EXPECT_EQ(contentOf("A\\B\\F.TXT"), "inner");
+}
+
+/* A listing read in one call answers the next one, where nothing could
+   have told the process of a change since: not after its own create, nor
+   after a call that tells it of the files, nor once time has passed. */
+TEST(Files, ListingAnswersOnlyTheNextQuietCall)
+{
+    TempDir d("hostdir.", TempDir::kEnter);
+    d.put("OTHER.TXT");                            /* changed now: no listing is kept */
+    DOS_REGS first = dos_call(0x5B00, "NEW.TXT");
+    ASSERT_EQ(err(first), 0);
+    EXPECT_EQ(err(dos_call(0x5B00, "new.txt")), 80);
+    closeH(first.ax);
+
+    EXPECT_EQ(err(dos_call(0x4300, "LATE.TXT")), 2);
+    d.put("late.txt");                             /* as by another process */
+    char cwd[64];
+    DOS_REGS r{};
+    r.ax = 0x4700;
+    r.ds = cwd;
+    dos_int21(&r);
+    EXPECT_EQ(err(dos_call(0x4300, "LATE.TXT")), 0);
+
+    EXPECT_EQ(err(dos_call(0x4300, "LATER.TXT")), 2);
+    d.put("later.txt");
+    usleep(5000);
+    EXPECT_EQ(err(dos_call(0x4300, "LATER.TXT")), 0);
+}
+
 TEST(Files, Rename)
 {
     TempDir d("hostdir.", TempDir::kEnter);

@@ -82,6 +82,31 @@ TEST_F(Break, GivenUpScratchFileStays)
     EXPECT_TRUE(exists("SCRATCH.$$$"));
 }
 
+TEST_F(Break, ScratchFileOfAClosedHandleGoesFromItsOwnDirectory)
+{
+    // The scratch file's directory, held through its handle, is held on
+    // once the handle is closed: with that directory moved away and
+    // another made under its name, the exit removes the file from where
+    // it is and touches nothing in the new one.
+    TempDir::mkdir("SUB");
+    ChildRun r = runChild([&] {
+        void *h;
+        std::string n = at("SUB\\SCRATCH.$$$");
+        if (k_open(&h, (TEXT *)n.c_str(), K_OPEN_NEW | K_ACC_UPDATE) != 0)
+            _exit(100);
+        if (k_scratch((const TEXT *)n.c_str()) != 0 || k_close(h) != 0)
+            _exit(101);
+        if (rename((host + "/SUB").c_str(), (host + "/OLD").c_str()) != 0 ||
+            ::mkdir((host + "/SUB").c_str(), 0755) != 0)
+            _exit(102);
+        put("SUB/SCRATCH.$$$", "another's");
+        k_exit(0);
+    });
+    EXPECT_EQ(0, r.code);
+    EXPECT_FALSE(exists("OLD/SCRATCH.$$$"));
+    EXPECT_EQ("another's", get("SUB/SCRATCH.$$$"));
+}
+
 TEST_F(Break, InterruptionBeforeCatchEndsAtOnce)
 {
     ChildRun r = runChild([&] {

@@ -2,6 +2,7 @@
    in temporary directories, standard output, standard error, exit code
    and the output file compared byte for byte. */
 #include <gtest/gtest.h>
+#include <elf.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -671,4 +672,118 @@ TEST(WveE2E, SoxMadeInput)
         want.resize(32 + samples, 0x55);
         EXPECT_EQ(readBytes(dir.at("TONE.WVE")), want);
     }
+}
+
+namespace {
+
+/* The path of a program on PATH, or "". */
+std::string onPath(const std::string &name)
+{
+    const char *p = getenv("PATH");
+    std::string path = p ? p : "/usr/bin:/bin";
+    for (size_t at = 0; at <= path.size();) {
+        size_t end = path.find(':', at);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string cand = path.substr(at, end - at) + "/" + name;
+        if (!cand.empty() && access(cand.c_str(), X_OK) == 0)
+            return cand;
+        at = end + 1;
+    }
+    return "";
+}
+
+/* Whether the program at path starts through a dynamic loader (an ELF
+   file with an interpreter). */
+bool dynamic(const std::string &path)
+{
+    std::string f = slurp(path);
+    if (f.size() < sizeof(Elf64_Ehdr) || f.compare(0, 4, ELFMAG) != 0)
+        return false;
+    Elf64_Ehdr eh;
+    memcpy(&eh, f.data(), sizeof eh);
+    for (unsigned i = 0; i < eh.e_phnum; i++) {
+        Elf64_Phdr ph;
+        size_t at = eh.e_phoff + (size_t)i * eh.e_phentsize;
+        if (at + sizeof ph > f.size())
+            return false;
+        memcpy(&ph, f.data() + at, sizeof ph);
+        if (ph.p_type == PT_INTERP)
+            return true;
+    }
+    return false;
+}
+
+/* The calls strace -c counted in its report at path, or -1. */
+long countedCalls(const std::string &path)
+{
+    std::istringstream in(slurp(path));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::vector<std::string> w;
+        for (std::string t; f >> t;)
+            w.push_back(t);
+        if (w.size() >= 5 && w.back() == "total")
+            return atol(w[3].c_str());
+    }
+    return -1;
+}
+
+}  // namespace
+
+/* One short run: a 2-second 44100 Hz 16-bit file named in capitals, as
+   the converter names its outputs and bench/run its short file, the
+   working directory three levels below the root, the output new. Every
+   system call of the process is counted, the start included: each
+   directory of a run is resolved once, and the checks of the output's
+   name and the scratch file's search ask no more of the host than they
+   need. (An input in small letters costs a listing of its directory
+   more.) */
+TEST(WveE2E, ShortRunSystemCalls)
+{
+    const std::string strace = onPath("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "strace is not installed (.ci/setup installs it)";
+    if (dynamic(program()))
+        GTEST_SKIP() << "the program is linked with the shared run time (a sanitizer build, or a "
+                        "tool chain without static programs): its start loads libraries";
+    TempDir top("sndpack", TempDir::kLowerCase);
+    ASSERT_FALSE(top.path.empty());
+    // The start lists each directory above the working one: the count
+    // holds for directories of one block, three levels deep.
+    std::string work = top.path;
+    for (size_t n = std::count(work.begin(), work.end(), '/'); n < 3; n++) {
+        work += n == 2 ? "/w" : "/d";
+        ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    }
+    if (std::count(work.begin(), work.end(), '/') != 3)
+        GTEST_SKIP() << "the temporary directory " << top.path << " lies deeper than two levels";
+    for (std::string up = work; !up.empty(); up.resize(up.rfind('/'))) {
+        struct stat st;
+        std::string d = up.substr(0, up.rfind('/'));
+        if (stat(d.empty() ? "/" : d.c_str(), &st) != 0 || st.st_size > 4096)
+            GTEST_SKIP() << (d.empty() ? "/" : d) << " is larger than one block";
+    }
+    Bytes data(2 * 44100 * 2);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = (uint8_t)(i * 37 >> 3);
+    writeBytes(work + "/S.WAV", wav(44100, 16, data).bytes());
+    const std::string report = top.at("calls.txt");
+    Result probe = run(strace, {"-o", report, "/bin/true"}, work);
+    if (probe.code != 0)
+        GTEST_SKIP() << "strace cannot trace here: " << probe.err;
+
+    Result r = run(strace, {"-f", "-c", "-o", report, program(), "-oS", "S"}, work);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, BANNER + DONE);
+    long calls = countedCalls(report);
+    ASSERT_GT(calls, 0) << slurp(report);
+    EXPECT_LE(calls, 150) << slurp(report);
+
+    // What the same run makes without the trace.
+    Bytes traced = readBytes(work + "/S.WVE");
+    ASSERT_EQ(unlink((work + "/S.WVE").c_str()), 0);
+    ASSERT_EQ(run(program(), {"-oS", "S"}, work).code, 0);
+    EXPECT_EQ(readBytes(work + "/S.WVE"), traced);
 }

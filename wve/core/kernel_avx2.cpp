@@ -7,6 +7,11 @@
 #include "phase.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#else
+#include <cpuid.h>
+#endif
 #include <immintrin.h>
 
 #include <cstring>
@@ -125,11 +130,36 @@ struct Avx2 {
     static constexpr BlockKernel kernel = run<BS, CON>;
 };
 
+/* Whether the processor has AVX2 and the system saves its registers.
+   The C library knows from its own start; else the processor is asked,
+   when a conversion starts. (__builtin_cpu_supports has the run time ask
+   a few dozen questions at every process start, each a trap to the host
+   on a virtual processor.) */
+bool hasAvx2()
+{
+#ifdef CPU_FEATURE_ACTIVE
+    return CPU_FEATURE_ACTIVE(AVX2);
+#else
+    unsigned a, b, c, d, lo, hi;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX))
+        return false;
+    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    if ((lo & 6) != 6)            /* the XMM and YMM state */
+        return false;
+    if (__get_cpuid_max(0, nullptr) < 7)
+        return false;
+    __cpuid_count(7, 0, a, b, c, d);
+    return (b & bit_AVX2) != 0;
+#endif
+}
+
 }  // namespace
 
 BlockKernel avx2Kernel(const Step &st)
 {
-    if (!__builtin_cpu_supports("avx2"))
+    static const bool has = hasAvx2();
+
+    if (!has)
         return nullptr;
     return phaseKernel<Avx2>(st);
 }
