@@ -79,20 +79,15 @@ std::string rowText(const Figures &f)
 int cmdCheck(int argc, char **argv)
 {
     std::vector<OptSpec> specs = {{0, "json", false}, {0, "limits", true}, {'j', "jobs", true}};
-    for (const char *k : kLimitNames)
-        specs.push_back({0, k, true});
+    addLimitOptions(specs);
     Args a;
     int rc = beginCommand("check", specs, kCheckHelp, argc, argv, a);
     if (rc >= 0)
         return rc;
     Limits lim;
     std::string err;
-    for (auto &o : a.opts)
-        if (o.first == "limits" && !readLimits(o.second, lim, err))
-            return usageError("check", err);
-    for (auto &o : a.opts)
-        if (o.first != "limits" && o.first != "json" && o.first != "jobs" && !setLimit(lim, o.first, o.second, err))
-            return usageError("check", "--" + err);
+    if (!limitsFromArgs(a, lim, err))
+        return usageError("check", err);
     const bool js = a.has("json");
     unsigned jobs = 1;
     if (!jobsOption("check", a, jobs))

@@ -175,21 +175,15 @@ int cmdReport(int argc, char **argv)
 {
     std::vector<OptSpec> specs = {{'o', "output", true}, {'R', "recursive", false}, {0, "limits", true},
                                   {'j', "jobs", true}};
-    for (const char *k : kLimitNames)
-        specs.push_back({0, k, true});
+    addLimitOptions(specs);
     Args a;
     int rc = beginCommand("report", specs, kReportHelp, argc, argv, a);
     if (rc >= 0)
         return rc;
     Limits lim;
     std::string err;
-    for (auto &o : a.opts)
-        if (o.first == "limits" && !readLimits(o.second, lim, err))
-            return usageError("report", err);
-    for (auto &o : a.opts)
-        if (o.first != "limits" && o.first != "output" && o.first != "recursive" && o.first != "jobs" &&
-            !setLimit(lim, o.first, o.second, err))
-            return usageError("report", "--" + err);
+    if (!limitsFromArgs(a, lim, err))
+        return usageError("report", err);
     unsigned jobs = 1;
     if (!jobsOption("report", a, jobs))
         return kUsage;

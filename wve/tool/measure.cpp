@@ -69,6 +69,26 @@ bool setLimit(Limits &l, const std::string &key, const std::string &value, std::
     return true;
 }
 
+void addLimitOptions(std::vector<OptSpec> &specs)
+{
+    for (const char *k : kLimitNames)
+        specs.push_back({0, k, true});
+}
+
+bool limitsFromArgs(const Args &a, Limits &l, std::string &err)
+{
+    for (auto &o : a.opts)
+        if (o.first == "limits" && !readLimits(o.second, l, err))
+            return false;
+    for (auto &o : a.opts)
+        for (const char *k : kLimitNames)
+            if (o.first == k && !setLimit(l, o.first, o.second, err)) {
+                err = "--" + err;
+                return false;
+            }
+    return true;
+}
+
 bool readLimits(const std::string &path, Limits &l, std::string &err)
 {
     FILE *f = std::fopen(path.c_str(), "r");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/meter.h"
+#include "tool.h"
 
 namespace wvetool {
 
@@ -31,6 +32,13 @@ bool setLimit(Limits &l, const std::string &key, const std::string &value, std::
 /* Reads "key = value" lines ('#' starts a comment) into l; false with
    err naming the file and line when one is wrong. */
 bool readLimits(const std::string &path, Limits &l, std::string &err);
+
+/* The limit options, added to a command's specs. */
+void addLimitOptions(std::vector<OptSpec> &specs);
+
+/* The limits of a command line: the --limits files first, then the limit
+   options in their order; false with err, the usage error's text. */
+bool limitsFromArgs(const Args &a, Limits &l, std::string &err);
 
 struct Figures {
     std::string file;
