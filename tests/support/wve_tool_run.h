@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <math.h>
 
 #include "core/header.h"
@@ -130,6 +133,15 @@ inline Bytes wavFile(uint32_t rate, unsigned bits, const Bytes &data, Layout lay
     for (int i = 0; i < 4; i++)
         b[4 + i] = (uint8_t)(size >> (8 * i));
     return b;
+}
+
+/* A 16-bit mono WAV of samples of full scale 1, clipped at 16-bit full scale. */
+inline Bytes wav16(uint32_t rate, const std::vector<float> &v)
+{
+    Bytes d;
+    for (float x : v)
+        sndpack::put16(d, (unsigned)(int)lrint(std::min(32767.0, std::max(-32768.0, x * 32768.0))) & 0xFFFF);
+    return wavFile(rate, 16, d);
 }
 
 /* n samples of a sine of freq Hz at rate, peak amp (of 32767), 16-bit. */

@@ -10,14 +10,6 @@ using namespace wvetest;
 
 namespace {
 
-Bytes wav16(uint32_t rate, const std::vector<float> &v)
-{
-    Bytes d;
-    for (float x : v)
-        sndpack::put16(d, (unsigned)(int)std::lrint(std::min(32767.0, std::max(-32768.0, x * 32768.0))) & 0xFFFF);
-    return wavFile(rate, 16, d);
-}
-
 void writeText(const std::string &path, const std::string &s) { sndpack::writeBytes(path, Bytes(s.begin(), s.end())); }
 
 // The raw text of a key's value in one JSON object ("" when missing).

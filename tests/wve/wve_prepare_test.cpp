@@ -15,15 +15,6 @@ using namespace wvetest;
 
 namespace {
 
-// A 16-bit WAV of samples of full scale 1, clipped at 16-bit full scale.
-Bytes wav16(uint32_t rate, const std::vector<float> &v)
-{
-    Bytes d;
-    for (float x : v)
-        sndpack::put16(d, (unsigned)(int)std::lrint(std::min(32767.0, std::max(-32768.0, x * 32768.0))) & 0xFFFF);
-    return wavFile(rate, 16, d);
-}
-
 // The decoded sound of a .WVE file, of full scale 1.
 std::vector<float> decoded(const std::string &wve)
 {
