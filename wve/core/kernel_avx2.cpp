@@ -7,7 +7,8 @@
 #include "phase.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#if __has_include(<sys/platform/x86.h>)
+/* The C library's header is C (its _Bool is no C++ type to clang). */
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #else
 #include <cpuid.h>
