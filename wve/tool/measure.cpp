@@ -96,7 +96,8 @@ bool readLimits(const std::string &path, Limits &l, std::string &err)
         err = path + ": " + std::strerror(errno);
         return false;
     }
-    char buf[4096];
+    char *buf = nullptr;   /* a whole line, however long */
+    size_t cap = 0;
     unsigned line = 0;
     bool ok = true;
     auto trim = [](std::string s) {
@@ -105,7 +106,7 @@ bool readLimits(const std::string &path, Limits &l, std::string &err)
         s.erase(s.find_last_not_of(ws) + 1);
         return s;
     };
-    while (ok && std::fgets(buf, sizeof buf, f)) {
+    while (ok && getline(&buf, &cap, f) >= 0) {
         line++;
         std::string s = buf;
         if (s.find('#') != std::string::npos)
@@ -126,6 +127,7 @@ bool readLimits(const std::string &path, Limits &l, std::string &err)
         err = path + ": " + std::strerror(errno);
         ok = false;
     }
+    std::free(buf);
     std::fclose(f);
     return ok;
 }
