@@ -56,4 +56,46 @@ TEST(Package, InstallPackageUninstall)
     EXPECT_NE(r.out.find('@'), std::string::npos) << r.out;
 }
 
+// An install to the real prefix and a staged one (DESTDIR) of the same
+// prefix keep records of their own: each uninstall removes what its own
+// install wrote, where it wrote it, and only the folders that install
+// made; folders that were there before stay, empty or not.
+TEST(Package, UninstallRemovesWhatItsOwnInstallMade)
+{
+    TempDir dir;
+    const std::string prefix = dir.at("prefix"), stage = dir.at("stage"), build = KELP_BUILD_DIR;
+    mkdir(prefix.c_str(), 0755);
+    mkdir((prefix + "/bin").c_str(), 0755);     // there before, empty after
+    mkdir((prefix + "/share").c_str(), 0755);
+    setenv("SNDPACK_INSTALL_RECORD", dir.path.c_str(), 1);
+    const std::string install = q(WVE_CMAKE) + " --install " + q(build) + " --prefix " + q(prefix);
+    const std::string uninstall = q(WVE_CMAKE) + " --build " + q(build) + " --target uninstall";
+    const std::string staged = "DESTDIR=" + q(stage) + " ";
+    ASSERT_EQ(shell(install + " >/dev/null", dir.path), 0);
+    const auto real = tree(prefix);
+    ASSERT_EQ(shell(staged + install + " >/dev/null", dir.path), 0);
+    const std::string stagedPrefix = stage + prefix;
+    const auto inStage = tree(stagedPrefix);
+    EXPECT_EQ(inStage, real);
+
+    struct Step {
+        const char *what;
+        std::string command;
+        std::vector<std::string> prefixLeft;   // what is left under the real prefix
+        bool stageLeft;                        // the staging folder is still there
+    };
+    const Step steps[] = {
+        {"the real install's uninstall", uninstall, {"bin", "share"}, true},
+        {"the staged install's uninstall", staged + uninstall, {"bin", "share"}, false},
+    };
+    for (const Step &s : steps) {
+        ASSERT_EQ(shell(s.command + " >/dev/null", dir.path), 0) << s.what;
+        EXPECT_EQ(tree(prefix), s.prefixLeft) << s.what;
+        EXPECT_EQ(std::filesystem::exists(stage), s.stageLeft) << s.what;
+        if (s.stageLeft) {
+            EXPECT_EQ(tree(stagedPrefix), inStage) << s.what;
+        }
+    }
+}
+
 }  // namespace
