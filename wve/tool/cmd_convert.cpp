@@ -189,6 +189,7 @@ bool convertResampled(Input &in, Output &out, const Options &o, Shaper *shaper, 
     }, counts, err);
     c.nans = counts.nans;
     c.infinities = counts.infinities;
+    c.wild = counts.wild;
     if (!ok || (shaper && !shaper->finish(put)) || !sink->flush(err))
         return false;
     c.made = sink->made;
@@ -232,6 +233,8 @@ bool convertOne(const std::string &inName, const std::string &outName, const Opt
         line += ", " + std::to_string(c.nans) + " not a number (made 0)";
     if (c.infinities)
         line += ", " + std::to_string(c.infinities) + " infinite (made full scale)";
+    if (c.wild)
+        line += ", " + std::to_string(c.wild) + " beyond 1000 times full scale (made full scale)";
     line += shapedLine(c.shaped);
     return true;
 }

@@ -268,6 +268,10 @@ void measureSound(const std::string &path, Figures &f, const Capture &cap)
         return;
     }
     g.finish(f);
+    /* Not sound a prompt may hold, whatever the limits. */
+    if (counts.wild)
+        f.problems.push_back(std::to_string(counts.wild) + (counts.wild == 1 ? " sample is" : " samples are") +
+                             " beyond 1000 times full scale (made full scale)");
     const uint64_t declared = roundedCount(f.samples);
     f.bytes = kHeaderSize + declared;
     if (cap.alaw)

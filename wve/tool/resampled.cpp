@@ -74,6 +74,9 @@ bool readResampled(Input &in, const std::function<bool(const float *, size_t)> &
                 } else if (std::isinf(x)) {
                     x = x > 0 ? 1.0f : -1.0f;
                     counts.infinities++;
+                } else if (std::fabs(x) > kWildSample) {
+                    x = x > 0 ? 1.0f : -1.0f;
+                    counts.wild++;
                 }
             }
         const float *src = frames.data();

@@ -1,0 +1,89 @@
+// What wve makes of hostile inputs and surroundings: samples no recording
+// holds, limits files of every kind, a full or closed standard output, a
+// small descriptor limit, names with control characters, endless devices,
+// and read errors.
+#include <cmath>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "speechlike.h"
+#include "wve_tool_run.h"
+
+using namespace wvetest;
+
+namespace {
+
+// The number after "key": in a JSON object; NaN when it is missing or null.
+double jsonNumber(const std::string &obj, const std::string &key)
+{
+    const size_t at = obj.find("\"" + key + "\":");
+    if (at == std::string::npos || obj.compare(at + key.size() + 3, 4, "null") == 0)
+        return NAN;
+    return std::stod(obj.substr(at + key.size() + 3));
+}
+
+// The data of a mono 32-bit float WAV file of v.
+Bytes floatData(const std::vector<float> &v)
+{
+    Bytes d;
+    for (float x : v) {
+        uint32_t u;
+        std::memcpy(&u, &x, 4);
+        for (int k = 0; k < 4; k++)
+            d.push_back((uint8_t)(u >> (8 * k)));
+    }
+    return d;
+}
+
+void writeFloatWav(const std::string &path, uint32_t rate, const std::vector<float> &v)
+{
+    Bytes b = wavFile(rate, 32, floatData(v));
+    b[20] = 3;   // IEEE float
+    sndpack::writeBytes(path, b);
+}
+
+}  // namespace
+
+// One finite sample far beyond full scale is made full scale, as an
+// infinite one is: check names it and fails, its figures stay those of
+// the speech, and --level sets the speech to the level asked.
+TEST(WveInputs, SamplesBeyondAnyRecording)
+{
+    TempDir dir;
+    const std::vector<float> speech = speechlike::make(16000, 2.0, 0.3);
+    writeFloatWav(dir.at("clean.wav"), 16000, speech);
+    Result r = wveRun({"check", "--json", "clean.wav"}, dir.path);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const double level = jsonNumber(r.out, "active_level_db"), peak = jsonNumber(r.out, "peak_db");
+    ASSERT_FALSE(std::isnan(level)) << r.out;
+
+    struct Case {
+        float value;
+        int wild;   // samples counted as beyond any recording
+    };
+    for (const Case &c : {Case{1e30f, 1}, Case{-1e30f, 1}, Case{3.4e38f, 1}, Case{1001.0f, 1}, Case{900.0f, 0}}) {
+        SCOPED_TRACE(c.value);
+        std::vector<float> v = speech;
+        v[12345] = c.value;
+        writeFloatWav(dir.at("odd.wav"), 16000, v);
+        r = wveRun({"check", "--json", "odd.wav"}, dir.path);
+        if (!c.wild) {   // within the bound: as loud as it says
+            EXPECT_EQ(r.code, 0) << r.out;
+            EXPECT_GT(jsonNumber(r.out, "peak_db"), 40) << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.code, 2) << r.out;
+        EXPECT_NE(r.out.find("\"pass\":false"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\"1 sample is beyond 1000 times full scale (made full scale)\""), std::string::npos)
+            << r.out;
+        EXPECT_NEAR(jsonNumber(r.out, "active_level_db"), level, 0.1) << r.out;
+        EXPECT_LE(jsonNumber(r.out, "peak_db"), std::max(peak, 1.0)) << r.out;
+
+        r = wveRun({"convert", "odd.wav", "--level", "-19.1", "-o", "odd.WVE"}, dir.path);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find(", 1 beyond 1000 times full scale (made full scale)"), std::string::npos) << r.out;
+        r = wveRun({"check", "--json", "odd.WVE"}, dir.path);
+        EXPECT_NEAR(jsonNumber(r.out, "active_level_db"), -19.1, 0.3) << r.out;
+    }
+}
