@@ -5,7 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "speechlike.h"
 #include "wve_tool_run.h"
@@ -86,4 +90,85 @@ TEST(WveInputs, SamplesBeyondAnyRecording)
         r = wveRun({"check", "--json", "odd.WVE"}, dir.path);
         EXPECT_NEAR(jsonNumber(r.out, "active_level_db"), -19.1, 0.3) << r.out;
     }
+}
+
+// A failed write to standard output or standard error, on a device that
+// is always full or on a full file system, fails the run with the error
+// named, whatever the command printed; without the failure each run
+// here exits 0.
+TEST(WveInputs, WriteErrorsOnStandardStreams)
+{
+    TempDir dir;
+    sndpack::writeBytes(dir.at("a.wav"), wavFile(8000, 16, sine16(8000, 440, 0.3, 16000)));
+    ASSERT_EQ(wveRun({"convert", "-q", "a.wav"}, dir.path).code, 0);
+    std::vector<std::string> many = {"check", "--json"};
+    for (int i = 0; i < 200; i++)   // more than one buffer of text
+        many.push_back("a.wav");
+
+    // A full file system: a small one of its own, filled up, where the
+    // test may mount one; else /dev/full alone.
+    std::string full;
+    const std::string mnt = dir.at("mnt");
+    ASSERT_EQ(mkdir(mnt.c_str(), 0700), 0);
+    std::string why;
+    if (geteuid() != 0)
+        why = "mounts need root";
+    else if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        why = std::string("no private mount namespace here: ") + strerror(errno);
+    else if (mount("none", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+        why = std::string("no tmpfs here: ") + strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount()
+        {
+            if (!at.empty())
+                umount2(at.c_str(), MNT_DETACH);
+        }
+    } unmount;
+    if (why.empty()) {
+        unmount.at = mnt;
+        full = mnt + "/res.txt";
+        int fd = open((mnt + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        static const char block[4096] = {};
+        while (write(fd, block, sizeof block) > 0) {
+        }
+        close(fd);
+    }
+
+    struct Case {
+        std::vector<std::string> args;
+        int stream;   // the one that fails
+    };
+    const std::vector<Case> cases = {
+        {{"info", "a.WVE"}, 1},
+        {{"info", "--json", "a.WVE"}, 1},
+        {{"check", "a.wav"}, 1},
+        {many, 1},
+        {{"--help"}, 1},
+        {{"convert", "a.wav", "-o", "b.WVE"}, 1},
+        {{"decode", "a.WVE", "-o", "-"}, 1},
+        {{"decode", "a.WVE", "-o", "b.wav"}, 1},
+        {{"decode", "a.WVE", "-o", "-"}, 2},
+    };
+    for (const std::string &target : {std::string("/dev/full"), full}) {
+        if (target.empty())
+            continue;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(target + " " + std::to_string(c.stream) + " " + c.args[0] + " " + c.args.back());
+            Result r = sndpack::run(wveProgram(), c.args, dir.path, [&] {
+                int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (fd < 0 || (c.stream == 2 && dup2(open("/dev/null", O_WRONLY), 1) < 0))
+                    _exit(127);
+                dup2(fd, c.stream);
+            });
+            EXPECT_EQ(r.code, 2) << r.err;
+            if (c.stream == 1) {
+                EXPECT_NE(r.err.find("wve: "), std::string::npos) << r.err;
+                EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+            }
+        }
+    }
+    if (full.empty())
+        GTEST_SKIP() << "only /dev/full was tried: " << why;
 }

@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -29,13 +30,20 @@ using Said = std::vector<Words>;
 
 thread_local Said *kept = nullptr;   /* the file this thread works on, in a batch */
 
+std::atomic<int> firstStdoutError{0};
+
+void putNow(FILE *f, const std::string &text, bool flush)
+{
+    const int r = flush ? std::fflush(f) : std::fputs(text.c_str(), f);
+    int none = 0;
+    if (r == EOF && f == stdout && errno)
+        firstStdoutError.compare_exchange_strong(none, errno);
+}
+
 void put(const Said &s)
 {
     for (auto &w : s)
-        if (w.flush)
-            std::fflush(w.f);
-        else
-            std::fputs(w.text.c_str(), w.f);
+        putNow(w.f, w.text, w.flush);
 }
 
 }  // namespace
@@ -74,7 +82,7 @@ void say(FILE *f, const std::string &text)
     if (kept)
         kept->push_back({f, text, false});
     else
-        std::fputs(text.c_str(), f);
+        putNow(f, text, false);
 }
 
 void sayFlush(FILE *f)
@@ -82,8 +90,10 @@ void sayFlush(FILE *f)
     if (kept)
         kept->push_back({f, std::string(), true});
     else
-        std::fflush(f);
+        putNow(f, std::string(), true);
 }
+
+int stdoutWriteError() { return firstStdoutError.load(); }
 
 void runBatch(size_t n, unsigned jobs, const std::function<bool(size_t)> &serial,
               const std::function<void(size_t)> &job)
