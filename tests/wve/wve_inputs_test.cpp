@@ -18,6 +18,8 @@ using namespace wvetest;
 
 namespace {
 
+void writeText(const std::string &path, const std::string &s) { sndpack::writeBytes(path, Bytes(s.begin(), s.end())); }
+
 // The number after "key": in a JSON object; NaN when it is missing or null.
 double jsonNumber(const std::string &obj, const std::string &key)
 {
@@ -171,4 +173,73 @@ TEST(WveInputs, WriteErrorsOnStandardStreams)
     }
     if (full.empty())
         GTEST_SKIP() << "only /dev/full was tried: " << why;
+}
+
+// A limits file of every kind that is none: refused with the file (and
+// the line) named, as a usage error; a pipe of bounded size and a file
+// that starts with a byte-order mark are read.
+TEST(WveInputs, LimitsFiles)
+{
+    TempDir dir;
+    sndpack::writeBytes(dir.at("a.wav"), wavFile(8000, 16, sine16(8000, 440, 0.3, 8000)));   // 1 s
+    ASSERT_EQ(mkdir(dir.at("folder").c_str(), 0700), 0);
+    std::string big(2 << 20, '#');
+    big[big.size() / 2] = '\n';
+    writeText(dir.at("big.conf"), big);
+    const std::string sh = "/bin/sh", wve = "'" + wveProgram() + "'";
+
+    struct Case {
+        std::string text;   // site.conf's, when the command names it
+        std::vector<std::string> args;
+        int code;
+        std::string message;   // on standard error, or in the output for exit 2
+    };
+    const std::string tooLong = "max-seconds: 1.000 s is longer than 0.500 s";
+    const std::vector<Case> cases = {
+        {"max-seconds = 0x10\n", {}, 1, "site.conf:1: max-seconds takes a number of seconds, not '0x10'"},
+        {"max-level = 0x1p3\n", {}, 1, "site.conf:1: max-level takes a number of dB from -200 to 200"},
+        {"max-lead = nan\n", {}, 1, "site.conf:1: max-lead takes a number of seconds"},
+        {"", {"--max-seconds", "0x10"}, 1, "max-seconds takes a number of seconds, not '0x10'"},
+        {"max-seconds = 5e-1\n", {}, 2, tooLong},
+        {std::string("max-peak = 0\nmax-seconds = 3\0 = 0.5\n", 36), {}, 1, "site.conf:2: a NUL byte"},
+        {std::string("# \0\n", 4), {}, 1, "site.conf:1: a NUL byte"},
+        {"max-seconds = 3\n\nmax-seconds = 0.5\n", {}, 1, "site.conf:3: max-seconds is set on line 1 already"},
+        {"\xEF\xBB\xBFmax-seconds = 0.5\n", {}, 2, tooLong},
+        {"", {"--limits", "folder"}, 1, "folder: is a directory"},
+        {"", {"--limits", "/dev/zero"}, 1, "/dev/zero: not a regular file or a pipe"},
+        {"", {"--limits", "big.conf"}, 1, "big.conf: more than 1 MiB"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = {"check", "a.wav"};
+        if (!c.text.empty()) {
+            writeText(dir.at("site.conf"), c.text);
+            args.insert(args.end(), {"--limits", "site.conf"});
+        }
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = wveRun(args, dir.path);
+        EXPECT_EQ(r.code, c.code) << r.out << r.err;
+        EXPECT_NE((c.code == 1 ? r.err : r.out).find(c.message), std::string::npos) << r.out << r.err;
+    }
+
+    // Pipes: a short one is read, an endless one refused at the cap.
+    Result r = runIo(sh, {"-c", "echo 'max-seconds = 0.5' | " + wve + " check --limits /dev/stdin a.wav"}, dir.path);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.out.find(tooLong), std::string::npos) << r.out;
+    r = runIo(sh, {"-c", "yes '# a comment' | " + wve + " check --limits /dev/stdin a.wav"}, dir.path);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("/dev/stdin: more than 1 MiB"), std::string::npos) << r.err;
+
+    // A read that fails is the error it is, not the end of the file.
+    writeText(dir.at("site.conf"), "max-seconds = 3\n");
+    r = sndpack::run(wveProgram(), {"check", "--limits", "site.conf", "a.wav"}, dir.path, [] {
+        setenv("LD_PRELOAD", WVE_FAULTIO, 1);
+        setenv("WVEFAULT_FILE", "site.conf", 1);
+        setenv("WVEFAULT_OP", "read", 1);
+        setenv("WVEFAULT_AT", "1", 1);
+        const char *asan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+    });
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("site.conf: Input/output error"), std::string::npos) << r.err;
 }
