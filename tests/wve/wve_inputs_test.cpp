@@ -243,3 +243,41 @@ TEST(WveInputs, LimitsFiles)
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_NE(r.err.find("site.conf: Input/output error"), std::string::npos) << r.err;
 }
+
+// Under a small descriptor limit the default -j runs no more jobs at once
+// than there are descriptors for: every input converts, as with -j 1.
+// The inputs are long enough that the jobs overlap, and names of one file
+// so that they cost no room.
+TEST(WveInputs, DescriptorLimitBoundsTheJobs)
+{
+    TempDir dir;
+    Bytes data;
+    for (uint32_t i = 0; i < 20 * 44100; i++)
+        sndpack::put16(data, (unsigned)(int)lrint(8000 * sin(0.05 * i)) & 0xFFFF);
+    sndpack::writeBytes(dir.at("t0.wav"), wavFile(44100, 16, data));
+    std::vector<std::string> args = {"convert", "-q"};
+    for (int i = 0; i < 40; i++) {
+        const std::string name = "t" + std::to_string(i) + ".wav";
+        if (i) {
+            ASSERT_EQ(link(dir.at("t0.wav").c_str(), dir.at(name).c_str()), 0);
+        }
+        args.push_back(name);
+    }
+    ASSERT_EQ(wveRun({"convert", "-q", "t0.wav", "-o", "want.WVE"}, dir.path).code, 0);
+    const std::string want = sndpack::slurp(dir.at("want.WVE"));
+    for (int limit : {16, 12, 24}) {
+        SCOPED_TRACE(limit);
+        Result r = sndpack::run(wveProgram(), args, dir.path, [limit] {
+            struct rlimit rl = {(rlim_t)limit, (rlim_t)limit};
+            if (setrlimit(RLIMIT_NOFILE, &rl) != 0)
+                _exit(127);
+        });
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        for (int i = 0; i < 40; i++) {
+            const std::string out = dir.at("t" + std::to_string(i) + ".WVE");
+            EXPECT_EQ(sndpack::slurp(out), want) << i;
+            unlink(out.c_str());
+        }
+    }
+}

@@ -1,9 +1,12 @@
 /* Batches: threads over the per-file code, the text in the input order. */
 #include "batch.h"
 
+#include <dirent.h>
 #include <malloc.h>
 #include <sched.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -44,6 +47,31 @@ void put(const Said &s)
 {
     for (auto &w : s)
         putNow(w.f, w.text, w.flush);
+}
+
+/* The descriptors one job may hold at once: its input, its scratch
+   output, the output's directory, and one for a short look at a file. */
+constexpr rlim_t kDescriptorsPerJob = 4;
+
+/* The jobs that may run at once within the descriptors the process may
+   still open (RLIMIT_NOFILE less those it holds), the calling thread's
+   own share kept back, so that no job fails for want of one; at least 1. */
+unsigned descriptorBound()
+{
+    struct rlimit rl;
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY)
+        return kMaxJobs;
+    rlim_t held = 3;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        held = 0;
+        while (const dirent *e = readdir(d))
+            held += e->d_name[0] != '.';
+        closedir(d);
+        held = held ? held - 1 : 0;   /* the listing's own */
+    }
+    const rlim_t left = rl.rlim_cur > held ? rl.rlim_cur - held : 0;
+    const rlim_t jobs = left / kDescriptorsPerJob;
+    return jobs <= 2 ? 1u : jobs - 1 >= kMaxJobs ? (unsigned)kMaxJobs : (unsigned)(jobs - 1);
 }
 
 }  // namespace
@@ -113,6 +141,8 @@ void runBatch(size_t n, unsigned jobs, const std::function<bool(size_t)> &serial
         parallel += !serial(i);
     if (jobs > parallel)
         jobs = (unsigned)parallel;
+    if (jobs > 1)
+        jobs = std::min(jobs, descriptorBound());
     if (jobs <= 1) {
         for (size_t i = 0; i < n; i++)
             job(i);
