@@ -281,3 +281,50 @@ TEST(WveInputs, DescriptorLimitBoundsTheJobs)
         }
     }
 }
+
+// A name with control characters never makes a line of plain-text output
+// nor reaches the terminal raw: each command's lines and messages show it
+// escaped; JSON keeps its exact bytes, as JSON escapes them.
+TEST(WveInputs, ControlCharactersInNames)
+{
+    TempDir dir;
+    const std::string stem = "a\tb\nwve: fake\x1b[2J\r\x7f";
+    const std::string plain = "a\\tb\\nwve: fake\\x1b[2J\\r\\x7f";
+    sndpack::writeBytes(dir.at(stem + ".wav"), wavFile(8000, 16, sine16(8000, 440, 0.3, 8000)));
+    struct Case {
+        std::vector<std::string> args;
+        bool err;          // the line is on standard error
+        std::string want;  // the text the name is shown in
+    };
+    const std::vector<Case> cases = {
+        {{"convert", stem + ".wav"}, false, plain + ".wav -> " + plain + ".WVE: 8000 samples"},
+        {{"info", stem + ".WVE"}, false, plain + ".WVE: valid\n"},
+        {{"check", stem + ".WVE"}, false, "pass  " + plain + ".WVE\n"},
+        {{"decode", "-f", stem + ".WVE"}, false, plain + ".WVE -> " + plain + ".wav: 8192 samples"},
+        {{"set", "-r", "2", stem + ".WVE"}, false, plain + ".WVE: repeats 2"},
+        {{"info", stem + ".x"}, true, "wve: " + plain + ".x: cannot be read"},
+        {{"check", stem + ".x"}, true, "wve: " + plain + ".x: cannot be read"},
+        {{"convert", stem + ".x"}, true, "wve: " + plain + ".x: No such file"},
+        {{"report", stem + ".x", "-o", "r.html"}, true, "wve: " + plain + ".x: "},
+        {{"convert", stem + ".wav", "-o", "d/" + stem + "/"}, true, "wve: d/" + plain + "/: not a directory"},
+        {{"info", "--js\non"}, true, "wve: unknown option '--js\\non'\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.want);
+        Result r = wveRun(c.args, dir.path);
+        const std::string &text = c.err ? r.err : r.out;
+        EXPECT_NE(text.find(c.want), std::string::npos) << text;
+        for (const std::string &s : {r.out, r.err}) {
+            EXPECT_EQ(s.find('\t'), std::string::npos) << s;
+            EXPECT_EQ(s.find('\x1b'), std::string::npos) << s;
+            EXPECT_EQ(s.find("\nwve: fake"), std::string::npos) << s;
+        }
+    }
+    // JSON: the bytes as they are, escaped as JSON escapes them.
+    Result r = wveRun({"info", "--json", stem + ".WVE"}, dir.path);
+    EXPECT_NE(r.out.find("{\"file\":\"a\\u0009b\\u000awve: fake\\u001b[2J\\u000d\x7f.WVE\""), std::string::npos)
+        << r.out;
+    r = wveRun({"check", "--json", stem + ".WVE"}, dir.path);
+    EXPECT_NE(r.out.find("{\"file\":\"a\\u0009b\\u000awve: fake\\u001b[2J\\u000d\x7f.WVE\""), std::string::npos)
+        << r.out;
+}

@@ -364,7 +364,7 @@ int cmdConvert(int argc, char **argv)
             report(name, err);
             failed[i] = 1;
         } else if (!quiet) {
-            say(target == "-" ? stderr : stdout, line + "\n");
+            say(target == "-" ? stderr : stdout, shown(line) + "\n");
         }
     };
     /* Standard input and output, and devices, are taken one at a time

@@ -231,7 +231,7 @@ int cmdDecode(int argc, char **argv)
         }
         if (!a.has("quiet"))
             std::fprintf(outName == "-" ? stderr : stdout, "%s -> %s: %llu samples, %s seconds\n",
-                         in.c_str(), outName.c_str(), (unsigned long long)made, seconds(made).c_str());
+                         shown(in).c_str(), shown(outName).c_str(), (unsigned long long)made, seconds(made).c_str());
     }
     return rc;
 }

@@ -15,8 +15,14 @@ namespace wvetool {
 /* Exit codes: every file done, a usage error, some file not done. */
 enum { kOk = 0, kUsage = 1, kFailed = 2, kGoOn = -1 };
 
-/* "wve: FILE: reason" on standard error. */
+/* "wve: FILE: reason" on standard error, both as shown() shows them. */
 void report(const std::string &file, const std::string &reason);
+
+/* s as plain-text output prints a name, or a message that holds one:
+   each control character escaped (\t, \n, \r, \a, \b, \f, \v, the others
+   and DEL as \xHH), so that no name can end a line or steer a terminal.
+   Every other byte is kept. */
+std::string shown(const std::string &s);
 
 /* The command line of one command, options anywhere among the names. */
 struct OptSpec {
