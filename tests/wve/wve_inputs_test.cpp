@@ -328,3 +328,50 @@ TEST(WveInputs, ControlCharactersInNames)
     EXPECT_NE(r.out.find("{\"file\":\"a\\u0009b\\u000awve: fake\\u001b[2J\\u000d\x7f.WVE\""), std::string::npos)
         << r.out;
 }
+
+// info and decode of a device or a pipe read a header and the samples it
+// declares, then stop: a stream that goes on is refused for it, one that
+// ends there is taken as the file it holds.
+TEST(WveInputs, EndlessStreams)
+{
+    TempDir dir;
+    sndpack::writeBytes(dir.at("a.wav"), wavFile(8000, 16, sine16(8000, 440, 0.3, 8000)));
+    ASSERT_EQ(wveRun({"convert", "-q", "a.wav"}, dir.path).code, 0);
+    ASSERT_EQ(wveRun({"decode", "-q", "a.WVE", "-o", "want.wav"}, dir.path).code, 0);
+    const std::string want = sndpack::slurp(dir.at("want.wav"));
+    const std::string wve = "'" + wveProgram() + "'";
+    struct Case {
+        std::string line;   // a shell command line
+        int code;
+        std::string out, err;   // found in standard output and standard error
+    };
+    const std::string more = "more data than the header declares";
+    const std::vector<Case> cases = {
+        {wve + " info /dev/zero", 2, "problem: not a .WVE file", ""},
+        {wve + " info --json /dev/zero", 2, "\"valid\":false", ""},
+        {wve + " decode /dev/zero -o z.wav", 2, "", "wve: /dev/zero: not a .WVE file"},
+        {"cat a.WVE /dev/zero | " + wve + " info -", 2, "problem: " + more + "\n", ""},
+        {"cat a.WVE /dev/zero | " + wve + " decode - -o z.wav", 2, "", "wve: -: " + more + "\n"},
+        {"cat a.WVE a.WVE | " + wve + " info -", 2, "problem: " + more + "\n", ""},
+        {"mkfifo p && { cat a.WVE /dev/zero > p & } && " + wve + " info p", 2, "problem: " + more, ""},
+        {"mkfifo p && { cat a.WVE /dev/zero > p & } && " + wve + " decode p -o z.wav", 2, "", "wve: p: " + more},
+        {"cat a.WVE | " + wve + " info -", 0, "-: valid\n", ""},
+        {"cat a.WVE | " + wve + " decode - -o z.wav", 0, "- -> z.wav: 8192 samples", ""},
+        {"mkfifo p && { cat a.WVE > p & } && " + wve + " decode p -o z.wav", 0, "p -> z.wav: 8192 samples", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        unlink(dir.at("p").c_str());
+        unlink(dir.at("z.wav").c_str());
+        Result r = sndpack::run("/bin/sh", {"-c", c.line}, dir.path, [] { alarm(60); });
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        if (c.code == 0 && c.line.find("decode") != std::string::npos) {
+            EXPECT_EQ(sndpack::slurp(dir.at("z.wav")), want);
+        }
+        if (c.code != 0) {
+            EXPECT_FALSE(std::filesystem::exists(dir.at("z.wav")));
+        }
+    }
+}

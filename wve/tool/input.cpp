@@ -2,6 +2,8 @@
 #include "input.h"
 #include "tool.h"
 
+#include "core/header.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -30,43 +34,91 @@ Input::~Input()
         close(spool);
 }
 
-int spoolStdin(std::string &err)
+/* An unnamed scratch file for what a stream holds; -1 with err. */
+static int scratchFile(std::string &err)
 {
     const char *t = std::getenv("TMPDIR");
-    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/wve-stdin-XXXXXX";
-    std::string name = tmpl;
+    std::string name = std::string(t && *t ? t : "/tmp") + "/wve-stdin-XXXXXX";
     int fd = mkstemp(&name[0]);
     if (fd < 0) {
         err = std::string("cannot keep standard input: ") + std::strerror(errno);
         return -1;
     }
     unlink(name.c_str());
+    return fd;
+}
+
+/* Copies at most max bytes of src to the end of dst; how many, or -1
+   with err (what is the stream's name in it: "standard input"). */
+static int64_t copyStream(int src, int dst, uint64_t max, const char *what, std::string &err)
+{
     std::vector<char> kept(1 << 16);
     char *buf = kept.data();
-    for (;;) {
-        ssize_t n = read(0, buf, kept.size());
+    uint64_t copied = 0;
+    while (copied < max) {
+        ssize_t n = read(src, buf, (size_t)std::min<uint64_t>(kept.size(), max - copied));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            if (n < 0)
-                err = std::string("cannot read standard input: ") + std::strerror(errno);
-            if (n == 0 && lseek(fd, 0, SEEK_SET) == 0)
-                return fd;
-            close(fd);
+        if (n < 0) {
+            err = std::string("cannot read ") + what + ": " + std::strerror(errno);
             return -1;
         }
+        if (n == 0)
+            break;
         for (ssize_t off = 0; off < n;) {
-            ssize_t w = write(fd, buf + off, (size_t)(n - off));
+            ssize_t w = write(dst, buf + off, (size_t)(n - off));
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0) {
-                err = std::string("cannot keep standard input: ") + std::strerror(w < 0 ? errno : ENOSPC);
-                close(fd);
+                err = std::string("cannot keep ") + what + ": " + std::strerror(w < 0 ? errno : ENOSPC);
                 return -1;
             }
             off += w;
         }
+        copied += (uint64_t)n;
     }
+    return (int64_t)copied;
+}
+
+int spoolStdin(std::string &err)
+{
+    int fd = scratchFile(err);
+    if (fd < 0)
+        return -1;
+    if (copyStream(0, fd, UINT64_MAX, "standard input", err) < 0 || lseek(fd, 0, SEEK_SET) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int spoolWve(int src, std::string &err)
+{
+    int fd = scratchFile(err);
+    if (fd < 0)
+        return -1;
+    uint8_t b[wvecore::kHeaderSize];
+    int64_t n = copyStream(src, fd, sizeof b, "the input", err);
+    if (n == (int64_t)sizeof b && pread(fd, b, sizeof b, 0) == (ssize_t)sizeof b) {
+        const wvecore::SndFile h = wvecore::getHeader(b);
+        /* The samples a .WVE header declares, and no byte more. */
+        if (!(wvecore::checkHeader(h, sizeof b) & (wvecore::kBadSignature | wvecore::kBadVersion))) {
+            n = copyStream(src, fd, h.Samples, "the input", err);
+            char more;
+            ssize_t r;
+            while ((r = read(src, &more, 1)) < 0 && errno == EINTR) {
+            }
+            if (n >= 0 && r > 0) {
+                err = "more data than the header declares";
+                n = -1;
+            }
+        }
+    }
+    if (n < 0 || lseek(fd, 0, SEEK_SET) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 static uint32_t get32(const uint8_t *p, bool big)
