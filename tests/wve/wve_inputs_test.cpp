@@ -4,6 +4,7 @@
 // and read errors.
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -373,5 +374,54 @@ TEST(WveInputs, EndlessStreams)
         if (c.code != 0) {
             EXPECT_FALSE(std::filesystem::exists(dir.at("z.wav")));
         }
+    }
+}
+
+// A read of the input that fails, the first ones (the header's) among
+// them, is reported as the error it is, never as a format problem or a
+// short file; so is a seek.
+TEST(WveInputs, ReadErrorIsReportedAsItself)
+{
+    TempDir dir;
+    sndpack::writeBytes(dir.at("in.wav"), wavFile(22050, 16, sine16(22050, 440, 0.5, 30000), kList));
+    Bytes stereo = wavFile(44100, 16, sine16(44100, 300, 0.4, 40000), kExtensible, 2);
+    sndpack::writeBytes(dir.at("st.wav"), stereo);
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;
+    };
+    const std::vector<Case> cases = {
+        {{"convert", "in.wav", "-o", "out.WVE"}, "in.wav"},
+        {{"convert", "in.wav", "-o", "out.WVE", "--exact"}, "in.wav"},
+        {{"convert", "st.wav", "-o", "out.WVE", "--level", "-20"}, "st.wav"},
+        {{"check", "st.wav"}, "st.wav"},
+    };
+    for (const Case &c : cases) {
+        auto faulty = [&](const char *op, long at) {
+            return sndpack::run(wveProgram(), c.args, dir.path, [&] {
+                setenv("LD_PRELOAD", WVE_FAULTIO, 1);
+                setenv("WVEFAULT_FILE", c.file.c_str(), 1);
+                setenv("WVEFAULT_OP", op, 1);
+                setenv("WVEFAULT_AT", std::to_string(at).c_str(), 1);
+                setenv("WVEFAULT_LOG", "counts", 1);
+                const char *asan = getenv("ASAN_OPTIONS");
+                setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+            });
+        };
+        Result r = faulty("none", 0);
+        ASSERT_EQ(r.code, 0) << r.err;
+        long reads = 0, seeks = 0;
+        std::ifstream(dir.at("counts")) >> reads >> seeks;
+        ASSERT_GT(reads, 3);
+        for (const char *op : {"read", "seek"})
+            for (long at = 1; at <= (op[0] == 'r' ? reads : seeks); at++) {
+                SCOPED_TRACE(c.args[0] + " " + c.args.back() + " " + op + " " + std::to_string(at));
+                unlink(dir.at("out.WVE").c_str());
+                r = faulty(op, at);
+                EXPECT_EQ(r.code, 2);
+                const std::string why = c.args[0] == "check" && op[0] == 'r' && at == 1 ? "cannot be read" : "cannot read";
+                EXPECT_EQ(r.err, "wve: " + c.file + ": " + why + ": Input/output error\n");
+                EXPECT_FALSE(std::filesystem::exists(dir.at("out.WVE")));
+            }
     }
 }

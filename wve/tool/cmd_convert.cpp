@@ -146,7 +146,7 @@ bool convertExact(Input &in, Output &out, const Options &o, uint64_t &made, uint
     made = 0;
     for (;;) {
         sf_count_t n = sf_read_raw(in.sf, raw, (sf_count_t)rawBuf.size());
-        if (n <= 0 || sf_error(in.sf) != SF_ERR_NO_ERROR)
+        if (n <= 0 || in.failed(err))
             break;
         if (swap)
             for (sf_count_t i = 0; i + 1 < n; i += 2)
@@ -157,10 +157,8 @@ bool convertExact(Input &in, Output &out, const Options &o, uint64_t &made, uint
         dataLen += (uint64_t)n;
         made += k;
     }
-    if (sf_error(in.sf) != SF_ERR_NO_ERROR) {
-        err = std::string("cannot read: ") + sf_strerror(in.sf);
+    if (in.failed(err))
         return false;
-    }
     if (in.exactCount() && dataLen < (uint64_t)in.info.frames * bytes) {
         err = "cannot read: the data ends after " + std::to_string(dataLen) + " of " +
               std::to_string((uint64_t)in.info.frames * bytes) + " bytes";

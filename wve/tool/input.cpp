@@ -32,6 +32,70 @@ Input::~Input()
         sf_close(sf);
     if (spool >= 0)
         close(spool);
+    if (fd >= 0)
+        close(fd);
+}
+
+sf_count_t Input::ioLength(void *self)
+{
+    Input &in = *static_cast<Input *>(self);
+    struct stat st;
+    if (fstat(in.fd, &st) != 0) {
+        if (!in.ioError)
+            in.ioError = errno;
+        return -1;
+    }
+    return (sf_count_t)st.st_size;
+}
+
+sf_count_t Input::ioSeek(sf_count_t at, int whence, void *self)
+{
+    Input &in = *static_cast<Input *>(self);
+    const off_t r = lseek(in.fd, (off_t)at, whence);
+    if (r < 0 && !in.ioError)
+        in.ioError = errno;
+    return (sf_count_t)r;
+}
+
+sf_count_t Input::ioRead(void *to, sf_count_t n, void *self)
+{
+    Input &in = *static_cast<Input *>(self);
+    sf_count_t got = 0;
+    while (got < n) {
+        const ssize_t r = read(in.fd, static_cast<char *>(to) + got, (size_t)(n - got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0 && !in.ioError)
+            in.ioError = errno;
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    return got;
+}
+
+sf_count_t Input::ioWrite(const void *, sf_count_t, void *) { return 0; }
+
+sf_count_t Input::ioTell(void *self)
+{
+    Input &in = *static_cast<Input *>(self);
+    const off_t r = lseek(in.fd, 0, SEEK_CUR);
+    if (r < 0 && !in.ioError)
+        in.ioError = errno;
+    return (sf_count_t)r;
+}
+
+bool Input::failed(std::string &err) const
+{
+    if (ioError) {
+        err = std::string("cannot read: ") + std::strerror(ioError);
+        return true;
+    }
+    if (sf && sf_error(sf) != SF_ERR_NO_ERROR) {
+        err = std::string("cannot read: ") + sf_strerror(sf);
+        return true;
+    }
+    return false;
 }
 
 /* An unnamed scratch file for what a stream holds; -1 with err. */
@@ -213,15 +277,29 @@ bool Input::open(const std::string &path, std::string &err)
             return false;
         }
         if (S_ISREG(st.st_mode)) {
-            int fd = ::open(path.c_str(), O_RDONLY);
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) {
                 err = std::strerror(errno);
                 return false;
             }
-            bool ok = inspect(fd, err);
-            close(fd);
-            if (!ok)
+            if (!inspect(fd, err))
                 return false;
+            SF_VIRTUAL_IO io = {ioLength, ioSeek, ioRead, ioWrite, ioTell};
+            std::lock_guard<std::mutex> g(openLock);
+            sf = sf_open_virtual(&io, SFM_READ, &info, this);
+            if (!sf)
+                whyNot = sf_strerror(nullptr);
+            if (sf || ioError)
+                return opened(err);
+            /* Not a format the library tells by its bytes alone: it may
+               go by the name's extension, as it always has. */
+            close(fd);
+            fd = -1;
+            info = SF_INFO{};
+            sf = sf_open(path.c_str(), SFM_READ, &info);
+            if (!sf)
+                whyNot = sf_strerror(nullptr);
+            return opened(err);
         }
         std::lock_guard<std::mutex> g(openLock);
         sf = sf_open(path.c_str(), SFM_READ, &info);
@@ -258,14 +336,10 @@ bool Input::openVirtual(SF_VIRTUAL_IO *io, void *user, std::string &err)
 /* What every open checks of what the library opened. */
 bool Input::opened(std::string &err)
 {
+    if (failed(err))
+        return false;
     if (!sf) {
         err = "not a sound file that can be read (" + whyNot + ")";
-        return false;
-    }
-    /* A read or a seek that failed while the header was read leaves the
-       file open, with what the library made of the rest. */
-    if (sf_error(sf) != SF_ERR_NO_ERROR) {
-        err = std::string("cannot read: ") + sf_strerror(sf);
         return false;
     }
     if (info.channels < 1 || info.samplerate < 1) {

@@ -425,8 +425,16 @@ Figures measureFile(const std::string &path, const Limits &limits, const Capture
         }
         char sig[sizeof kSignature] = {};
         const bool regular = S_ISREG(st.st_mode);
-        const bool signed_ = regular && pread(fd, sig, sizeof sig, 0) == (ssize_t)sizeof sig &&
-                             std::memcmp(sig, kSignature, sizeof sig) == 0;
+        ssize_t got = 0;
+        while (regular && (got = pread(fd, sig, sizeof sig, 0)) < 0 && errno == EINTR) {
+        }
+        if (got < 0) {
+            f.problems.push_back(std::string("cannot be read: ") + std::strerror(errno));
+            close(fd);
+            judge(f, limits);
+            return f;
+        }
+        const bool signed_ = regular && got == (ssize_t)sizeof sig && std::memcmp(sig, kSignature, sizeof sig) == 0;
         f.wve = signed_ || (regular && isWveName(path));
         if (f.wve)
             measureWve(fd, f, cap);
