@@ -155,16 +155,11 @@ static bool slurpLimits(int fd, std::string &text, std::string &err)
 
 bool readLimits(const std::string &path, Limits &l, std::string &err)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         err = path + ": " + std::strerror(errno);
         return false;
     }
-    /* Non-blocking only for the open: a FIFO without a writer yet is
-       read as one that blocks. */
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     std::string text, why;
     bool read = false;
     try {
