@@ -32,15 +32,15 @@ Input::~Input()
         sf_close(sf);
     if (spool >= 0)
         close(spool);
-    if (fd >= 0)
-        close(fd);
+    if (file >= 0)
+        close(file);
 }
 
 sf_count_t Input::ioLength(void *self)
 {
     Input &in = *static_cast<Input *>(self);
     struct stat st;
-    if (fstat(in.fd, &st) != 0) {
+    if (fstat(in.file, &st) != 0) {
         if (!in.ioError)
             in.ioError = errno;
         return -1;
@@ -51,7 +51,7 @@ sf_count_t Input::ioLength(void *self)
 sf_count_t Input::ioSeek(sf_count_t at, int whence, void *self)
 {
     Input &in = *static_cast<Input *>(self);
-    const off_t r = lseek(in.fd, (off_t)at, whence);
+    const off_t r = lseek(in.file, (off_t)at, whence);
     if (r < 0 && !in.ioError)
         in.ioError = errno;
     return (sf_count_t)r;
@@ -62,7 +62,7 @@ sf_count_t Input::ioRead(void *to, sf_count_t n, void *self)
     Input &in = *static_cast<Input *>(self);
     sf_count_t got = 0;
     while (got < n) {
-        const ssize_t r = read(in.fd, static_cast<char *>(to) + got, (size_t)(n - got));
+        const ssize_t r = read(in.file, static_cast<char *>(to) + got, (size_t)(n - got));
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0 && !in.ioError)
@@ -79,7 +79,7 @@ sf_count_t Input::ioWrite(const void *, sf_count_t, void *) { return 0; }
 sf_count_t Input::ioTell(void *self)
 {
     Input &in = *static_cast<Input *>(self);
-    const off_t r = lseek(in.fd, 0, SEEK_CUR);
+    const off_t r = lseek(in.file, 0, SEEK_CUR);
     if (r < 0 && !in.ioError)
         in.ioError = errno;
     return (sf_count_t)r;
@@ -277,12 +277,12 @@ bool Input::open(const std::string &path, std::string &err)
             return false;
         }
         if (S_ISREG(st.st_mode)) {
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
+            file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (file < 0) {
                 err = std::strerror(errno);
                 return false;
             }
-            if (!inspect(fd, err))
+            if (!inspect(file, err))
                 return false;
             SF_VIRTUAL_IO io = {ioLength, ioSeek, ioRead, ioWrite, ioTell};
             std::lock_guard<std::mutex> g(openLock);
@@ -293,8 +293,8 @@ bool Input::open(const std::string &path, std::string &err)
                 return opened(err);
             /* Not a format the library tells by its bytes alone: it may
                go by the name's extension, as it always has. */
-            close(fd);
-            fd = -1;
+            close(file);
+            file = -1;
             info = SF_INFO{};
             sf = sf_open(path.c_str(), SFM_READ, &info);
             if (!sf)

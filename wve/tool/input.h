@@ -58,7 +58,7 @@ private:
     /* A regular file is read through these, so that the error of a read
        or a seek that fails is known as itself (libsndfile would take it
        for the end of the file, or the file for another format). */
-    int fd = -1;
+    int file = -1;
     int ioError = 0;   /* errno of the first read or seek that failed */
     static sf_count_t ioLength(void *self);
     static sf_count_t ioSeek(sf_count_t at, int whence, void *self);
