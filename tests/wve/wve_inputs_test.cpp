@@ -243,6 +243,33 @@ TEST(WveInputs, LimitsFiles)
     });
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_NE(r.err.find("site.conf: Input/output error"), std::string::npos) << r.err;
+
+    // Memory that runs out while a file is read is an error naming it, not
+    // its end: under the smallest data limit at which a one-line file is
+    // read, one of nearly 1 MiB is not.
+#if !defined(__SANITIZE_ADDRESS__)
+    writeText(dir.at("site.conf"), "max-seconds = 3\n");
+    std::string comments;
+    for (int i = 0; i < 15000; i++)
+        comments += "# " + std::string(60, 'x') + "\n";
+    writeText(dir.at("long.conf"), comments);
+    auto limited = [&](const std::string &file, rlim_t bytes) {
+        // --max-seconds=x: a usage error once the file is read, before any input is
+        return sndpack::run(wveProgram(), {"check", "--limits", file, "a.wav", "--max-seconds=x"}, dir.path, [bytes] {
+            struct rlimit rl = {bytes, bytes};
+            if (setrlimit(RLIMIT_DATA, &rl) != 0)
+                _exit(127);
+        });
+    };
+    rlim_t least = 0;
+    for (rlim_t kib = 256; kib <= 65536 && !least; kib += 64)
+        if (limited("site.conf", kib << 10).err.find("--max-seconds takes") != std::string::npos)
+            least = kib << 10;
+    ASSERT_NE(least, 0u);
+    r = limited("long.conf", least);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.err, "wve: long.conf: " + std::string(strerror(ENOMEM)) + "\nTry 'wve check --help'.\n");
+#endif
 }
 
 // Under a small descriptor limit the default -j runs no more jobs at once
