@@ -1,10 +1,14 @@
 /* Batches: threads over the per-file code, the text in the input order. */
 #include "batch.h"
 
+#include <dirent.h>
 #include <malloc.h>
 #include <sched.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -29,13 +33,45 @@ using Said = std::vector<Words>;
 
 thread_local Said *kept = nullptr;   /* the file this thread works on, in a batch */
 
+std::atomic<int> firstStdoutError{0};
+
+void putNow(FILE *f, const std::string &text, bool flush)
+{
+    const int r = flush ? std::fflush(f) : std::fputs(text.c_str(), f);
+    int none = 0;
+    if (r == EOF && f == stdout && errno)
+        firstStdoutError.compare_exchange_strong(none, errno);
+}
+
 void put(const Said &s)
 {
     for (auto &w : s)
-        if (w.flush)
-            std::fflush(w.f);
-        else
-            std::fputs(w.text.c_str(), w.f);
+        putNow(w.f, w.text, w.flush);
+}
+
+/* The descriptors one job may hold at once: its input, its scratch
+   output, the output's directory, and one for a short look at a file. */
+constexpr rlim_t kDescriptorsPerJob = 4;
+
+/* The jobs that may run at once within the descriptors the process may
+   still open (RLIMIT_NOFILE less those it holds), the calling thread's
+   own share kept back, so that no job fails for want of one; at least 1. */
+unsigned descriptorBound()
+{
+    struct rlimit rl;
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY)
+        return kMaxJobs;
+    rlim_t held = 3;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        held = 0;
+        while (const dirent *e = readdir(d))
+            held += e->d_name[0] != '.';
+        closedir(d);
+        held = held ? held - 1 : 0;   /* the listing's own */
+    }
+    const rlim_t left = rl.rlim_cur > held ? rl.rlim_cur - held : 0;
+    const rlim_t jobs = left / kDescriptorsPerJob;
+    return jobs <= 2 ? 1u : jobs - 1 >= kMaxJobs ? (unsigned)kMaxJobs : (unsigned)(jobs - 1);
 }
 
 }  // namespace
@@ -74,7 +110,7 @@ void say(FILE *f, const std::string &text)
     if (kept)
         kept->push_back({f, text, false});
     else
-        std::fputs(text.c_str(), f);
+        putNow(f, text, false);
 }
 
 void sayFlush(FILE *f)
@@ -82,8 +118,10 @@ void sayFlush(FILE *f)
     if (kept)
         kept->push_back({f, std::string(), true});
     else
-        std::fflush(f);
+        putNow(f, std::string(), true);
 }
+
+int stdoutWriteError() { return firstStdoutError.load(); }
 
 void runBatch(size_t n, unsigned jobs, const std::function<bool(size_t)> &serial,
               const std::function<void(size_t)> &job)
@@ -103,6 +141,8 @@ void runBatch(size_t n, unsigned jobs, const std::function<bool(size_t)> &serial
         parallel += !serial(i);
     if (jobs > parallel)
         jobs = (unsigned)parallel;
+    if (jobs > 1)
+        jobs = std::min(jobs, descriptorBound());
     if (jobs <= 1) {
         for (size_t i = 0; i < n; i++)
             job(i);

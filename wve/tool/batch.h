@@ -30,6 +30,11 @@ void say(FILE *f, const std::string &text);
 /* The same for a flush of f. */
 void sayFlush(FILE *f);
 
+/* The reason (errno) for the first write or flush of standard output by
+   say or sayFlush that failed, 0 when none did: a later close of a
+   stream that failed earlier no longer knows it. */
+int stdoutWriteError();
+
 /* Works on files 0 .. n-1: job(i) for each, on up to jobs threads. The
    text each job says goes out whole and in the order of i, as one job
    after another gives it. A job for which serial(i) holds (one on

@@ -68,9 +68,9 @@ std::string rowText(const Figures &f)
                       cell(m && f.lufs.has_value(), f.lufs.value_or(0), 1, 7) + cell(m, l.dc, 4, 8) +
                       cell(m, (double)l.clipped, 0, 8) + cell(m && l.active, (double)l.lead / 8000, 2, 6) +
                       cell(m && l.active, (double)l.trail / 8000, 2, 6);
-    row += std::string("  ") + (f.pass ? "pass" : "FAIL") + "  " + f.file + "\n";
+    row += std::string("  ") + (f.pass ? "pass" : "FAIL") + "  " + shown(f.file) + "\n";
     for (auto &p : f.problems)
-        row += "    problem: " + p + "\n";
+        row += "    problem: " + shown(p) + "\n";
     return row;
 }
 

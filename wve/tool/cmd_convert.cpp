@@ -146,7 +146,7 @@ bool convertExact(Input &in, Output &out, const Options &o, uint64_t &made, uint
     made = 0;
     for (;;) {
         sf_count_t n = sf_read_raw(in.sf, raw, (sf_count_t)rawBuf.size());
-        if (n <= 0 || sf_error(in.sf) != SF_ERR_NO_ERROR)
+        if (n <= 0 || in.failed(err))
             break;
         if (swap)
             for (sf_count_t i = 0; i + 1 < n; i += 2)
@@ -157,10 +157,8 @@ bool convertExact(Input &in, Output &out, const Options &o, uint64_t &made, uint
         dataLen += (uint64_t)n;
         made += k;
     }
-    if (sf_error(in.sf) != SF_ERR_NO_ERROR) {
-        err = std::string("cannot read: ") + sf_strerror(in.sf);
+    if (in.failed(err))
         return false;
-    }
     if (in.exactCount() && dataLen < (uint64_t)in.info.frames * bytes) {
         err = "cannot read: the data ends after " + std::to_string(dataLen) + " of " +
               std::to_string((uint64_t)in.info.frames * bytes) + " bytes";
@@ -189,6 +187,7 @@ bool convertResampled(Input &in, Output &out, const Options &o, Shaper *shaper, 
     }, counts, err);
     c.nans = counts.nans;
     c.infinities = counts.infinities;
+    c.wild = counts.wild;
     if (!ok || (shaper && !shaper->finish(put)) || !sink->flush(err))
         return false;
     c.made = sink->made;
@@ -232,6 +231,8 @@ bool convertOne(const std::string &inName, const std::string &outName, const Opt
         line += ", " + std::to_string(c.nans) + " not a number (made 0)";
     if (c.infinities)
         line += ", " + std::to_string(c.infinities) + " infinite (made full scale)";
+    if (c.wild)
+        line += ", " + std::to_string(c.wild) + " beyond 1000 times full scale (made full scale)";
     line += shapedLine(c.shaped);
     return true;
 }
@@ -361,7 +362,7 @@ int cmdConvert(int argc, char **argv)
             report(name, err);
             failed[i] = 1;
         } else if (!quiet) {
-            say(target == "-" ? stderr : stdout, line + "\n");
+            say(target == "-" ? stderr : stdout, shown(line) + "\n");
         }
     };
     /* Standard input and output, and devices, are taken one at a time

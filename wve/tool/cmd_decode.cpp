@@ -104,7 +104,7 @@ bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed,
     struct stat st;
     int fd = -1;
     if (in == "-") {   /* a file as it is, anything else kept first */
-        fd = fstat(0, &st) == 0 && S_ISREG(st.st_mode) && lseek(0, 0, SEEK_CUR) == 0 ? dup(0) : spoolStdin(err);
+        fd = fstat(0, &st) == 0 && S_ISREG(st.st_mode) && lseek(0, 0, SEEK_CUR) == 0 ? dup(0) : spoolWve(0, err);
         if (fd < 0) {
             if (err.empty())
                 err = std::string("cannot be read: ") + std::strerror(errno);
@@ -112,6 +112,14 @@ bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed,
         }
     } else {
         fd = open(in.c_str(), O_RDONLY);
+        /* A device or a FIFO: what a .WVE file of its header holds, kept. */
+        if (fd >= 0 && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            const int kept = spoolWve(fd, err);
+            close(fd);
+            if (kept < 0)
+                return false;
+            fd = kept;
+        }
     }
     WveFile f;
     if (fd < 0 || !readWve(fd, true, false, f)) {
@@ -231,7 +239,7 @@ int cmdDecode(int argc, char **argv)
         }
         if (!a.has("quiet"))
             std::fprintf(outName == "-" ? stderr : stdout, "%s -> %s: %llu samples, %s seconds\n",
-                         in.c_str(), outName.c_str(), (unsigned long long)made, seconds(made).c_str());
+                         shown(in).c_str(), shown(outName).c_str(), (unsigned long long)made, seconds(made).c_str());
     }
     return rc;
 }

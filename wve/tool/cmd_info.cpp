@@ -81,7 +81,7 @@ void printJson(const std::string &path, const Facts &f)
 
 void printText(const std::string &path, const Facts &f)
 {
-    std::printf("%s: %s\n", path.c_str(), f.problems.empty() ? "valid" : "NOT VALID");
+    std::printf("%s: %s\n", shown(path).c_str(), f.problems.empty() ? "valid" : "NOT VALID");
     if (f.header) {
         const SndFile &h = f.h;
         size_t len = 0;
@@ -96,7 +96,7 @@ void printText(const std::string &path, const Facts &f)
         std::printf("  total time    %s seconds\n", seconds(totalSamples(h)).c_str());
     }
     for (auto &p : f.problems)
-        std::printf("  problem: %s\n", p.c_str());
+        std::printf("  problem: %s\n", shown(p).c_str());
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ int cmdSet(int argc, char **argv)
             continue;
         }
         if (!a.has("quiet"))
-            std::printf("%s: repeats %u, silence %u/32 s, total time %s seconds\n", name.c_str(), h.Repeats,
+            std::printf("%s: repeats %u, silence %u/32 s, total time %s seconds\n", shown(name).c_str(), h.Repeats,
                         h.SilenceInTicks, seconds(totalSamples(h)).c_str());
     }
     return rc;

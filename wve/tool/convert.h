@@ -23,10 +23,11 @@ struct ConvertOptions {
 
 /* What one conversion made: the samples, how many were clipped, and the
    count the header declares; the input samples that were not numbers
-   (made 0) and the infinite ones (made full scale). */
+   (made 0), the infinite ones and those of no real recording's
+   magnitude (made full scale). */
 struct Converted {
     uint64_t made = 0, clipped = 0, declared = 0;
-    uint64_t nans = 0, infinities = 0;
+    uint64_t nans = 0, infinities = 0, wild = 0;
     Shaped shaped;
 };
 

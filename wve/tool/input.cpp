@@ -2,6 +2,8 @@
 #include "input.h"
 #include "tool.h"
 
+#include "core/header.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -28,45 +32,157 @@ Input::~Input()
         sf_close(sf);
     if (spool >= 0)
         close(spool);
+    if (file >= 0)
+        close(file);
 }
 
-int spoolStdin(std::string &err)
+sf_count_t Input::ioLength(void *self)
+{
+    Input &in = *static_cast<Input *>(self);
+    struct stat st;
+    if (fstat(in.file, &st) != 0) {
+        if (!in.ioError)
+            in.ioError = errno;
+        return -1;
+    }
+    return (sf_count_t)st.st_size;
+}
+
+sf_count_t Input::ioSeek(sf_count_t at, int whence, void *self)
+{
+    Input &in = *static_cast<Input *>(self);
+    const off_t r = lseek(in.file, (off_t)at, whence);
+    if (r < 0 && !in.ioError)
+        in.ioError = errno;
+    return (sf_count_t)r;
+}
+
+sf_count_t Input::ioRead(void *to, sf_count_t n, void *self)
+{
+    Input &in = *static_cast<Input *>(self);
+    sf_count_t got = 0;
+    while (got < n) {
+        const ssize_t r = read(in.file, static_cast<char *>(to) + got, (size_t)(n - got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0 && !in.ioError)
+            in.ioError = errno;
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    return got;
+}
+
+sf_count_t Input::ioWrite(const void *, sf_count_t, void *) { return 0; }
+
+sf_count_t Input::ioTell(void *self)
+{
+    Input &in = *static_cast<Input *>(self);
+    const off_t r = lseek(in.file, 0, SEEK_CUR);
+    if (r < 0 && !in.ioError)
+        in.ioError = errno;
+    return (sf_count_t)r;
+}
+
+bool Input::failed(std::string &err) const
+{
+    if (ioError) {
+        err = std::string("cannot read: ") + std::strerror(ioError);
+        return true;
+    }
+    if (sf && sf_error(sf) != SF_ERR_NO_ERROR) {
+        err = std::string("cannot read: ") + sf_strerror(sf);
+        return true;
+    }
+    return false;
+}
+
+/* An unnamed scratch file for what a stream holds; -1 with err. */
+static int scratchFile(std::string &err)
 {
     const char *t = std::getenv("TMPDIR");
-    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/wve-stdin-XXXXXX";
-    std::string name = tmpl;
+    std::string name = std::string(t && *t ? t : "/tmp") + "/wve-stdin-XXXXXX";
     int fd = mkstemp(&name[0]);
     if (fd < 0) {
         err = std::string("cannot keep standard input: ") + std::strerror(errno);
         return -1;
     }
     unlink(name.c_str());
+    return fd;
+}
+
+/* Copies at most max bytes of src to the end of dst; how many, or -1
+   with err (what is the stream's name in it: "standard input"). */
+static int64_t copyStream(int src, int dst, uint64_t max, const char *what, std::string &err)
+{
     std::vector<char> kept(1 << 16);
     char *buf = kept.data();
-    for (;;) {
-        ssize_t n = read(0, buf, kept.size());
+    uint64_t copied = 0;
+    while (copied < max) {
+        ssize_t n = read(src, buf, (size_t)std::min<uint64_t>(kept.size(), max - copied));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            if (n < 0)
-                err = std::string("cannot read standard input: ") + std::strerror(errno);
-            if (n == 0 && lseek(fd, 0, SEEK_SET) == 0)
-                return fd;
-            close(fd);
+        if (n < 0) {
+            err = std::string("cannot read ") + what + ": " + std::strerror(errno);
             return -1;
         }
+        if (n == 0)
+            break;
         for (ssize_t off = 0; off < n;) {
-            ssize_t w = write(fd, buf + off, (size_t)(n - off));
+            ssize_t w = write(dst, buf + off, (size_t)(n - off));
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0) {
-                err = std::string("cannot keep standard input: ") + std::strerror(w < 0 ? errno : ENOSPC);
-                close(fd);
+                err = std::string("cannot keep ") + what + ": " + std::strerror(w < 0 ? errno : ENOSPC);
                 return -1;
             }
             off += w;
         }
+        copied += (uint64_t)n;
     }
+    return (int64_t)copied;
+}
+
+int spoolStdin(std::string &err)
+{
+    int fd = scratchFile(err);
+    if (fd < 0)
+        return -1;
+    if (copyStream(0, fd, UINT64_MAX, "standard input", err) < 0 || lseek(fd, 0, SEEK_SET) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int spoolWve(int src, std::string &err)
+{
+    int fd = scratchFile(err);
+    if (fd < 0)
+        return -1;
+    uint8_t b[wvecore::kHeaderSize];
+    int64_t n = copyStream(src, fd, sizeof b, "the input", err);
+    if (n == (int64_t)sizeof b && pread(fd, b, sizeof b, 0) == (ssize_t)sizeof b) {
+        const wvecore::SndFile h = wvecore::getHeader(b);
+        /* The samples a .WVE header declares, and no byte more. */
+        if (!(wvecore::checkHeader(h, sizeof b) & (wvecore::kBadSignature | wvecore::kBadVersion))) {
+            n = copyStream(src, fd, h.Samples, "the input", err);
+            char more;
+            ssize_t r;
+            while ((r = read(src, &more, 1)) < 0 && errno == EINTR) {
+            }
+            if (n >= 0 && r > 0) {
+                err = "more data than the header declares";
+                n = -1;
+            }
+        }
+    }
+    if (n < 0 || lseek(fd, 0, SEEK_SET) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 static uint32_t get32(const uint8_t *p, bool big)
@@ -161,15 +277,29 @@ bool Input::open(const std::string &path, std::string &err)
             return false;
         }
         if (S_ISREG(st.st_mode)) {
-            int fd = ::open(path.c_str(), O_RDONLY);
-            if (fd < 0) {
+            file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (file < 0) {
                 err = std::strerror(errno);
                 return false;
             }
-            bool ok = inspect(fd, err);
-            close(fd);
-            if (!ok)
+            if (!inspect(file, err))
                 return false;
+            SF_VIRTUAL_IO io = {ioLength, ioSeek, ioRead, ioWrite, ioTell};
+            std::lock_guard<std::mutex> g(openLock);
+            sf = sf_open_virtual(&io, SFM_READ, &info, this);
+            if (!sf)
+                whyNot = sf_strerror(nullptr);
+            if (sf || ioError)
+                return opened(err);
+            /* Not a format the library tells by its bytes alone: it may
+               go by the name's extension, as it always has. */
+            close(file);
+            file = -1;
+            info = SF_INFO{};
+            sf = sf_open(path.c_str(), SFM_READ, &info);
+            if (!sf)
+                whyNot = sf_strerror(nullptr);
+            return opened(err);
         }
         std::lock_guard<std::mutex> g(openLock);
         sf = sf_open(path.c_str(), SFM_READ, &info);
@@ -206,14 +336,10 @@ bool Input::openVirtual(SF_VIRTUAL_IO *io, void *user, std::string &err)
 /* What every open checks of what the library opened. */
 bool Input::opened(std::string &err)
 {
+    if (failed(err))
+        return false;
     if (!sf) {
         err = "not a sound file that can be read (" + whyNot + ")";
-        return false;
-    }
-    /* A read or a seek that failed while the header was read leaves the
-       file open, with what the library made of the rest. */
-    if (sf_error(sf) != SF_ERR_NO_ERROR) {
-        err = std::string("cannot read: ") + sf_strerror(sf);
         return false;
     }
     if (info.channels < 1 || info.samplerate < 1) {

@@ -43,6 +43,10 @@ public:
        sample format whose count follows from that length. */
     bool exactCount() const;
 
+    /* Whether a read or a seek of the input has failed so far, in the
+       library or beneath it; err says why ("cannot read: ..."). */
+    bool failed(std::string &err) const;
+
 private:
     bool counted = false;   /* a regular file, its data's length declared */
     bool opened(std::string &err);
@@ -50,6 +54,17 @@ private:
 
     int spool = -1;
     std::string whyNot;   /* libsndfile's reason when the open failed */
+
+    /* A regular file is read through these, so that the error of a read
+       or a seek that fails is known as itself (libsndfile would take it
+       for the end of the file, or the file for another format). */
+    int file = -1;
+    int ioError = 0;   /* errno of the first read or seek that failed */
+    static sf_count_t ioLength(void *self);
+    static sf_count_t ioSeek(sf_count_t at, int whence, void *self);
+    static sf_count_t ioRead(void *to, sf_count_t n, void *self);
+    static sf_count_t ioWrite(const void *from, sf_count_t n, void *self);
+    static sf_count_t ioTell(void *self);
 };
 
 }  // namespace wvetool

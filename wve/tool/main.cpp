@@ -1,8 +1,12 @@
 /* wve, the companion tool of sndpack: the command line's first word picks
    the command. */
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <stdio_ext.h>
 #include <string>
 
+#include "batch.h"
 #include "tool.h"
 
 using namespace wvetool;
@@ -26,7 +30,7 @@ static const char kHelp[] =
     "\n"
     "Exit codes: 0 every file done, 1 usage error, 2 some file not done.\n";
 
-int main(int argc, char **argv)
+static int command(int argc, char **argv)
 {
     if (argc < 2)
         return usageError(nullptr, "no command given");
@@ -52,4 +56,32 @@ int main(int argc, char **argv)
     if (cmd == "report")
         return cmdReport(argc, argv);
     return usageError(nullptr, "unknown command '" + cmd + "'");
+}
+
+/* Closes f, as the last of the run's writes to it: false with *err (0
+   when the failure was an earlier write's, whose reason is gone) when
+   any write to it failed. A stream closed from the start that was never
+   written is no failure. */
+static bool closeStream(FILE *f, int *err)
+{
+    const bool failed = std::ferror(f) != 0, pending = __fpending(f) != 0;
+    errno = 0;
+    const bool closeFailed = std::fclose(f) != 0;
+    *err = closeFailed ? errno : 0;
+    return !failed && !(closeFailed && (pending || *err != EBADF));
+}
+
+int main(int argc, char **argv)
+{
+    int rc = command(argc, argv);
+    int err = 0;
+    if (!closeStream(stdout, &err)) {
+        if (!err)
+            err = stdoutWriteError();
+        std::fprintf(stderr, "wve: write error%s%s\n", err ? ": " : "", err ? std::strerror(err) : "");
+        rc = kFailed;
+    }
+    if (!closeStream(stderr, &err))
+        rc = kFailed;
+    return rc;
 }

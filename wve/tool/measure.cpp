@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,12 +31,37 @@ namespace wvetool {
 const char *const kLimitNames[7] = {"max-seconds", "max-bytes", "min-level", "max-level",
                                     "max-peak",    "max-lead",  "max-trail"};
 
+/* A decimal number: a sign, digits with a point among them, and a
+   power of ten ("-19.5", "3", ".5", "1e3"); not the hexadecimal, the
+   infinity or the NaN that strtod also takes. */
+static bool decimal(const std::string &s)
+{
+    size_t i = s[0] == '+' || s[0] == '-' ? 1 : 0, digits = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; i++)
+        digits++;
+    if (i < s.size() && s[i] == '.')
+        for (i++; i < s.size() && s[i] >= '0' && s[i] <= '9'; i++)
+            digits++;
+    if (!digits)
+        return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        i++;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            i++;
+        if (i == s.size())
+            return false;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; i++) {
+        }
+    }
+    return i == s.size();
+}
+
 bool setLimit(Limits &l, const std::string &key, const std::string &value, std::string &err)
 {
     char *end = nullptr;
     errno = 0;
     const double v = std::strtod(value.c_str(), &end);
-    const bool number = !value.empty() && end && !*end && errno == 0 && std::isfinite(v);
+    const bool number = decimal(value) && end && !*end && errno == 0 && std::isfinite(v);
     const bool seconds = key == "max-seconds" || key == "max-lead" || key == "max-trail";
     const bool db = key == "min-level" || key == "max-level" || key == "max-peak";
     if (key == "max-bytes") {
@@ -89,47 +117,106 @@ bool limitsFromArgs(const Args &a, Limits &l, std::string &err)
     return true;
 }
 
+/* The most bytes a limits file may hold: a few hundred make one, and
+   a pipe or device that never ends is refused at this point. */
+constexpr size_t kLimitsCap = 1 << 20;
+
+/* The whole of a limits file, a regular file or a pipe of at most
+   kLimitsCap bytes; false with err (its reason alone) when it is not. */
+static bool slurpLimits(int fd, std::string &text, std::string &err)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        err = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file or a pipe";
+        return false;
+    }
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            err = std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (text.size() + (size_t)n > kLimitsCap) {
+            err = "more than 1 MiB, which is no limits file";
+            return false;
+        }
+        text.append(buf, (size_t)n);
+    }
+}
+
 bool readLimits(const std::string &path, Limits &l, std::string &err)
 {
-    FILE *f = std::fopen(path.c_str(), "r");
-    if (!f) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         err = path + ": " + std::strerror(errno);
         return false;
     }
-    char *buf = nullptr;   /* a whole line, however long */
-    size_t cap = 0;
-    unsigned line = 0;
-    bool ok = true;
-    auto trim = [](std::string s) {
-        const char *ws = " \t\r\n";
-        s.erase(0, s.find_first_not_of(ws) == std::string::npos ? s.size() : s.find_first_not_of(ws));
-        s.erase(s.find_last_not_of(ws) + 1);
-        return s;
-    };
-    while (ok && getline(&buf, &cap, f) >= 0) {
-        line++;
-        std::string s = buf;
-        if (s.find('#') != std::string::npos)
-            s.erase(s.find('#'));
-        s = trim(s);
-        if (s.empty())
-            continue;
-        const size_t eq = s.find('=');
-        std::string why;
-        if (eq == std::string::npos)
-            why = "not a 'key = value' line";
-        if (!why.empty() || !setLimit(l, trim(s.substr(0, eq)), trim(s.substr(eq + 1)), why)) {
-            err = path + ":" + std::to_string(line) + ": " + why;
-            ok = false;
+    std::string text, why;
+    bool read = false;
+    try {
+        read = slurpLimits(fd, text, why);
+    } catch (const std::bad_alloc &) {
+        why = std::strerror(ENOMEM);
+    }
+    close(fd);
+    if (!read) {
+        err = path + ": " + why;
+        return false;
+    }
+    try {
+        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)   /* a UTF-8 byte-order mark */
+            text.erase(0, 3);
+        auto trim = [](std::string s) {
+            const char *ws = " \t\r\n";
+            s.erase(0, s.find_first_not_of(ws) == std::string::npos ? s.size() : s.find_first_not_of(ws));
+            s.erase(s.find_last_not_of(ws) + 1);
+            return s;
+        };
+        std::vector<std::pair<std::string, unsigned>> keys;   /* each key and its line */
+        unsigned line = 0;
+        for (size_t at = 0; at < text.size();) {
+            line++;
+            size_t nl = text.find('\n', at);
+            if (nl == std::string::npos)
+                nl = text.size();
+            std::string s = text.substr(at, nl - at);
+            at = nl + 1;
+            auto fail = [&](const std::string &w) {
+                err = path + ":" + std::to_string(line) + ": " + w;
+                return false;
+            };
+            if (s.find('\0') != std::string::npos)
+                return fail("a NUL byte, which no text holds");
+            if (s.find('#') != std::string::npos)
+                s.erase(s.find('#'));
+            s = trim(s);
+            if (s.empty())
+                continue;
+            const size_t eq = s.find('=');
+            if (eq == std::string::npos)
+                return fail("not a 'key = value' line");
+            const std::string key = trim(s.substr(0, eq));
+            if (!setLimit(l, key, trim(s.substr(eq + 1)), why))
+                return fail(why);
+            for (auto &k : keys)
+                if (k.first == key)
+                    return fail(key + " is set on line " + std::to_string(k.second) + " already");
+            keys.push_back({key, line});
         }
+        return true;
+    } catch (const std::bad_alloc &) {
+        err = path + ": " + std::strerror(ENOMEM);
+        return false;
     }
-    if (ok && std::ferror(f)) {
-        err = path + ": " + std::strerror(errno);
-        ok = false;
-    }
-    std::free(buf);
-    std::fclose(f);
-    return ok;
 }
 
 std::string decimals(double v, int places)
@@ -268,6 +355,10 @@ void measureSound(const std::string &path, Figures &f, const Capture &cap)
         return;
     }
     g.finish(f);
+    /* Not sound a prompt may hold, whatever the limits. */
+    if (counts.wild)
+        f.problems.push_back(std::to_string(counts.wild) + (counts.wild == 1 ? " sample is" : " samples are") +
+                             " beyond 1000 times full scale (made full scale)");
     const uint64_t declared = roundedCount(f.samples);
     f.bytes = kHeaderSize + declared;
     if (cap.alaw)
@@ -329,8 +420,16 @@ Figures measureFile(const std::string &path, const Limits &limits, const Capture
         }
         char sig[sizeof kSignature] = {};
         const bool regular = S_ISREG(st.st_mode);
-        const bool signed_ = regular && pread(fd, sig, sizeof sig, 0) == (ssize_t)sizeof sig &&
-                             std::memcmp(sig, kSignature, sizeof sig) == 0;
+        ssize_t got = 0;
+        while (regular && (got = pread(fd, sig, sizeof sig, 0)) < 0 && errno == EINTR) {
+        }
+        if (got < 0) {
+            f.problems.push_back(std::string("cannot be read: ") + std::strerror(errno));
+            close(fd);
+            judge(f, limits);
+            return f;
+        }
+        const bool signed_ = regular && got == (ssize_t)sizeof sig && std::memcmp(sig, kSignature, sizeof sig) == 0;
         f.wve = signed_ || (regular && isWveName(path));
         if (f.wve)
             measureWve(fd, f, cap);

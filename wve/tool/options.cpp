@@ -11,7 +11,29 @@ namespace wvetool {
 
 void report(const std::string &file, const std::string &reason)
 {
-    say(stderr, "wve: " + file + ": " + reason + "\n");
+    say(stderr, "wve: " + shown(file) + ": " + shown(reason) + "\n");
+}
+
+std::string shown(const std::string &s)
+{
+    std::string o;
+    for (char ch : s) {
+        const unsigned char c = (unsigned char)ch;
+        if (c >= 0x20 && c != 0x7F) {
+            o += ch;
+            continue;
+        }
+        static const char kLetters[] = "abtnvfr";   /* 7 .. 13 */
+        if (c >= 7 && c <= 13) {
+            o += '\\';
+            o += kLetters[c - 7];
+        } else {
+            char e[8];
+            std::snprintf(e, sizeof e, "\\x%02x", c);
+            o += e;
+        }
+    }
+    return o;
 }
 
 /* s as a JSON string; bytes that are not UTF-8 become U+FFFD. */
@@ -59,7 +81,7 @@ std::string json(const std::string &s)
 
 int usageError(const char *cmd, const std::string &message)
 {
-    std::fprintf(stderr, "wve: %s\nTry 'wve %s%s--help'.\n", message.c_str(), cmd ? cmd : "",
+    std::fprintf(stderr, "wve: %s\nTry 'wve %s%s--help'.\n", shown(message).c_str(), cmd ? cmd : "",
                  cmd ? " " : "");
     return kUsage;
 }

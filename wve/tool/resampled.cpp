@@ -57,10 +57,8 @@ bool readResampled(Input &in, const std::function<bool(const float *, size_t)> &
     bool more = true;
     while (more) {
         sf_count_t n = sf_readf_float(in.sf, frames.data(), (sf_count_t)kFrames);
-        if (sf_error(in.sf) != SF_ERR_NO_ERROR) {
-            err = std::string("cannot read: ") + sf_strerror(in.sf);
+        if (in.failed(err))
             return false;
-        }
         if (n > 0)
             counts.frames += (uint64_t)n;
         /* Before the resampler, which would spread one of them over
@@ -74,6 +72,9 @@ bool readResampled(Input &in, const std::function<bool(const float *, size_t)> &
                 } else if (std::isinf(x)) {
                     x = x > 0 ? 1.0f : -1.0f;
                     counts.infinities++;
+                } else if (std::fabs(x) > kWildSample) {
+                    x = x > 0 ? 1.0f : -1.0f;
+                    counts.wild++;
                 }
             }
         const float *src = frames.data();
@@ -128,7 +129,8 @@ bool truncation(const Input &in, std::string &why)
 bool rewind(Input &in, std::string &err)
 {
     if (sf_seek(in.sf, 0, SEEK_SET) != 0) {
-        err = "cannot read the input a second time (it does not seek)";
+        if (!in.failed(err))
+            err = "cannot read the input a second time (it does not seek)";
         return false;
     }
     return true;

@@ -13,11 +13,17 @@
 
 namespace wvetool {
 
+/* A floating-point sample of a greater magnitude than this (60 dB above
+   full scale) is no recorded sound: it is made full scale of its sign,
+   as an infinite one is. */
+constexpr float kWildSample = 1000.0f;
+
 /* What a reading met besides the samples: the frames read, and the
-   input samples that were not numbers (made 0) and the infinite ones
-   (made full scale of their sign), each counted before the mixdown. */
+   input samples that were not numbers (made 0), the infinite ones and
+   the finite ones beyond kWildSample (made full scale of their sign),
+   each counted before the mixdown. */
 struct ReadCounts {
-    uint64_t frames = 0, nans = 0, infinities = 0;
+    uint64_t frames = 0, nans = 0, infinities = 0, wild = 0;
 };
 
 /* Hands every block of the input's 8000 Hz samples to take, from where

@@ -15,8 +15,14 @@ namespace wvetool {
 /* Exit codes: every file done, a usage error, some file not done. */
 enum { kOk = 0, kUsage = 1, kFailed = 2, kGoOn = -1 };
 
-/* "wve: FILE: reason" on standard error. */
+/* "wve: FILE: reason" on standard error, both as shown() shows them. */
 void report(const std::string &file, const std::string &reason);
+
+/* s as plain-text output prints a name, or a message that holds one:
+   each control character escaped (\t, \n, \r, \a, \b, \f, \v, the others
+   and DEL as \xHH), so that no name can end a line or steer a terminal.
+   Every other byte is kept. */
+std::string shown(const std::string &s);
 
 /* The command line of one command, options anywhere among the names. */
 struct OptSpec {
@@ -97,14 +103,16 @@ struct WveFile {
     bool own = false;            /* fd is closed with this */
     bool regular = false;        /* a regular file: its size from fstat */
     uint64_t size = 0;           /* bytes in the file */
+    bool more = false;           /* a stream held more than its header declares; size stops there */
     wvecore::SndFile h{};        /* the header, when the file holds one */
     unsigned bad = 0;            /* wvecore::checkHeader's bits */
 };
 
 /* Checks the header of the file open as fd, which f closes when own. A
    regular file's size is its length; with streams, a file of any other
-   kind (a pipe, a device) is read to its end to count its bytes, else
-   its header is not read (bad says kNoHeader). False with errno when
+   kind (a pipe, a device) is read to count its bytes, no further than
+   one byte past the samples its header declares (more), else its
+   header is not read (bad says kNoHeader). False with errno when
    the file cannot be examined or read. */
 bool readWve(int fd, bool own, bool streams, WveFile &f);
 
@@ -162,6 +170,12 @@ bool namesDirectory(const std::string &o);
 /* Standard input copied into an unnamed scratch file; -1 with err when
    it cannot be. */
 int spoolStdin(std::string &err);
+
+/* A .WVE file read from a pipe or a device (src) copied into an unnamed
+   scratch file: its header, and when that is one, no more than the
+   samples it declares. -1 with err when it cannot be, or when src holds
+   more than that ("more data than the header declares"). */
+int spoolWve(int src, std::string &err);
 
 /* The default output of an input: its path with the extension replaced
    by ext (an extension is a dot after the last slash, not at the start

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tool.h"
@@ -19,14 +20,30 @@ WveFile::~WveFile()
         close(fd);
 }
 
-/* Reads a file that is not regular to its end: the first 32 bytes into
-   b, the count of all into size. */
-static bool measureStream(int fd, uint8_t b[kHeaderSize], uint64_t &size)
+/* Reads a file that is not regular: the first 32 bytes into b, then,
+   when they are a .WVE header, no further than one byte past the
+   samples it declares (more says that byte is there), so that a device
+   that never ends is not read for ever; the count of all into size. */
+static bool measureStream(int fd, uint8_t b[kHeaderSize], uint64_t &size, bool &more)
 {
     std::vector<uint8_t> kept(1 << 16);
     uint8_t *buf = kept.data();
+    uint64_t want = kHeaderSize;   /* the bytes that mean something */
+    bool header = false;
     for (;;) {
-        ssize_t n = read(fd, buf, kept.size());
+        if (!header && size >= kHeaderSize) {
+            header = true;
+            const SndFile h = getHeader(b);
+            if (checkHeader(h, kHeaderSize) & (kBadSignature | kBadVersion))
+                return true;
+            want = kHeaderSize + (uint64_t)h.Samples + 1;
+        }
+        if (size >= want) {
+            more = header;
+            size = want - 1;
+            return true;
+        }
+        ssize_t n = read(fd, buf, (size_t)std::min<uint64_t>(kept.size(), want - size));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -68,7 +85,7 @@ bool readWve(int fd, bool own, bool streams, WveFile &f)
                 return false;
             }
         }
-    } else if (!streams || !measureStream(f.fd, b, f.size)) {
+    } else if (!streams || !measureStream(f.fd, b, f.size, f.more)) {
         f.bad = kNoHeader;
         return !streams;
     }
@@ -94,7 +111,9 @@ std::vector<std::string> headerProblems(const WveFile &f, bool &header)
     if (header && (f.bad & kTruncated))
         problems.push_back("truncated: " + std::to_string(size - kHeaderSize) + " sample bytes, " +
                            std::to_string(h.Samples) + " declared");
-    if (header && (f.bad & kTrailing))
+    if (header && f.more)
+        problems.push_back("more data than the header declares");
+    else if (header && (f.bad & kTrailing))
         problems.push_back(std::to_string(size - kHeaderSize - h.Samples) + " bytes follow the " +
                            std::to_string(h.Samples) + " declared samples");
     return problems;
