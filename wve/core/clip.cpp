@@ -5,7 +5,9 @@ namespace wvecore {
 
 bool alawAtFullScale(uint8_t b)
 {
-    return b == alawTable[2047 + kScaleOff] || b == alawTable[-2047 + kScaleOff] || b == alawTable[0];
+    static const int top = alawDecode(alawTable[2047 + kScaleOff]);
+    const int d = alawDecode(b);
+    return d >= top || d <= -top;
 }
 
 }  // namespace wvecore

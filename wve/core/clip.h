@@ -43,9 +43,10 @@ inline AlawSample alawStep(float s)
 }
 
 /* What a .WVE file's own bytes say of clipping, its scaled values being
-   gone: whether b is a byte of the step's outermost intervals, where a
-   clipped sample lands: the bytes of 2047, -2047 and -2048, which decode
-   to +32256, -32256 and -32768. */
+   gone: whether b decodes as far from zero as the byte of 2047 (+32256)
+   or further. These are the step's outermost interval of either sign,
+   where a clipped sample lands, and the bytes beyond it, which the step
+   gives only for -2048 and another encoder for more. */
 bool alawAtFullScale(uint8_t b);
 
 }  // namespace wvecore
