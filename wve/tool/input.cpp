@@ -205,36 +205,37 @@ bool Input::open(const std::string &path, std::string &err)
         if (fd == 0 && !inspect(0, err))
             return false;
         return openThrough([&] { return sf_open_fd(fd, SFM_READ, &info, 0); }, err);
-    }
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        openErrno = errno;
-        err = std::strerror(errno);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        err = "is a directory";
-        return false;
-    }
-    if (S_ISREG(st.st_mode)) {
-        int fd = ::open(path.c_str(), O_RDONLY);
-        if (fd < 0) {
+    } else {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
             openErrno = errno;
             err = std::strerror(errno);
             return false;
         }
-        if (!signedAt(fd, 0, isWve, err)) {
-            close(fd);
+        if (S_ISDIR(st.st_mode)) {
+            err = "is a directory";
             return false;
         }
-        if (isWve)
-            return openWve(fd, true, err);
-        bool ok = inspect(fd, err);
-        close(fd);
-        if (!ok)
-            return false;
+        if (S_ISREG(st.st_mode)) {
+            int fd = ::open(path.c_str(), O_RDONLY);
+            if (fd < 0) {
+                openErrno = errno;
+                err = std::strerror(errno);
+                return false;
+            }
+            if (!signedAt(fd, 0, isWve, err)) {
+                close(fd);
+                return false;
+            }
+            if (isWve)
+                return openWve(fd, true, err);
+            bool ok = inspect(fd, err);
+            close(fd);
+            if (!ok)
+                return false;
+        }
+        return openThrough([&] { return sf_open(path.c_str(), SFM_READ, &info); }, err);
     }
-    return openThrough([&] { return sf_open(path.c_str(), SFM_READ, &info); }, err);
 }
 
 bool Input::openThrough(const std::function<SNDFILE *()> &sfOpen, std::string &err)
