@@ -45,12 +45,12 @@ struct Prompt {
     std::string wve;
     Prompt()
     {
-        std::vector<float> v(2000, 0.0f);
-        const std::vector<float> s = speechlike::make(8000, 1.5, 0.6, 3);
+        std::vector<float> v(5000, 0.0f);
+        const std::vector<float> s = speechlike::make(22050, 1.5, 0.6, 3);
         v.insert(v.end(), s.begin(), s.end());
-        for (int i = 0; i < 800; i++)
-            v.push_back((float)(1.4 * std::sin(2 * M_PI * 300 * i / 8000.0)));
-        v.resize(v.size() + 1500, 0.0f);
+        for (int i = 0; i < 2200; i++)
+            v.push_back((float)(1.4 * std::sin(2 * M_PI * 300 * i / 22050.0)));
+        v.resize(v.size() + 4000, 0.0f);
         sndpack::writeBytes(dir.at("src.wav"), wav16(22050, v));
         EXPECT_EQ(wveRun({"convert", "-q", "src.wav", "-o", "p.WVE"}, dir.path).code, 0);
         wve = sndpack::slurp(dir.at("p.WVE"));

@@ -44,9 +44,9 @@ inline AlawSample alawStep(float s)
 
 /* What a .WVE file's own bytes say of clipping, its scaled values being
    gone: whether b decodes as far from zero as the byte of 2047 (+32256)
-   or further. These are the step's outermost interval of either sign,
-   where a clipped sample lands, and the bytes beyond it, which the step
-   gives only for -2048 and another encoder for more. */
+   or further: the step's outermost interval of either sign, where a
+   clipped sample lands, and the bytes beyond it (-2048's, and those only
+   another encoder writes). */
 bool alawAtFullScale(uint8_t b);
 
 }  // namespace wvecore
