@@ -19,7 +19,6 @@
 #include "core/header.h"
 #include "input.h"
 #include "resampled.h"
-#include "core/step.h"
 #include "tool.h"
 
 using namespace wvecore;
