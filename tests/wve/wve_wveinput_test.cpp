@@ -64,6 +64,8 @@ TEST(WveInput, ConvertGivesTheSamplesBack)
 {
     Prompt p;
     sndpack::writeBytes(p.dir.at("prompt.bin"), Bytes(p.wve.begin(), p.wve.end()));
+    const std::string later = "12345" + p.wve;
+    sndpack::writeBytes(p.dir.at("later.bin"), Bytes(later.begin(), later.end()));
     const struct {
         const char *name, *run;   // @ is the program
     } ways[] = {
@@ -71,6 +73,8 @@ TEST(WveInput, ConvertGivesTheSamplesBack)
         {"another name", "@ convert -q -r 2 prompt.bin -o out.WVE"},
         {"standard input, a file", "@ convert -q -r 2 - -o out.WVE < p.WVE"},
         {"standard input, a pipe", "cat p.WVE | @ convert -q -r 2 - -o out.WVE"},
+        {"standard input, a file read from a point on",
+         "{ dd bs=1 count=5 of=/dev/null 2>/dev/null; @ convert -q -r 2 - -o out.WVE; } < later.bin"},
     };
     const std::string in = samplesOf(p.wve);
     const uint64_t declared = wvecore::roundedCount(in.size());
