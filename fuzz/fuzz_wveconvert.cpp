@@ -206,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Mem m{p, (sf_count_t)n, 0, INT64_MAX};
     wvetool::Input in;
     std::string err;
-    bool ok = in.openVirtual(&memIo, &m, err);
+    bool ok = in.openThrough([&] { return sf_open_virtual(&memIo, SFM_READ, &in.info, &m); }, err);
     if (failing)
         m.failAt = (sf_count_t)(n * (ctl >> 4) / 16);
     wvetool::Converted c;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "clip.h"
+
 namespace wvecore {
 
 namespace {
@@ -13,8 +15,8 @@ constexpr uint64_t kNone = ~(uint64_t)0;
 
 }  // namespace
 
-Meter::Meter(double rate, double clip)
-    : g(std::exp(-1 / (rate * kTime))), hang((uint64_t)std::lround(kHang * rate)), clipLevel(clip),
+Meter::Meter(double rate)
+    : g(std::exp(-1 / (rate * kTime))), hang((uint64_t)std::lround(kHang * rate)),
       firstAt(kBins, kNone), lastAt(kBins, kNone),
       /* Ten time constants: what the backward smoother misses of the
          samples beyond a block is below -60 dB. */
@@ -50,7 +52,7 @@ void Meter::feed(const float *x, size_t count)
         energy += v * v;
         sum += v;
         peak = std::max(peak, a);
-        clipped += a >= clipLevel;
+        clipped += alawClips(x[i] * kAlawScale);
         p = g * p + k * a;
         q = g * q + k * p;
         /* The thresholds the envelope reaches are the lowest reach; it

@@ -21,7 +21,7 @@ struct Levels {
     double rmsDb = 0, peakDb = 0; /* long-term RMS and sample peak; valid when energy is */
     bool energy = false;          /* some sample is not zero */
     double dc = 0;                /* mean of the samples, of full scale */
-    uint64_t clipped = 0;         /* samples at or beyond the clip level */
+    uint64_t clipped = 0;         /* samples the A-law step clips (clip.h) */
     /* The first and the last sample whose envelope reaches the active
        level less 30 dB, but never a level below kEndsFloorDb (valid when
        active), and the silence around them.
@@ -34,9 +34,8 @@ struct Levels {
 
 class Meter {
 public:
-    /* rate in samples per second; a sample whose magnitude reaches
-       clipLevel counts as clipped. */
-    explicit Meter(double rate = 8000, double clipLevel = 1.0);
+    /* rate in samples per second. */
+    explicit Meter(double rate = 8000);
 
     void feed(const float *x, size_t n);
     /* The figures of everything fed. */
@@ -61,7 +60,7 @@ private:
 
     double g, p = 0, q = 0;
     uint64_t hang, n = 0;
-    double energy = 0, sum = 0, peak = 0, clipLevel;
+    double energy = 0, sum = 0, peak = 0;
     uint64_t clipped = 0;
     double thr[kThresholds];
     uint64_t act[kThresholds];        /* hang-over samples counted, then all active ones */

@@ -8,6 +8,7 @@
 
 #include "convert.h"
 #include "core/alaw.h"
+#include "core/clip.h"
 #include "core/converter.h"
 #include "core/count.h"
 #include "core/header.h"
@@ -80,17 +81,14 @@ struct Sink {
         used = 0;
         return ok;
     }
-    /* Full-scale float samples: scaled to +-2048, clipped, rounded. */
+    /* Full-scale float samples: scaled to +-2048 and through the A-law step. */
     bool put(const float *v, size_t n, double gain, std::string &err)
     {
-        const float g = (float)(2048.0 * gain);
+        const float g = (float)(kAlawScale * gain);
         for (size_t i = 0; i < n; i++) {
-            float x = v[i] * g;
-            if (!(x >= -2048.0f && x <= 2047.0f)) {
-                x = x > 0 ? 2047.0f : -2048.0f;   /* NaN goes low too: never seen */
-                clipped++;
-            }
-            buf[used++] = alawTable[(uint32_t)(std::lrint(x) + kScaleOff)];
+            const AlawSample a = alawStep(v[i] * g);
+            clipped += a.clipped;
+            buf[used++] = a.byte;
             if (used == sizeof buf && !flush(err))
                 return false;
         }
@@ -242,6 +240,8 @@ bool convertOne(const std::string &inName, const std::string &outName, const Opt
 bool convertInput(Input &in, const std::string &outName, const ConvertOptions &o, Converted &c,
                   std::string &err)
 {
+    if (in.isWve() && in.undecodable(err))
+        return false;
     if (!o.allowTruncated && truncation(in, err))
         return false;
     std::unique_ptr<Shaper> shaper;

@@ -7,7 +7,6 @@
 
 #include <sndfile.h>
 
-#include "core/alaw.h"
 #include "batch.h"
 #include "measure.h"
 #include "report_page.h"
@@ -140,7 +139,8 @@ PageRow rowOf(const std::string &path, const Limits &lim, bool &measured)
 {
     std::vector<int16_t> samples;
     std::vector<uint8_t> alaw;
-    const Figures f = measureFile(path, lim, Capture{&samples, &alaw});
+    std::vector<std::pair<uint64_t, uint64_t>> clips;
+    const Figures f = measureFile(path, lim, Capture{&samples, &alaw, &clips});
     PageRow r;
     r.file = path;
     r.check = figuresJson(f);
@@ -156,9 +156,7 @@ PageRow rowOf(const std::string &path, const Limits &lim, bool &measured)
     const wvecore::Levels &l = f.levels;
     r.samples = samples.size();
     r.envelope = envelopeOf(samples.data(), samples.size());
-    /* Where check counts clipped samples: a .WVE's top A-law interval,
-       and past full scale for what convert makes. */
-    r.clipped = stretchesAt(samples.data(), samples.size(), f.wve ? alawDecode(alawTable[4095]) : 32760);
+    r.clipped = std::move(clips);   /* the samples check counts as clipped */
     if (l.active) {
         r.lead = (double)l.lead / 8000;
         r.trail = (double)l.trail / 8000;

@@ -1,7 +1,9 @@
-/* Opening the input through libsndfile. */
+/* Opening the input: a .WVE file by its signature, anything else
+   through libsndfile. */
 #include "input.h"
 #include "tool.h"
 
+#include "core/alaw.h"
 #include "core/header.h"
 
 #include <cerrno>
@@ -15,6 +17,8 @@
 #include <cstdint>
 #include <mutex>
 #include <vector>
+
+using namespace wvecore;
 
 namespace wvetool {
 
@@ -247,28 +251,79 @@ bool Input::inspect(int fd, std::string &err)
     return true;
 }
 
+/* Whether the bytes of fd at at begin with the .WVE signature; false
+   with err when they cannot be read. */
+static bool signedAt(int fd, off_t at, bool &yes, std::string &err)
+{
+    char sig[sizeof kSignature];
+    ssize_t r;
+    do
+        r = pread(fd, sig, sizeof sig, at);
+    while (r < 0 && errno == EINTR);
+    if (r < 0) {
+        const int e = errno;
+        err = std::string("cannot read: ") + std::strerror(e);
+        errno = e;
+        return false;
+    }
+    yes = r == (ssize_t)sizeof sig && std::memcmp(sig, kSignature, sizeof sig) == 0;
+    return true;
+}
+
+/* A .WVE file open as fd at its start (closed with the input when own). */
+bool Input::openWve(int fd, bool own, std::string &err)
+{
+    if (!readWve(fd, own, false, wve)) {
+        openErrno = errno;
+        err = std::string("cannot read: ") + std::strerror(errno);
+        return false;
+    }
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WVE | SF_FORMAT_ALAW;
+    if (!(wve.bad & kNoHeader)) {
+        declaredBytes = wve.h.Samples;
+        presentBytes = wve.size - kHeaderSize;
+        info.frames = (sf_count_t)std::min(declaredBytes, presentBytes);
+    }
+    return true;
+}
+
 bool Input::open(const std::string &path, std::string &err)
 {
     info = SF_INFO{};
     declaredBytes = presentBytes = 0;
     counted = false;
+    openErrno = 0;
+    decodedAt = 0;
+    bool isWve = false;
     if (path == "-") {
         struct stat st;
         int fd = 0;
+        off_t base = 0;
         if (fstat(0, &st) != 0 || !S_ISREG(st.st_mode)) {
             fd = spool = spoolStdin(err);
             if (fd < 0)
                 return false;
-        } else if (!inspect(0, err)) {
+        } else if ((base = lseek(0, 0, SEEK_CUR)) < 0) {
+            err = std::string("cannot read: ") + std::strerror(errno);
             return false;
         }
-        std::lock_guard<std::mutex> g(openLock);
-        sf = sf_open_fd(fd, SFM_READ, &info, 0);
-        if (!sf)
-            whyNot = sf_strerror(nullptr);
+        if (!signedAt(fd, base, isWve, err))
+            return false;
+        if (isWve) {
+            /* Its header is read at the start of the file. */
+            if (base != 0 && (fd = spool = spoolStdin(err)) < 0)
+                return false;
+            return openWve(fd, false, err);
+        }
+        if (fd == 0 && !inspect(0, err))
+            return false;
+        return openThrough([&] { return sf_open_fd(fd, SFM_READ, &info, 0); }, err);
     } else {
         struct stat st;
         if (stat(path.c_str(), &st) != 0) {
+            openErrno = errno;
             err = std::strerror(errno);
             return false;
         }
@@ -279,30 +334,41 @@ bool Input::open(const std::string &path, std::string &err)
         if (S_ISREG(st.st_mode)) {
             file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             if (file < 0) {
+                openErrno = errno;
                 err = std::strerror(errno);
                 return false;
+            }
+            if (!signedAt(file, 0, isWve, err)) {
+                openErrno = errno;
+                return false;
+            }
+            if (isWve) {
+                const int fd = file;
+                file = -1;
+                return openWve(fd, true, err);
             }
             if (!inspect(file, err))
                 return false;
             SF_VIRTUAL_IO io = {ioLength, ioSeek, ioRead, ioWrite, ioTell};
-            std::lock_guard<std::mutex> g(openLock);
-            sf = sf_open_virtual(&io, SFM_READ, &info, this);
-            if (!sf)
-                whyNot = sf_strerror(nullptr);
+            if (openThrough([&] { return sf_open_virtual(&io, SFM_READ, &info, this); }, err))
+                return true;
             if (sf || ioError)
-                return opened(err);
+                return false;
             /* Not a format the library tells by its bytes alone: it may
                go by the name's extension, as it always has. */
             close(file);
             file = -1;
             info = SF_INFO{};
-            sf = sf_open(path.c_str(), SFM_READ, &info);
-            if (!sf)
-                whyNot = sf_strerror(nullptr);
-            return opened(err);
         }
+        return openThrough([&] { return sf_open(path.c_str(), SFM_READ, &info); }, err);
+    }
+}
+
+bool Input::openThrough(const std::function<SNDFILE *()> &sfOpen, std::string &err)
+{
+    {
         std::lock_guard<std::mutex> g(openLock);
-        sf = sf_open(path.c_str(), SFM_READ, &info);
+        sf = sfOpen();
         if (!sf)
             whyNot = sf_strerror(nullptr);
     }
@@ -321,16 +387,45 @@ bool Input::exactCount() const
     return counted && container && plain && info.frames >= 0 && info.frames != SF_COUNT_MAX;
 }
 
-bool Input::openVirtual(SF_VIRTUAL_IO *io, void *user, std::string &err)
+bool Input::undecodable(std::string &why) const
 {
-    info = SF_INFO{};
-    {
-        std::lock_guard<std::mutex> g(openLock);
-        sf = sf_open_virtual(io, SFM_READ, &info, user);
-        if (!sf)
-            whyNot = sf_strerror(nullptr);
+    bool header = false;
+    if (!(wve.bad & (kNoHeader | kBadVersion)))
+        return false;
+    why = headerProblems(wve, header).front();
+    return true;
+}
+
+bool Input::readDecoded(const std::function<bool(const float *, size_t)> &take, uint64_t &frames,
+                        std::string &err)
+{
+    if (undecodable(err))
+        return false;
+    const uint64_t count = (uint64_t)info.frames;
+    uint8_t b[4096];
+    float x[4096];
+    while (decodedAt < count) {
+        const ssize_t r = pread(wve.fd, b, (size_t)std::min<uint64_t>(count - decodedAt, sizeof b),
+                                (off_t)(kHeaderSize + decodedAt));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) {
+            err = std::string("cannot read: ") + std::strerror(errno);
+            return false;
+        }
+        if (r == 0) {
+            err = "cannot read: the data ends after " + std::to_string(decodedAt) + " of " +
+                  std::to_string(count) + " frames";
+            return false;
+        }
+        for (ssize_t i = 0; i < r; i++)
+            x[i] = (float)alawDecode(b[i]) / 32768.0f;
+        decodedAt += (uint64_t)r;
+        frames += (uint64_t)r;
+        if (!take(x, (size_t)r))
+            return false;
     }
-    return opened(err);
+    return true;
 }
 
 /* What every open checks of what the library opened. */

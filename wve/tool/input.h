@@ -1,11 +1,16 @@
-/* A sound file read through libsndfile, from a path or standard input. */
+/* An input, from a path or standard input: a .WVE file, told by its
+   signature and decoded by the core's decoder, or another sound file,
+   read through libsndfile. */
 #ifndef WVE_INPUT_H
 #define WVE_INPUT_H
 
 #include <sndfile.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "tool.h"
 
 namespace wvetool {
 
@@ -18,15 +23,42 @@ public:
 
     /* Opens path ("-": standard input, read into an unnamed scratch file
        first unless it is a file already, since not every format can be
-       read from a pipe). */
+       read from a pipe). A file that begins with the .WVE signature is a
+       .WVE file, whatever its name; anything else goes to libsndfile. */
     bool open(const std::string &path, std::string &err);
 
-    /* Opens what io reads (its user data user), as libsndfile's virtual
-       I/O gives it. */
-    bool openVirtual(SF_VIRTUAL_IO *io, void *user, std::string &err);
+    /* Opens what sfOpen opens (libsndfile's sf_open, sf_open_fd or
+       sf_open_virtual, filling info), keeping libsndfile's reason when it
+       fails, and checks what it opened as every open does. */
+    bool openThrough(const std::function<SNDFILE *()> &sfOpen, std::string &err);
 
-    SNDFILE *sf = nullptr;
+    SNDFILE *sf = nullptr;   /* null for a .WVE file */
     SF_INFO info{};
+
+    /* When open failed because the file could not be opened or read at
+       all (no such file, no permission, a read error): its errno. */
+    int openErrno = 0;
+
+    /* A .WVE file: its header and size, as wve info checks them. info
+       then says one channel at 8000 Hz, A-law in a .WVE container, and
+       its frames are the sample bytes there up to the declared count;
+       declaredBytes and presentBytes are the declared count and the
+       sample bytes there. */
+    bool isWve() const { return wve.fd >= 0; }
+    WveFile wve;
+
+    /* Why a .WVE file's samples cannot be decoded: it is shorter than its
+       header, or of another version. False when they can. */
+    bool undecodable(std::string &why) const;
+
+    /* Hands a .WVE file's decoded samples (full scale 1) to take in
+       blocks, from where the reading stands to the end of its frames,
+       counting them into frames; false with err when a read fails or the
+       data ends early, or take says so. */
+    bool readDecoded(const std::function<bool(const float *, size_t)> &take, uint64_t &frames,
+                     std::string &err);
+    /* Puts the reading of a .WVE file back at its first sample. */
+    void restartDecoded() { decodedAt = 0; }
 
     /* What the file holds, in words: "WAV, 16-bit PCM, 2 channels, 48000 Hz". */
     std::string describe() const;
@@ -51,6 +83,8 @@ private:
     bool counted = false;   /* a regular file, its data's length declared */
     bool opened(std::string &err);
     bool inspect(int fd, std::string &err);
+    bool openWve(int fd, bool own, std::string &err);
+    uint64_t decodedAt = 0;   /* a .WVE file's samples read */
 
     int spool = -1;
     std::string whyNot;   /* libsndfile's reason when the open failed */

@@ -17,11 +17,11 @@
 #include <ebur128.h>
 
 #include "core/alaw.h"
+#include "core/clip.h"
 #include "core/count.h"
 #include "core/header.h"
 #include "input.h"
 #include "resampled.h"
-#include "core/step.h"
 #include "tool.h"
 
 using namespace wvecore;
@@ -238,15 +238,25 @@ struct Gauge {
     const Capture &cap;
     uint64_t n = 0;
 
-    Gauge(double clip, const Capture &c)
-        : meter(8000, clip),
-          r128(ebur128_init(1, 8000, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK)), cap(c)
+    explicit Gauge(const Capture &c)
+        : meter(8000), r128(ebur128_init(1, 8000, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK)), cap(c)
     {
     }
     ~Gauge()
     {
         if (r128)
             ebur128_destroy(&r128);
+    }
+    /* The sample at i of the stream is clipped: into the capture's
+       stretches. */
+    void clipped(uint64_t i)
+    {
+        if (!cap.clips)
+            return;
+        if (!cap.clips->empty() && cap.clips->back().second == i)
+            cap.clips->back().second = i + 1;
+        else
+            cap.clips->push_back({i, i + 1});
     }
     void feed(const float *x, size_t k)
     {
@@ -269,25 +279,10 @@ struct Gauge {
     }
 };
 
-bool isWveName(const std::string &path)
+/* A .WVE file: the header checked, the sound there decoded and measured;
+   its clipped samples are its bytes at full scale. */
+void measureWve(const WveFile &w, Figures &f, const Capture &cap)
 {
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.size() - dot != 4)
-        return false;
-    std::string e = path.substr(dot + 1);
-    for (char &c : e)
-        c = (char)(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return e == "WVE";
-}
-
-/* A .WVE file: the header checked, the sound there decoded and measured. */
-void measureWve(int fd, Figures &f, const Capture &cap)
-{
-    WveFile w;
-    if (!readWve(fd, false, false, w)) {
-        f.problems.push_back(std::string("cannot be read: ") + std::strerror(errno));
-        return;
-    }
     const SndFile &h = w.h;
     const uint64_t size = w.size;
     f.problems = headerProblems(w, f.header);
@@ -296,15 +291,13 @@ void measureWve(int fd, Figures &f, const Capture &cap)
         return;
     f.repeats = h.Repeats;
     f.silence = h.SilenceInTicks;
-    /* The top interval of the A-law step: the samples at full scale. */
-    const double clip = std::min(std::abs((int)alawDecode(alawTable[4095])), std::abs((int)alawDecode(alawTable[0]))) /
-                        32768.0;
-    Gauge g(clip - 1e-9, cap);
+    Gauge g(cap);
+    uint64_t clipped = 0;
     uint64_t left = std::min<uint64_t>(h.Samples, size - kHeaderSize), at = kHeaderSize;
     uint8_t in[8192];
     float x[8192];
     while (left) {
-        const ssize_t r = pread(fd, in, (size_t)std::min<uint64_t>(left, sizeof in), (off_t)at);
+        const ssize_t r = pread(w.fd, in, (size_t)std::min<uint64_t>(left, sizeof in), (off_t)at);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0) {
@@ -316,6 +309,10 @@ void measureWve(int fd, Figures &f, const Capture &cap)
             x[i] = (float)(s / 32768.0);
             if (cap.samples)
                 cap.samples->push_back(s);
+            if (alawAtFullScale(in[i])) {
+                clipped++;
+                g.clipped(g.n + (uint64_t)i);
+            }
         }
         if (cap.alaw)
             cap.alaw->insert(cap.alaw->end(), in, in + r);
@@ -324,30 +321,30 @@ void measureWve(int fd, Figures &f, const Capture &cap)
         at += (uint64_t)r;
     }
     g.finish(f);
+    f.levels.clipped = clipped;
 }
 
 /* Another file: what convert makes of it. */
-void measureSound(const std::string &path, Figures &f, const Capture &cap)
+void measureSound(Input &in, Figures &f, const Capture &cap)
 {
-    Input in;
     std::string err;
-    if (!in.open(path, err) || truncation(in, err)) {
+    if (truncation(in, err)) {
         f.problems.push_back(err);
         return;
     }
     ReadCounts counts;
-    /* Clipped as convert clips: past +2047 or -2048 of 2048. */
-    Gauge g(2047.5 / 2048, cap);
+    Gauge g(cap);
     const bool ok = readResampled(in, [&](const float *x, size_t k) {
-        g.feed(x, k);
-        for (size_t i = 0; i < k && (cap.samples || cap.alaw); i++) {
+        for (size_t i = 0; i < k && (cap.samples || cap.alaw || cap.clips); i++) {
             if (cap.samples)
                 cap.samples->push_back((int16_t)std::lrint(std::min(32767.0, std::max(-32768.0, x[i] * 32768.0))));
-            if (cap.alaw) {
-                const double v = std::min(2047.0, std::max(-2048.0, x[i] * 2048.0));
-                cap.alaw->push_back(alawTable[(uint32_t)(std::lrint(v) + kScaleOff)]);
-            }
+            const AlawSample a = alawStep(x[i] * kAlawScale);
+            if (cap.alaw)
+                cap.alaw->push_back(a.byte);
+            if (a.clipped)
+                g.clipped(g.n + i);
         }
+        g.feed(x, k);
         return true;
     }, counts, err);
     if (!ok) {
@@ -409,34 +406,14 @@ Figures measureFile(const std::string &path, const Limits &limits, const Capture
 {
     Figures f;
     f.file = path;
-    if (path != "-") {
-        const int fd = open(path.c_str(), O_RDONLY);
-        struct stat st;
-        if (fd < 0 || fstat(fd, &st) != 0) {
-            f.problems.push_back(std::string("cannot be read: ") + std::strerror(errno));
-            if (fd >= 0)
-                close(fd);
-            return f;
-        }
-        char sig[sizeof kSignature] = {};
-        const bool regular = S_ISREG(st.st_mode);
-        ssize_t got = 0;
-        while (regular && (got = pread(fd, sig, sizeof sig, 0)) < 0 && errno == EINTR) {
-        }
-        if (got < 0) {
-            f.problems.push_back(std::string("cannot be read: ") + std::strerror(errno));
-            close(fd);
-            judge(f, limits);
-            return f;
-        }
-        const bool signed_ = regular && got == (ssize_t)sizeof sig && std::memcmp(sig, kSignature, sizeof sig) == 0;
-        f.wve = signed_ || (regular && isWveName(path));
-        if (f.wve)
-            measureWve(fd, f, cap);
-        close(fd);
-    }
-    if (!f.wve)
-        measureSound(path, f, cap);
+    Input in;
+    std::string err;
+    if (!in.open(path, err))
+        f.problems.push_back(in.openErrno ? std::string("cannot be read: ") + std::strerror(in.openErrno) : err);
+    else if ((f.wve = in.isWve()))
+        measureWve(in.wve, f, cap);
+    else
+        measureSound(in, f, cap);
     judge(f, limits);
     return f;
 }

@@ -43,7 +43,7 @@ bool limitsFromArgs(const Args &a, Limits &l, std::string &err);
 struct Figures {
     std::string file;
     bool measured = false;     /* the sound was read; the figures below hold */
-    bool wve = false;          /* a .WVE file, measured on its decoded sound */
+    bool wve = false;          /* a .WVE file (by its signature), measured on its decoded sound */
     uint64_t samples = 0;      /* at 8000 Hz */
     uint64_t bytes = 0;        /* the .WVE file's size, or of what convert makes */
     wvecore::Levels levels;
@@ -55,16 +55,19 @@ struct Figures {
 };
 
 /* What a caller may want of the sound itself besides the figures, each
-   filled when given: the 8000 Hz samples on the 16-bit scale, and the
-   A-law sample bytes (a .WVE file's own, or what convert makes, its fill
-   included), the header left out. */
+   filled when given: the 8000 Hz samples on the 16-bit scale, the A-law
+   sample bytes (a .WVE file's own, or what convert makes, its fill
+   included), the header left out, and the stretches [first, end) of the
+   samples counted as clipped, in order. */
 struct Capture {
     std::vector<int16_t> *samples = nullptr;
     std::vector<uint8_t> *alaw = nullptr;
+    std::vector<std::pair<uint64_t, uint64_t>> *clips = nullptr;
 };
 
-/* Measures the file at path ("-": standard input, read as a sound file)
-   and judges it against limits. */
+/* Measures the file at path ("-": standard input) and judges it against
+   limits. Clipped are the samples the A-law step clips (core/clip.h),
+   and in a .WVE file the bytes at full scale. */
 Figures measureFile(const std::string &path, const Limits &limits, const Capture &capture = {});
 
 /* The JSON object of one file, as wve check --json prints it. */

@@ -76,7 +76,7 @@ bool Shaper::start(Input &in, const ShapeOptions &o, std::string &err)
     HighPass first;
     if (o.highpass > 0)
         first.start(o.highpass, 8000);
-    Meter m(8000, 2047.5 / 2048);
+    Meter m(8000);
     std::vector<float> buf;
     ReadCounts counts;   /* the conversion's own pass counts them for the line */
     if (!readResampled(in, [&](const float *x, size_t k) {

@@ -379,23 +379,6 @@ std::vector<uint8_t> envelopeOf(const int16_t *s, size_t n)
     return env;
 }
 
-std::vector<std::pair<uint64_t, uint64_t>> stretchesAt(const int16_t *s, size_t n, int at)
-{
-    std::vector<std::pair<uint64_t, uint64_t>> v;
-    for (size_t i = 0; i < n;) {
-        if (s[i] < at && s[i] > -at) {
-            i++;
-            continue;
-        }
-        size_t j = i;
-        while (j < n && (s[j] >= at || s[j] <= -at))
-            j++;
-        v.push_back({i, j});
-        i = j;
-    }
-    return v;
-}
-
 std::string reportPage(const std::vector<PageRow> &rows)
 {
     size_t passing = 0;

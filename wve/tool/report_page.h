@@ -38,9 +38,6 @@ struct PageRow {
    and another's within one A-law step. */
 std::vector<uint8_t> envelopeOf(const int16_t *s, size_t n);
 
-/* The stretches of samples at or beyond +-at. */
-std::vector<std::pair<uint64_t, uint64_t>> stretchesAt(const int16_t *s, size_t n, int at);
-
 /* The whole page; rows in their order. */
 std::string reportPage(const std::vector<PageRow> &rows);
 

@@ -42,6 +42,8 @@ soxr_t resampler(int rate, std::string &err)
 bool readResampled(Input &in, const std::function<bool(const float *, size_t)> &take, ReadCounts &counts,
                    std::string &err)
 {
+    if (in.isWve())   /* 8000 Hz already, decoded by the core */
+        return in.readDecoded(take, counts.frames, err);
     const int ch = in.info.channels;
     soxr_t rs = resampler(in.info.samplerate, err);
     if (!rs)
@@ -128,6 +130,10 @@ bool truncation(const Input &in, std::string &why)
 
 bool rewind(Input &in, std::string &err)
 {
+    if (in.isWve()) {
+        in.restartDecoded();
+        return true;
+    }
     if (sf_seek(in.sf, 0, SEEK_SET) != 0) {
         if (!in.failed(err))
             err = "cannot read the input a second time (it does not seek)";

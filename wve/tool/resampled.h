@@ -1,7 +1,8 @@
 /* An input's sound as convert encodes it: the channels mixed down to one
-   and resampled to 8000 Hz with libsoxr, full scale 1. The one reading
-   of a sound file's samples, for convert and for every command that
-   measures what convert makes. */
+   and resampled to 8000 Hz with libsoxr, full scale 1 (a .WVE file's
+   decoded samples as they are). The one reading of a sound file's
+   samples, for convert and for every command that measures what convert
+   makes. */
 #ifndef WVE_RESAMPLED_H
 #define WVE_RESAMPLED_H
 
