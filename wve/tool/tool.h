@@ -167,16 +167,24 @@ bool isTerminal(const std::string &target);
 bool plainTarget(const std::string &target);
 
 /* The outputs of one run, each claimed by its input before any is made:
-   no two inputs write one output (names compared ignoring ASCII case, as
-   the equipment's file systems do). */
+   no two inputs write one output, whether by one name (compared ignoring
+   ASCII case, as the equipment's file systems do) or by two that reach
+   one file through links. */
 class OutputNames {
 public:
     /* False with err naming both inputs when an earlier input claimed
        the output. */
     bool claim(const std::string &input, const std::string &output, std::string &err);
 
+    struct Key {
+        std::string path;   /* where the name leads, in lower case */
+        bool exists = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+    };
+
 private:
-    std::vector<std::pair<std::string, std::string>> seen;   /* key, input */
+    std::vector<std::pair<Key, std::string>> seen;   /* key, input */
 };
 
 /* Where -o or -d puts an output: the usual name of input (its name with
