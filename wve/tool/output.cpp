@@ -18,8 +18,9 @@ namespace wvetool {
 namespace {
 
 /* The scratch files a signal must remove: one place per thread that may
-   make an output, each a fixed copy of its path that the handler can
-   read at any moment. A place being filled (kMaking) is waited for by
+   make an output, each a fixed copy of its name and the directory it is
+   in (held open while the file is pending), which the handler can read
+   at any moment. A place being filled (kMaking) is waited for by
    the handler, which first says that the run is ending: a thread that
    sees this after it has claimed its place makes no file. The handler
    runs on the one thread that takes the ending signals, never on one
@@ -28,7 +29,7 @@ enum { kFree, kMaking, kPending };
 
 struct Slot {
     std::atomic<int> state{kFree};
-    int dir = AT_FDCWD;   /* path is a name in it */
+    int dir = AT_FDCWD;
     char path[PATH_MAX];
 };
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the places' states");
