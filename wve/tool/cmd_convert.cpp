@@ -58,6 +58,7 @@ const char kConvertHelp[] =
     "                      (these three apply at 8000 Hz, in this order, and\n"
     "                      read the input twice)\n"
     "  -n, --no-clobber    leave an existing output alone (not converted)\n"
+    "  -f, --force         replace a read-only output (refused without)\n"
     "  -j, --jobs N        convert N files at a time (default: one per processor);\n"
     "                      the lines come out in the order of the inputs\n"
     "  -q, --quiet         no line per file\n"
@@ -244,6 +245,8 @@ bool convertInput(Input &in, const std::string &outName, const ConvertOptions &o
         return false;
     if (!o.allowTruncated && truncation(in, err))
         return false;
+    if (!Output::check(outName, o.noClobber, o.force, err))   /* before any of the work */
+        return false;
     std::unique_ptr<Shaper> shaper;
     if (o.shape.any()) {
         shaper.reset(new Shaper);
@@ -251,7 +254,7 @@ bool convertInput(Input &in, const std::string &outName, const ConvertOptions &o
             return false;
     }
     Output out;
-    if (!out.open(outName, o.noClobber, err))
+    if (!out.open(outName, o.noClobber, err, o.force))
         return false;
     uint8_t zero[kHeaderSize] = {};
     if (!out.write(zero, sizeof zero, err))   /* the header comes last */
@@ -270,7 +273,7 @@ int cmdConvert(int argc, char **argv)
     std::vector<OptSpec> specs = {{'o', "output", true}, {'d', "dir", true}, {'r', "repeat", true},
                                   {'s', "silence", true}, {0, "gain", true}, {0, "exact", false},
                                   {0, "allow-truncated", false}, {'n', "no-clobber", false}, {'q', "quiet", false},
-                                  {'j', "jobs", true}};
+                                  {'j', "jobs", true}, {'f', "force", false}};
     specs.insert(specs.end(), kShapeSpecs.begin(), kShapeSpecs.end());
     int rc = beginCommand("convert", specs, kConvertHelp, argc, argv, a);
     if (rc >= 0)
@@ -294,6 +297,7 @@ int cmdConvert(int argc, char **argv)
     }
     o.exact = a.has("exact");
     o.noClobber = a.has("no-clobber");
+    o.force = a.has("force");
     o.allowTruncated = a.has("allow-truncated");
     if ((rc = parseShapeOptions(a, a.has("gain"), o.exact, o.shape)) >= 0)
         return rc;

@@ -29,7 +29,8 @@ const char kDecodeHelp[] =
     "                      standard output; a directory: the usual name in it)\n"
     "  --as-played         what the equipment plays: the samples and the\n"
     "                      silence, as many times as the header's repeats\n"
-    "  -f, --force         replace an existing output of the usual name\n"
+    "  -f, --force         replace an existing output of the usual name, and a\n"
+    "                      read-only output (refused without)\n"
     "  -n, --no-clobber    leave an existing output alone, even one named by -o\n"
     "  -q, --quiet         no line per file\n"
     "  --help              this text\n"
@@ -99,7 +100,7 @@ enum class Existing { Replace, Keep, Unnamed };
 /* Decodes in into outName; false with err, and with errFile the file
    that err is about when it is not the input. */
 bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed, Existing existing,
-               uint64_t &made, std::string &err, std::string &errFile)
+               bool force, uint64_t &made, std::string &err, std::string &errFile)
 {
     struct stat st;
     int fd = -1;
@@ -158,7 +159,7 @@ bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed,
         return false;
     }
     Output out;
-    if (!out.open(outName, existing != Existing::Replace, err))
+    if (!out.open(outName, existing != Existing::Replace, err, force))
         return false;
     uint8_t wh[44];
     wavHeader(wh, (uint32_t)made);
@@ -232,7 +233,7 @@ int cmdDecode(int argc, char **argv)
                                   : o || a.has("force") ? Existing::Replace
                                                         : Existing::Unnamed;
         std::string errFile = in;
-        if (!decodeOne(in, outName, a.has("as-played"), existing, made, err, errFile)) {
+        if (!decodeOne(in, outName, a.has("as-played"), existing, a.has("force"), made, err, errFile)) {
             report(errFile, err);
             rc = kFailed;
             continue;

@@ -33,6 +33,7 @@ const char kReportHelp[] =
     "  --max-peak DB, --max-lead S, --max-trail S, --limits FILE\n"
     "                      the limits, as wve check takes them (wve check --help)\n"
     "  -j, --jobs N        measure N files at a time (default: one per processor)\n"
+    "  -f, --force         replace a read-only page (refused without)\n"
     "  --help              this text\n"
     "\n"
     "Exit codes: 0 every file passes, 1 usage error, 2 some file fails or cannot\n"
@@ -172,7 +173,7 @@ PageRow rowOf(const std::string &path, const Limits &lim, bool &measured)
 int cmdReport(int argc, char **argv)
 {
     std::vector<OptSpec> specs = {{'o', "output", true}, {'R', "recursive", false}, {0, "limits", true},
-                                  {'j', "jobs", true}};
+                                  {'j', "jobs", true}, {'f', "force", false}};
     addLimitOptions(specs);
     Args a;
     int rc = beginCommand("report", specs, kReportHelp, argc, argv, a);
@@ -210,6 +211,10 @@ int cmdReport(int argc, char **argv)
             report(f, "the output " + target + " is this input");
             return kFailed;
         }
+    if (!Output::check(target, false, a.has("force"), err)) {   /* before any file is measured */
+        report(target, err);
+        return kFailed;
+    }
     catchSignals();
     std::vector<PageRow> rows(files.size());
     runBatch(files.size(), jobs, [&](size_t i) { return files[i] == "-"; }, [&](size_t i) {
@@ -224,7 +229,8 @@ int cmdReport(int argc, char **argv)
             rc = kFailed;
     const std::string page = reportPage(rows);
     Output out;
-    if (!out.open(target, false, err) || !out.write(page.data(), page.size(), err) || !out.finish(err)) {
+    if (!out.open(target, false, err, a.has("force")) || !out.write(page.data(), page.size(), err) ||
+        !out.finish(err)) {
         report(target, err);
         return kFailed;
     }

@@ -21,15 +21,20 @@ const char kSetHelp[] =
     "Changes the repeat count and the silence in the header of .WVE files;\n"
     "every other byte stays as it is. Each file is replaced as wve convert\n"
     "replaces its outputs: written anew beside it and renamed into place.\n"
+    "A file whose samples end before the count its header declares, or that\n"
+    "holds bytes after them, and a read-only file are left alone unless\n"
+    "--force says.\n"
     "\n"
     "  -r, --repeat N      repeat count, 0 to 65535 (0 is 1)\n"
     "  -s, --silence N     silence after each playing, in 1/32 s, 0 to 65535\n"
+    "  -f, --force         change a truncated file, one with bytes after its\n"
+    "                      samples, and a read-only file too\n"
     "  -q, --quiet         no line per file\n"
     "  --help              this text\n"
     "\n"
     "Exit codes: 0 every file changed, 1 usage error, 2 some file not changed.\n";
 
-bool setOne(const std::string &path, const uint16_t *repeats, const uint16_t *silence, SndFile &h,
+bool setOne(const std::string &path, const uint16_t *repeats, const uint16_t *silence, bool force, SndFile &h,
             std::string &err)
 {
     const int fd = open(path.c_str(), O_RDONLY);
@@ -54,8 +59,20 @@ bool setOne(const std::string &path, const uint16_t *repeats, const uint16_t *si
         return false;
     }
     h = getHeader(b);
-    if (checkHeader(h, (uint64_t)st.st_size) & (kBadSignature | kBadVersion)) {
+    const unsigned bad = checkHeader(h, (uint64_t)st.st_size);
+    if (bad & (kBadSignature | kBadVersion)) {
         err = "not a .WVE file (the signature or the version is wrong; see wve info)";
+        return false;
+    }
+    const uint64_t there = (uint64_t)st.st_size - kHeaderSize;
+    if (!force && (bad & kTruncated)) {
+        err = "truncated: " + std::to_string(there) + " of the " + std::to_string(h.Samples) +
+              " declared samples are there (see wve info; --force changes it anyway)";
+        return false;
+    }
+    if (!force && (bad & kTrailing)) {
+        err = std::to_string(there - h.Samples) + " bytes follow the " + std::to_string(h.Samples) +
+              " declared samples (see wve info; --force changes it anyway)";
         return false;
     }
     if (repeats)
@@ -68,7 +85,7 @@ bool setOne(const std::string &path, const uint16_t *repeats, const uint16_t *si
     std::memcpy(nb, b, 22);
     std::memcpy(nb + 26, b + 26, kHeaderSize - 26);
     Output out;
-    if (!out.open(path, false, err) || !out.write(nb, sizeof nb, err))
+    if (!out.open(path, false, err, force) || !out.write(nb, sizeof nb, err))
         return false;
     static uint8_t buf[1 << 16];
     for (off_t at = kHeaderSize;;) {
@@ -93,7 +110,8 @@ bool setOne(const std::string &path, const uint16_t *repeats, const uint16_t *si
 int cmdSet(int argc, char **argv)
 {
     Args a;
-    int rc = beginCommand("set", {{'r', "repeat", true}, {'s', "silence", true}, {'q', "quiet", false}},
+    int rc = beginCommand("set",
+                          {{'r', "repeat", true}, {'s', "silence", true}, {'q', "quiet", false}, {'f', "force", false}},
                           kSetHelp, argc, argv, a);
     if (rc >= 0)
         return rc;
@@ -114,7 +132,7 @@ int cmdSet(int argc, char **argv)
         std::string err;
         if (name == "-")
             err = "set changes a named .WVE file, not standard input";
-        if (!err.empty() || !setOne(name, r ? &repeats : nullptr, s ? &silence : nullptr, h, err)) {
+        if (!err.empty() || !setOne(name, r ? &repeats : nullptr, s ? &silence : nullptr, a.has("force"), h, err)) {
             report(name, err);
             rc = kFailed;
             continue;

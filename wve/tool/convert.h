@@ -17,6 +17,7 @@ struct ConvertOptions {
     uint16_t repeats = 1, silence = 0;
     double gain = 1.0;   /* as a factor */
     bool exact = false, noClobber = false;
+    bool force = false;   /* a read-only output replaced */
     bool allowTruncated = false;   /* a WAV file whose data ends early: converted as far as it goes */
     ShapeOptions shape;   /* the high-pass, trim and level */
 };

@@ -1,8 +1,10 @@
 /* wve: the reports, the option parser and the helpers every command shares. */
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "batch.h"
 #include "tool.h"
@@ -218,33 +220,51 @@ std::string replaceExtension(const std::string &path, const std::string &ext)
     return path + ext;
 }
 
-/* One output's identity among the run's: its directory as the file system
-   resolves it (so "./a" and "a" meet), and its name, in lower case. */
-static std::string outputKey(const std::string &output)
+/* Where output leads: its directory as the file system resolves it (so
+   "./a" and "a" meet) and its name, through the links under its name to
+   the path at their end, in lower case; and, when that file exists, its
+   device and inode. */
+static OutputNames::Key outputKey(const std::string &output)
 {
-    if (output == "-")
-        return output;
-    size_t slash = output.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
-    std::string key;
-    if (char *real = realpath(dir.c_str(), nullptr)) {
-        key = real;
-        std::free(real);
-    } else {
-        key = dir;
+    OutputNames::Key k;
+    if (output == "-") {
+        k.path = output;
+        return k;
     }
-    key += "/" + (slash == std::string::npos ? output : output.substr(slash + 1));
-    for (char &c : key)
+    std::string path = output;
+    for (int hop = 0; hop < 40; hop++) {
+        size_t slash = path.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        if (char *real = realpath(dir.c_str(), nullptr)) {
+            dir = real;
+            std::free(real);
+        }
+        k.path = (dir == "/" ? "" : dir) + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
+        char text[PATH_MAX];
+        ssize_t n = readlink(k.path.c_str(), text, sizeof text);
+        if (n <= 0 || n == (ssize_t)sizeof text)
+            break;
+        std::string t(text, (size_t)n);
+        path = t[0] == '/' ? t : dir + "/" + t;
+    }
+    for (char &c : k.path)
         if (c >= 'A' && c <= 'Z')
             c = (char)(c - 'A' + 'a');
-    return key;
+    struct stat st;
+    if (stat(output.c_str(), &st) == 0) {
+        k.exists = true;
+        k.dev = st.st_dev;
+        k.ino = st.st_ino;
+    }
+    return k;
 }
 
 bool OutputNames::claim(const std::string &input, const std::string &output, std::string &err)
 {
-    const std::string key = outputKey(output);
+    const Key key = outputKey(output);
     for (auto &s : seen)
-        if (s.first == key) {
+        if (s.first.path == key.path ||
+            (key.exists && s.first.exists && s.first.dev == key.dev && s.first.ino == key.ino)) {
             err = "its output " + output + " is the output of " + s.second + " too; not done";
             return false;
         }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 #include "core/header.h"
 
@@ -60,11 +61,16 @@ bool parseWord(const std::string &s, uint16_t &v);
    and put under the target's name when it is complete; to standard
    output, or to a device or FIFO under the target's name, through a
    scratch file that is removed at once. A symbolic link under the name
-   is written through: its target is replaced, in the target's
-   directory. A file that is replaced keeps its permissions (and owner
-   and group where the process may set them), and the new file is on
-   the disk before it takes the old one's place. Signals that end the
-   run remove the scratch file first. */
+   is written through: the file at the end of its chain is replaced, in
+   its directory, when every link of the chain is found the same at the
+   end; a link of another user in a sticky directory that everyone may
+   write is not followed, unless that directory's owner made it. The
+   directories are held from the start, so the final rename happens in
+   the directory found then. A read-only file is not replaced unless
+   forced. A file that is replaced keeps its permissions (and owner and
+   group where the process may set them), and the new file is on the
+   disk before it takes the old one's place. Signals that end the run
+   remove the scratch file first. */
 class Output {
 public:
     Output() = default;
@@ -73,8 +79,12 @@ public:
     ~Output() { abandon(); }
 
     /* Starts an output for target ("-": standard output). noClobber: an
-       existing target is left alone and refused, now and at the end. */
-    bool open(const std::string &target, bool noClobber, std::string &err);
+       existing target is left alone and refused, now and at the end.
+       force: a read-only target is replaced. */
+    bool open(const std::string &target, bool noClobber, std::string &err, bool force = false);
+    /* The checks of open alone, nothing made: for a command that does
+       its work before it opens its output. */
+    static bool check(const std::string &target, bool noClobber, bool force, std::string &err);
     bool write(const void *p, size_t n, std::string &err);
     bool pwrite(const void *p, size_t n, uint64_t at, std::string &err);
     /* Closes the scratch file and puts it in place (or copies it out). */
@@ -84,12 +94,29 @@ public:
     void abandon();
 
 private:
-    std::string target, scratch, final;   /* final: the file renamed onto (a link's target) */
+    struct Link {
+        dev_t dev;
+        ino_t ino;
+        std::string text;
+    };
+    std::string target, scratch, final;   /* final: the file renamed onto (a link's target), for messages */
     bool toStdout = false, noClobber = false;   /* toStdout: written out through sink */
     bool replacing = false;                     /* an older file is replaced: flushed first */
+    bool exists = false;                        /* st: the file at the end of the chain */
+    struct stat st {};
+    /* The chain from target to its file: dirs[i] holds names[i], which
+       is links[i] for each link; the last is the file's own entry, and
+       the scratch file is made beside it. */
+    std::vector<int> dirs;
+    std::vector<std::string> names;
+    std::vector<Link> links;
     int fd = -1, sink = 1;
     void *slotUsed = nullptr;   /* the place where a signal finds the scratch file */
     void release();
+    bool inspect(const std::string &target, bool noClobber, bool force, std::string &err);
+    bool sameChain() const;
+    std::string dirShown() const;
+    void closeDirs();
 };
 
 /* A .WVE file open for reading, its size and its header's checks. */
@@ -148,16 +175,24 @@ bool isTerminal(const std::string &target);
 bool plainTarget(const std::string &target);
 
 /* The outputs of one run, each claimed by its input before any is made:
-   no two inputs write one output (names compared ignoring ASCII case, as
-   the equipment's file systems do). */
+   no two inputs write one output, whether by one name (compared ignoring
+   ASCII case, as the equipment's file systems do) or by two that reach
+   one file through links. */
 class OutputNames {
 public:
     /* False with err naming both inputs when an earlier input claimed
        the output. */
     bool claim(const std::string &input, const std::string &output, std::string &err);
 
+    struct Key {
+        std::string path;   /* where the name leads, in lower case */
+        bool exists = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+    };
+
 private:
-    std::vector<std::pair<std::string, std::string>> seen;   /* key, input */
+    std::vector<std::pair<Key, std::string>> seen;   /* key, input */
 };
 
 /* Where -o or -d puts an output: the usual name of input (its name with
