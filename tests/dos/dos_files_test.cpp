@@ -12,6 +12,7 @@
 #include "dos_test.h"
 #include "dos_call.h"
 #include "temp_dir.h"
+#include "childrun.h"
 #include "dos_files.h"  /* the free-space scaling */
 
 namespace {
@@ -321,6 +322,52 @@ TEST(Files, ListingAnswersOnlyTheNextQuietCall)
     d.put("later.txt");
     usleep(5000);
     EXPECT_EQ(err(dos_call(0x4300, "LATER.TXT")), 0);
+}
+
+/* Another process makes a file between two calls, and tells this one,
+   which then asks for it at once: the second call begins after the
+   create completed, so it must find the file, however recent the listing
+   the first call read. The file is made in the case asked for and in
+   another. */
+TEST(Files, CreateByAnotherProcessBetweenTwoCallsIsFound)
+{
+    TempDir d("hostdir.", TempDir::kEnter);
+    int ask[2], told[2];
+    ASSERT_EQ(pipe(ask), 0);
+    ASSERT_EQ(pipe(told), 0);
+    Child maker([&] {
+        close(ask[1]);
+        close(told[0]);
+        char name[16];
+        for (ssize_t n; (n = read(ask[0], name, sizeof name - 1)) > 0;) {
+            name[n] = '\0';
+            int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0 || close(fd) != 0 || write(told[1], "", 1) != 1)
+                _exit(1);
+        }
+    });
+    close(ask[0]);
+    close(told[1]);
+    struct Case {
+        const char *made, *asked;
+    };
+    const Case cases[] = {{"N%03d.TXT", "N%03d.TXT"}, {"m%03d.txt", "M%03d.TXT"}};
+    for (const Case &c : cases) {
+        for (int i = 0; i < 100; i++) {
+            char made[16], asked[16];
+            snprintf(made, sizeof made, c.made, i);
+            snprintf(asked, sizeof asked, c.asked, i);
+            /* a lookup that lists the directory, changed just now */
+            ASSERT_EQ(err(dos_call(0x4300, "NONE.TXT")), 2);
+            char ack;
+            ASSERT_EQ(write(ask[1], made, strlen(made)), (ssize_t)strlen(made));
+            ASSERT_EQ(read(told[0], &ack, 1), 1);
+            EXPECT_EQ(err(dos_call(0x4300, asked)), 0) << made << " asked as " << asked;
+        }
+    }
+    close(ask[1]);
+    EXPECT_EQ(maker.wait().code, 0);
+    close(told[0]);
 }
 
 TEST(Files, Rename)
