@@ -370,6 +370,69 @@ TEST(Files, CreateByAnotherProcessBetweenTwoCallsIsFound)
     close(told[0]);
 }
 
+/* The replacement follows a link under the name only when the check of
+   the name (E6h 00h) found that very chain and the scratch file named
+   afterwards (E5h) keeps it: a link that appeared or changed since, at
+   any step of the chain, leaves every file as it was. A plain file put
+   under the name meanwhile is replaced. */
+TEST(Files, ReplaceFollowsOnlyTheCheckedChainOfLinks)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> before, after;  // links: name, target
+        bool plainAfter, named;
+        int error;
+        const char *replaced;   // the file that holds the new data, or null
+    };
+    const Case cases[] = {
+        {"the same link", {{"OUT.WVE", "A.WVE"}}, {}, false, true, 0, "A.WVE"},
+        {"the same chain of two", {{"MID.WVE", "A.WVE"}, {"OUT.WVE", "MID.WVE"}}, {}, false, true,
+         0, "A.WVE"},
+        {"a link made after the check", {}, {{"OUT.WVE", "A.WVE"}}, false, true, 5, nullptr},
+        {"the link led elsewhere", {{"OUT.WVE", "A.WVE"}}, {{"OUT.WVE", "B.WVE"}}, false, true, 5,
+         nullptr},
+        {"the chain's second link changed", {{"MID.WVE", "A.WVE"}, {"OUT.WVE", "MID.WVE"}},
+         {{"MID.WVE", "B.WVE"}}, false, true, 5, nullptr},
+        {"the chain cut short", {{"MID.WVE", "A.WVE"}, {"OUT.WVE", "MID.WVE"}},
+         {{"OUT.WVE", "A.WVE"}}, false, true, 5, nullptr},
+        {"a plain file put there", {{"OUT.WVE", "A.WVE"}}, {}, true, true, 0, "OUT.WVE"},
+        {"no scratch file named", {{"OUT.WVE", "A.WVE"}}, {}, false, false, 5, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir d("hostdir.", TempDir::kEnter);
+        d.put("A.WVE", "older a");
+        d.put("B.WVE", "older b");
+        for (const auto &l : c.before)
+            ASSERT_EQ(symlink(l.second.c_str(), d.at(l.first).c_str()), 0);
+        ASSERT_EQ(err(dos_call(DOS_AX(DOS_FN_REPLACE, DOS_REPLACE_CHECK), "OUT.WVE")), 0);
+        DOS_REGS made = dos_call(DOS_AX(DOS_FN_CREATENEW, 0), "SCRATCH.$$$");
+        ASSERT_EQ(err(made), 0);
+        if (c.named) {
+            ASSERT_EQ(err(dos_call(DOS_AX(DOS_FN_SCRATCH, DOS_SCRATCH_NAME), "SCRATCH.$$$")), 0);
+        }
+        ASSERT_EQ(writeAll(made.ax, "new"), 3);
+        for (const auto &l : c.after) {
+            unlink(d.at(l.first).c_str());
+            ASSERT_EQ(symlink(l.second.c_str(), d.at(l.first).c_str()), 0);
+        }
+        if (c.plainAfter) {
+            unlink(d.at("OUT.WVE").c_str());
+            d.put("OUT.WVE", "another run's");
+        }
+        EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_REPLACE, DOS_REPLACE_DO), "OUT.WVE", made.ax)),
+                  c.error);
+        EXPECT_EQ(d.get("A.WVE"), c.replaced && std::string(c.replaced) == "A.WVE" ? "new" : "older a");
+        EXPECT_EQ(d.get("B.WVE"), "older b");
+        EXPECT_EQ(d.exists("SCRATCH.$$$"), c.error != 0);
+        if (c.replaced && std::string(c.replaced) == "OUT.WVE") {
+            EXPECT_EQ(d.get("OUT.WVE"), "new");
+        }
+        dos_call(DOS_AX(DOS_FN_SCRATCH, DOS_SCRATCH_REMOVE));
+        EXPECT_EQ(d.exists("SCRATCH.$$$"), c.error != 0 && !c.named);
+    }
+}
+
 TEST(Files, Rename)
 {
     TempDir d("hostdir.", TempDir::kEnter);
