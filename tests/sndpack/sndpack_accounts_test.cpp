@@ -188,7 +188,11 @@ TEST_F(Accounts, DecoyThenSwapNeverWritesThroughTheLink)
             refused++;
             EXPECT_EQ(3, r.code) << r.err;
             EXPECT_NE(std::string::npos, r.out.find(kDenied)) << r.out;
-            EXPECT_EQ(victim, linkText(out)) << "the other account's link, unchanged";
+            // the other account's link, or its decoy where the kernel
+            // refused the rename over another user's file before the swap
+            if (linkText(out) != victim) {
+                EXPECT_EQ("a decoy", slurp(out));
+            }
         }
         unlink(out.c_str());
     }
@@ -250,6 +254,18 @@ TEST_F(Accounts, LinksPlantedInAdvance)
         }
         expectVictimWhole();
     }
+
+    // Another user's plain file there, writable by all: the kernel
+    // refuses the rename over it, reported as it always was.
+    ASSERT_TRUE(accounts::give(shared, {0, 0}, 01777));
+    unlink(out.c_str());
+    top.put("SHARED/R.WVE", "another user's file");
+    ASSERT_TRUE(accounts::give(out, kOther, 0666));
+    ChildRun r = convert({"-OR", "IN", "-B"});
+    EXPECT_EQ(3, r.code);
+    EXPECT_NE(std::string::npos, r.out.find(kDenied)) << r.out;
+    EXPECT_EQ("another user's file", slurp(out));
+    EXPECT_EQ(std::vector<std::string>{}, scratchFiles(shared));
 }
 
 }  // namespace
