@@ -37,12 +37,11 @@
    (device, inode and text). */
 #include "dos_files.h"
 #include <errno.h>
-#include <stddef.h>
 #include <fcntl.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
-
 
 /* Whether the link st of the directory open as dir may be followed, by
    the kernel's rule for protected symbolic links; *d is the directory. */
@@ -171,7 +170,7 @@ static int canReplace(DOS_REGS *r)
         int x = follow(&dir, &owned, leaf, sizeof leaf, &st, &checked, nullptr);
         close(dir);
         if (x < 0)
-            return -x;
+            return n.found ? -x : DOS_E_ACCESS;   /* (leading nowhere, as always) */
         checked.valid = checked.count > 0;
     }
     if (n.entry && !n.found)
