@@ -251,6 +251,31 @@ static int checkTarget(void)
     return 0;
 }
 
+/* The name of the scratch file base in the directory the output's name
+   leads to. The host takes '/' as a separator too, so a name part such
+   as SUB/OUT holds directories of its own: they go into the path, with
+   backslashes. */
+static SINT scratchFor(const TEXT *base)
+{
+    TEXT dir[K_NAMELEN];
+    UINT n = (UINT)k_slen(wveFileName), cut = 0, back = 0;
+
+    for (UINT i = 0; i < n; i++) {
+        if (wveFileName[i] == '\\')
+            back = i + 1;
+        if (wveFileName[i] == '\\' || wveFileName[i] == '/')
+            cut = i + 1;
+    }
+    if (cut == back)
+        return k_fparse(base, wveFileName, scratchName, nullptr);
+    if (cut + (UINT)k_slen(base) >= sizeof dir)
+        return K_ERR_NAME;
+    for (UINT i = 0; i < cut; i++)
+        dir[i] = i >= back && wveFileName[i] == '/' ? '\\' : wveFileName[i];
+    k_scpy(dir + cut, base);
+    return k_fparse(dir, nullptr, scratchName, nullptr);
+}
+
 /* Opens what the output is written to: for a file, a scratch file in the
    output's directory under a name of its own (SNDPnnnn.$$$, the first
    that does not exist from a number of this process's own on, so that
@@ -269,7 +294,7 @@ static void createOutput(int device)
         ret = k_open(&outFcb, wveFileName, K_OPEN_REPLACE | K_ACC_UPDATE);
     for (UINT i = 0; !device && i < 10000 && ret == K_ERR_EXISTS; i++) {
         k_atos(base, "SNDP%04u.$$$", (first + i) % 10000u);
-        ret = k_fparse(base, wveFileName, scratchName, nullptr);
+        ret = scratchFor(base);
         if (ret >= 0)
             ret = k_open(&outFcb, scratchName, K_OPEN_NEW | K_ACC_UPDATE);
         if (ret >= 0)

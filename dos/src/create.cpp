@@ -33,7 +33,7 @@ static int create(DOS_REGS *r, int fresh)
     if (r->cx & ~(unsigned)(DOS_A_RDONLY | DOS_A_HIDDEN | DOS_A_SYSTEM | DOS_A_ARCH))
         return DOS_E_ACCESS;  /* a volume label or a directory */
     DosName n;
-    int e = dos_name(r->ds, &n, DOS_NAME_NEW);
+    int e = dos_name(r->ds, &n, fresh ? DOS_NAME_NEW | DOS_NAME_EXCL : DOS_NAME_NEW);
     if (e)
         return e;
     if (n.entry && fresh)

@@ -114,6 +114,7 @@ struct DosName {
     int found;              /* ... and it can be reached (not a dangling link) */
     int wild;               /* the last component holds wildcards */
     unsigned drive;         /* the drive it names */
+    int plain;              /* the entry was looked at and is no symbolic link */
     struct stat st;         /* that entry (links followed), when found */
 };
 
@@ -124,6 +125,7 @@ int dos_dir_open(const DosName *n);
 #define DOS_NAME_WILD 1  /* wildcards allowed in the last component */
 #define DOS_NAME_DIR  2  /* the name may end in a separator or be "C:" */
 #define DOS_NAME_NEW  4  /* refused names give DOS_E_NOPATH, as for a create */
+#define DOS_NAME_EXCL 8  /* for an exclusive create of the last component */
 
 /* Resolve the DOS name at p (bounded to DOS_NAMEMAX bytes): drive C:,
    D: where it exists, or none, components matched ignoring case. Every
@@ -154,9 +156,11 @@ int dos_matchat(int dirfd, const char *dir, const char *comp, char *out, size_t 
 
 /* The lookup of dos_matchat, telling more: *entry is the entry when comp
    was found as given (st_mode 0 otherwise), *gone set when directory dir
-   itself is not there; asGiven as for dos_match. */
+   itself is not there; asGiven as for dos_match. forCreate: the caller
+   makes the name only if it does not exist (an exclusive create), so a
+   listing of the previous call may answer that it is missing. */
 int dos_lookup(int dirfd, const char *dir, const char *comp, char *out, size_t outsz,
-               struct stat *entry, int *gone, int asGiven);
+               struct stat *entry, int *gone, int asGiven, int forCreate = 0);
 
 /* The count of directory listings dos_match has read (dos_test_listings). */
 extern unsigned long dos_listings;
@@ -171,8 +175,9 @@ void dos_call_begins(int quiet);
    what is there (match.cpp): in the same call, and in the next one when
    only quiet calls came between, within a millisecond, with no
    interruption noted and no change of this process's since. A listing
-   read in one call so answers the next, and so do the working directory
-   and the name of the file a create has just made. */
+   read in one call so answers the next (for the case of an entry it holds,
+   and for an exclusive create), and so do the working directory and the
+   name of the file a create has just made. */
 struct DosWindow {
     unsigned long call, changes;
     long long at;
@@ -189,6 +194,36 @@ void dos_listings_changed(void);
    (a create of exactly that name), while what it found stands; else -1
    (create.cpp). */
 int dos_made_through(const void *p);
+
+/* The symbolic links under a name, from the name to the entry they lead
+   to: each link by device, inode and the text it holds, and the
+   directory of the name by device and inode. A check of the name
+   (replace.cpp) records them; a replacement through links follows them
+   only when it finds the same chain. */
+#define DOS_CHAIN_LINKS 40    /* links followed, as the kernel's own limit */
+#define DOS_CHAIN_TEXT 8192   /* the text of all the links of a chain */
+struct DosChain {
+    int valid;
+    dev_t dirdev;
+    ino_t dirino;
+    char leaf[DOS_NAMEMAX];   /* the name, as found */
+    unsigned count;
+    struct {
+        dev_t dev;
+        ino_t ino;
+        unsigned off, len;    /* its text in text */
+    } link[DOS_CHAIN_LINKS];
+    size_t used;
+    char text[DOS_CHAIN_TEXT];
+};
+
+/* The chain the last check of a name recorded (replace.cpp): the scratch
+   file's record takes it over when it is named, and it is then empty. */
+void dos_chain_take(DosChain *into);
+
+/* The chain kept with the scratch file's record when h is the scratch
+   file's handle, else null (scratch.cpp). */
+const DosChain *dos_scratch_chain(const DosHandle *h);
 
 /* The scratch file's record takes over dirfd, a handle's directory it
    shares, when the handle goes: 1, or 0 when it shares none (the caller

@@ -127,12 +127,16 @@ static const Listing *keptListing(const struct stat *st)
    call and in the next one begun within WINDOW_NS, when no call between
    could have let the process learn of a change made since (a quiet one,
    dos_call_begins), no interruption has been noted and the process has
-   changed no directory meanwhile (dos_listings_changed): what another
-   process changed since then might as well have been changed after that
-   call, since nothing this process did can tell the two apart. (A change
-   made beside the host, by this process itself, is not seen then: it
-   looks to the host as one made by another process at the same time.)
-   The start counts as a call of its own. */
+   changed no directory meanwhile (dos_listings_changed). That holds only
+   for what cannot go wrong by a change made since: the case of an entry
+   that was there (the call then works on that entry or finds it gone),
+   the name a create has just made, the working directory. A call begun
+   after another process's create completed must see that file, so what
+   a kept look says is missing is looked at again by the call itself,
+   unless the call creates the name only where none exists. (A change
+   made beside the host, by this process itself, as a test does between
+   two calls, counts as another process's.) The start counts as a call of
+   its own. */
 #define WINDOW_NS 1000000LL
 static unsigned long calls = 1, lastLoud, changes;
 static int lastQuiet;
@@ -283,8 +287,28 @@ static int probeCases(int dirfd, char *path, size_t dl, const char *comp, const 
     return 0;
 }
 
+/* The entry of listing l that comp names ignoring case, into out: 1, or
+   0 when there is none. */
+static int scanListing(const Listing *l, const char *comp, size_t cl, char *out)
+{
+    int found = 0;
+    for (size_t at = 0; at < l->size; at += strlen(l->names + at) + 1) {
+        const char *name = l->names + at;
+        if (!dos_samename(name, comp))
+            continue;
+        if (strcmp(name, comp) == 0) {
+            memcpy(out, name, cl + 1);
+            return 1;           /* the case given wins */
+        }
+        if (!found || strcmp(name, out) < 0)
+            memcpy(out, name, cl + 1);
+        found = 1;
+    }
+    return found;
+}
+
 int dos_lookup(int dirfd, const char *dir, const char *comp, char *out, size_t outsz,
-               struct stat *entry, int *gone, int asGiven)
+               struct stat *entry, int *gone, int asGiven, int forCreate)
 {
     size_t dl = strlen(dir), cl = strlen(comp), places[PROBE_MOST];
     char path[DOS_HOSTMAX];
@@ -306,8 +330,18 @@ int dos_lookup(int dirfd, const char *dir, const char *comp, char *out, size_t o
         }
         haveDir = 1;
         l = recentListing(&st);
+        /* It tells the case of an entry it holds, and a name it lacks to
+           a create that makes it only if it is not there: another
+           process may have made the name since it was read, so any other
+           "not found" comes from a look of this call's own. */
+        if (l != nullptr) {
+            int found = scanListing(l, comp, cl, out);
+            if (found || forCreate)
+                return found;
+            l = nullptr;
+        }
     }
-    if (l == nullptr && asGiven && fstatat(dirfd, path, entry, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (asGiven && fstatat(dirfd, path, entry, AT_SYMLINK_NOFOLLOW) == 0) {
         memcpy(out, comp, cl + 1);
         return 1;
     }
@@ -316,8 +350,7 @@ int dos_lookup(int dirfd, const char *dir, const char *comp, char *out, size_t o
         *gone = errno == ENOENT || errno == ENOTDIR;
         return *gone ? 0 : -dos_errno(errno);
     }
-    if (l == nullptr)
-        l = keptListing(&st);
+    l = keptListing(&st);
     if (l == nullptr) {
         unsigned k = letters(comp, places);
         /* (a directory that cannot be listed fails as it always did) */
@@ -329,20 +362,7 @@ int dos_lookup(int dirfd, const char *dir, const char *comp, char *out, size_t o
         if ((l = readListing(dirfd, where, &st, &fresh, &err)) == nullptr)
             return err == DOS_E_NOPATH ? 0 : -err;
     }
-    int found = 0;
-    for (size_t at = 0; at < l->size; at += strlen(l->names + at) + 1) {
-        const char *name = l->names + at;
-        if (!dos_samename(name, comp))
-            continue;
-        if (strcmp(name, comp) == 0) {
-            memcpy(out, name, cl + 1);
-            return 1;           /* the case given wins */
-        }
-        if (!found || strcmp(name, out) < 0)
-            memcpy(out, name, cl + 1);
-        found = 1;
-    }
-    return found;
+    return scanListing(l, comp, cl, out);
 }
 
 int dos_match(const char *dir, const char *comp, char *out, size_t outsz, int asGiven)

@@ -116,7 +116,7 @@ static int resolve(const void *p, DosName *n, int flags, int fresh, int *reused)
 
     n->host[0] = '\0';
     n->leaf = 0;
-    n->found = n->entry = n->wild = 0;
+    n->found = n->entry = n->wild = n->plain = 0;
     n->drive = dos_drive_current();
     if (len >= DOS_NAMEMAX)
         return DOS_E_NOPATH;
@@ -200,7 +200,8 @@ static int resolve(const void *p, DosName *n, int flags, int fresh, int *reused)
             m = 1;
             *reused = 1;
         } else if (!wild && !dots) {
-            m = dos_lookup(AT_FDCWD, n->host, comp, hit, sizeof hit, &st, &gone, 1);
+            m = dos_lookup(AT_FDCWD, n->host, comp, hit, sizeof hit, &st, &gone, 1,
+                           last && (flags & DOS_NAME_EXCL));
         } else if (last && wild && *reused && stat(used ? n->host : ".", &st) != 0) {
             gone = 1;
         }
@@ -217,6 +218,7 @@ static int resolve(const void *p, DosName *n, int flags, int fresh, int *reused)
         if (last) {
             n->wild = wild;
             n->entry = hitFound;
+            n->plain = seen;
             if (seen)
                 n->st = st;
             n->found = hitFound && (seen || stat(n->host, &n->st) == 0);

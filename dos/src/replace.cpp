@@ -4,8 +4,10 @@
 
    AL = 00h: whether the file named at DS:DX could be replaced: error 5
    for a symbolic link that leads nowhere (a create through it would make
-   a file the user never named), else success with CX 1 when nothing is
-   under the name in any case, 0 when an entry is.
+   a file the user never named) or that may not be followed (below), else
+   success with CX 1 when nothing is under the name in any case, 0 when
+   an entry is. The chain of links under the name is recorded; the
+   scratch file named next (E5h) keeps it.
 
    AL = 01h: put the file of handle BX in place of the name at DS:DX (a
    last component alone, matched ignoring case) in the directory the file
@@ -22,51 +24,95 @@
    failure the name is as it was and the file of the handle stays where
    it is, under its own name. Errors: 6 an invalid handle or a device; 3
    a name with a directory; 5 a link to a directory or leading nowhere,
-   a directory or device under the name; 29 a failed flush, close or
-   rename for want of room or by an I/O error. */
+   a directory or device under the name, a link not checked; 29 a failed
+   flush, close or rename for want of room or by an I/O error.
+
+   Links are followed only where another user cannot have put them to
+   make this process write a file it never named: each link of the chain
+   must be one that the kernel's protected_symlinks would let this
+   process follow (in a sticky world-writable directory, a link owned by
+   the process's user or by the directory's owner), whatever that setting
+   is, and the replacement follows a link only when the scratch file's
+   record holds the chain the check found under that name, link for link
+   (device, inode and text). */
 #include "dos_files.h"
 #include <errno.h>
 #include <fcntl.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
-#define LINKS_MOST 40   /* links followed, as the kernel's own limit */
-
-static int canReplace(DOS_REGS *r)
+/* Whether the link st of the directory open as dir may be followed, by
+   the kernel's rule for protected symbolic links; *d is the directory. */
+static int safeLink(int dir, const struct stat *st, struct stat *d)
 {
-    DosName n;
-    int e = dos_name(r->ds, &n, DOS_NAME_NEW);
-    if (e)
-        return e;
-    if (n.entry && !n.found)
-        return DOS_E_ACCESS;
-    r->cx = n.entry ? 0 : 1;
-    return 0;
+    if (fstat(dir, d) != 0)
+        return 0;
+    if ((d->st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+        return 1;
+    return st->st_uid == geteuid() || st->st_uid == d->st_uid;
 }
 
 /* Follows the symbolic links from the entry leaf of directory *dir (not
    owned by the caller when *owned is 0) to the entry they lead to: *dir
    and leaf then name it, *st is that entry, and the result is 1 when it
    exists, 0 when the name is free, or minus the host error. *st holds
-   the entry leaf already when its st_mode is not 0. */
-static int follow(int *dir, int *owned, char *leaf, size_t leafsz, struct stat *st)
+   the entry leaf already when its st_mode is not 0. With rec, the chain
+   is recorded there; else it must be want's (none when want is null),
+   though a plain entry under the name itself is taken as it is. */
+static int follow(int *dir, int *owned, char *leaf, size_t leafsz, struct stat *st,
+                  DosChain *rec, const DosChain *want)
 {
-    for (int i = 0;; i++) {
+    for (unsigned i = 0;; i++) {
         if (i == 0 && st->st_mode != 0) {
             /* looked at already */
         } else if (fstatat(*dir, leaf, st, AT_SYMLINK_NOFOLLOW) != 0) {
             return errno == ENOENT ? (i ? -DOS_E_ACCESS : 0) : -dos_errno(errno);
         }
-        if (!S_ISLNK(st->st_mode))
+        if (!S_ISLNK(st->st_mode)) {
+            if (rec)
+                rec->count = i;
+            else if (i > 0 && i != want->count)
+                return -DOS_E_ACCESS;   /* not the chain checked */
             return 1;
-        if (i == LINKS_MOST)
+        }
+        if (i == DOS_CHAIN_LINKS)
             return -DOS_E_NOPATH;
+        struct stat d;
+        if (!safeLink(*dir, st, &d))
+            return -DOS_E_ACCESS;
+        if (!rec && (want == nullptr || i >= want->count ||
+                     (i == 0 && (d.st_dev != want->dirdev || d.st_ino != want->dirino ||
+                                 !dos_samename(leaf, want->leaf)))))
+            return -DOS_E_ACCESS;       /* a link the check did not find */
         char to[DOS_HOSTMAX * 4];
         ssize_t k = readlinkat(*dir, leaf, to, sizeof to - 1);
         if (k <= 0 || (size_t)k >= sizeof to - 1)
             return -DOS_E_ACCESS;
         to[k] = '\0';
+        if (rec) {
+            if (rec->used + (size_t)k > sizeof rec->text)
+                return -DOS_E_ACCESS;
+            if (i == 0) {
+                rec->dirdev = d.st_dev;
+                rec->dirino = d.st_ino;
+                size_t ll = strlen(leaf);
+                if (ll >= sizeof rec->leaf)
+                    return -DOS_E_ACCESS;
+                memcpy(rec->leaf, leaf, ll + 1);
+            }
+            rec->link[i].dev = st->st_dev;
+            rec->link[i].ino = st->st_ino;
+            rec->link[i].off = (unsigned)rec->used;
+            rec->link[i].len = (unsigned)k;
+            memcpy(rec->text + rec->used, to, (size_t)k);
+            rec->used += (size_t)k;
+        } else if (want->link[i].dev != st->st_dev || want->link[i].ino != st->st_ino ||
+                   want->link[i].len != (unsigned)k ||
+                   memcmp(want->text + want->link[i].off, to, (size_t)k) != 0) {
+            return -DOS_E_ACCESS;       /* another link than the one checked */
+        }
         char *slash = strrchr(to, '/');
         const char *base = slash ? slash + 1 : to;
         size_t bl = strlen(base);
@@ -85,6 +131,52 @@ static int follow(int *dir, int *owned, char *leaf, size_t leafsz, struct stat *
         }
         memmove(leaf, base, bl + 1);
     }
+}
+
+/* The chain the last check recorded, until the scratch file takes it. */
+static DosChain checked;
+
+void dos_chain_take(DosChain *into)
+{
+    into->valid = checked.valid;
+    if (checked.valid)
+        memcpy(into, &checked, offsetof(DosChain, text) + checked.used);
+    checked.valid = 0;
+}
+
+static int canReplace(DOS_REGS *r)
+{
+    DosName n;
+    checked.valid = 0;
+    int e = dos_name(r->ds, &n, DOS_NAME_NEW);
+    if (e)
+        return e;
+    if (n.entry && !n.plain) {
+        /* a link, or an entry not looked at as it is: the chain under
+           the name, each link one that may be followed */
+        const char *name = n.host + n.leaf;
+        char leaf[DOS_NAMEMAX];
+        size_t len = strlen(name);
+        if (len >= sizeof leaf)
+            return DOS_E_ACCESS;
+        memcpy(leaf, name, len + 1);
+        int dir = dos_dir_open(&n), owned = 1;
+        if (dir < 0)
+            return dos_errno(errno);
+        struct stat st;
+        st.st_mode = 0;
+        checked.count = 0;
+        checked.used = 0;
+        int x = follow(&dir, &owned, leaf, sizeof leaf, &st, &checked, nullptr);
+        close(dir);
+        if (x < 0)
+            return n.found ? -x : DOS_E_ACCESS;   /* (leading nowhere, as always) */
+        checked.valid = checked.count > 0;
+    }
+    if (n.entry && !n.found)
+        return DOS_E_ACCESS;
+    r->cx = n.entry ? 0 : 1;
+    return 0;
 }
 
 /* The old file's permission bits on the file open as fd, and its owner
@@ -181,7 +273,8 @@ static int replace(DosHandle *h, const char *name)
         memcpy(leaf, hit, len + 1);
     /* (nothing under the name in any case: the lookup looked already) */
     int dir = h->dirfd, owned = 0;
-    int e = 0, exists = m ? follow(&dir, &owned, leaf, sizeof leaf, &old) : 0;
+    int e = 0;
+    int exists = m ? follow(&dir, &owned, leaf, sizeof leaf, &old, nullptr, dos_scratch_chain(h)) : 0;
     if (exists < 0)
         e = -exists;
     else if (exists && !S_ISREG(old.st_mode))

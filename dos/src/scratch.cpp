@@ -5,7 +5,9 @@
    named before). Its directory is held from now on: the directory of the
    handle it is open through (shared with the handle, and handed over
    when the handle goes), else the one it is found in now; and so is the
-   file itself, by its device and inode.
+   file itself, by its device and inode. The record keeps the chain of
+   links the last check of a name (E6h 00h) found, which the replacement
+   through this file's handle may follow.
    AL = 01h: remove it now, from the directory held, if the entry there
    under its name is still that file; then forget it.
    AL = 02h: forget it.
@@ -24,10 +26,12 @@ static struct {
     char leaf[DOS_NAMEMAX];
     dev_t dev;
     ino_t ino;
+    DosChain chain;       /* the links the check found under the name it is to take */
 } scratch;
 
 static void forget(void)
 {
+    scratch.chain.valid = 0;
     if (scratch.dirfd >= 0 && !scratch.shared)
         close(scratch.dirfd);
     scratch.dirfd = -1;
@@ -93,7 +97,15 @@ static int name(DOS_REGS *r)
     memcpy(scratch.leaf, leaf, len + 1);
     scratch.dev = dev;
     scratch.ino = ino;
+    dos_chain_take(&scratch.chain);
     return 0;
+}
+
+const DosChain *dos_scratch_chain(const DosHandle *h)
+{
+    if (scratch.dirfd < 0 || !scratch.chain.valid || h->dev != scratch.dev || h->ino != scratch.ino)
+        return nullptr;
+    return &scratch.chain;
 }
 
 static void removeNow(void)

@@ -32,8 +32,12 @@ SINT k_replace(void *h, const TEXT *name)
         return ret < 0 ? ret : _RESCX == 1;
     }
     /* The host takes the last component alone: the directory is the
-       file's own. */
+       file's own. It takes '/' as a separator too, so a name part may
+       hold directories: the last component follows the last of them. */
     leaf = full + pf.system + pf.device + pf.path;
+    for (const TEXT *p = leaf; *p; p++)
+        if (*p == '/')
+            leaf = p + 1;
     r = k_regs(DOS_AX(DOS_FN_REPLACE, DOS_REPLACE_DO), f->handle, 0, 0, (void *)leaf);
     ret = k_intms(&r);
     f->hdr.handler = k_closed;

@@ -12,6 +12,7 @@
 #include "dos_test.h"
 #include "dos_call.h"
 #include "temp_dir.h"
+#include "childrun.h"
 #include "dos_files.h"  /* the free-space scaling */
 
 namespace {
@@ -321,6 +322,115 @@ TEST(Files, ListingAnswersOnlyTheNextQuietCall)
     d.put("later.txt");
     usleep(5000);
     EXPECT_EQ(err(dos_call(0x4300, "LATER.TXT")), 0);
+}
+
+/* Another process makes a file between two calls, and tells this one,
+   which then asks for it at once: the second call begins after the
+   create completed, so it must find the file, however recent the listing
+   the first call read. The file is made in the case asked for and in
+   another. */
+TEST(Files, CreateByAnotherProcessBetweenTwoCallsIsFound)
+{
+    TempDir d("hostdir.", TempDir::kEnter);
+    int ask[2], told[2];
+    ASSERT_EQ(pipe(ask), 0);
+    ASSERT_EQ(pipe(told), 0);
+    Child maker([&] {
+        close(ask[1]);
+        close(told[0]);
+        char name[16];
+        for (ssize_t n; (n = read(ask[0], name, sizeof name - 1)) > 0;) {
+            name[n] = '\0';
+            int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0 || close(fd) != 0 || write(told[1], "", 1) != 1)
+                _exit(1);
+        }
+    });
+    close(ask[0]);
+    close(told[1]);
+    struct Case {
+        const char *made, *asked;
+    };
+    const Case cases[] = {{"N%03d.TXT", "N%03d.TXT"}, {"m%03d.txt", "M%03d.TXT"}};
+    for (const Case &c : cases) {
+        for (int i = 0; i < 100; i++) {
+            char made[16], asked[16];
+            snprintf(made, sizeof made, c.made, i);
+            snprintf(asked, sizeof asked, c.asked, i);
+            /* a lookup that lists the directory, changed just now */
+            ASSERT_EQ(err(dos_call(0x4300, "NONE.TXT")), 2);
+            char ack;
+            ASSERT_EQ(write(ask[1], made, strlen(made)), (ssize_t)strlen(made));
+            ASSERT_EQ(read(told[0], &ack, 1), 1);
+            EXPECT_EQ(err(dos_call(0x4300, asked)), 0) << made << " asked as " << asked;
+        }
+    }
+    close(ask[1]);
+    EXPECT_EQ(maker.wait().code, 0);
+    close(told[0]);
+}
+
+/* The replacement follows a link under the name only when the check of
+   the name (E6h 00h) found that very chain and the scratch file named
+   afterwards (E5h) keeps it: a link that appeared or changed since, at
+   any step of the chain, leaves every file as it was. A plain file put
+   under the name meanwhile is replaced. */
+TEST(Files, ReplaceFollowsOnlyTheCheckedChainOfLinks)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> before, after;  // links: name, target
+        bool plainAfter, named;
+        int error;
+        const char *replaced;   // the file that holds the new data, or null
+    };
+    const Case cases[] = {
+        {"the same link", {{"OUT.WVE", "A.WVE"}}, {}, false, true, 0, "A.WVE"},
+        {"the same chain of two", {{"MID.WVE", "A.WVE"}, {"OUT.WVE", "MID.WVE"}}, {}, false, true,
+         0, "A.WVE"},
+        {"a link made after the check", {}, {{"OUT.WVE", "A.WVE"}}, false, true, 5, nullptr},
+        {"the link led elsewhere", {{"OUT.WVE", "A.WVE"}}, {{"OUT.WVE", "B.WVE"}}, false, true, 5,
+         nullptr},
+        {"the chain's second link changed", {{"MID.WVE", "A.WVE"}, {"OUT.WVE", "MID.WVE"}},
+         {{"MID.WVE", "B.WVE"}}, false, true, 5, nullptr},
+        {"the chain cut short", {{"MID.WVE", "A.WVE"}, {"OUT.WVE", "MID.WVE"}},
+         {{"OUT.WVE", "A.WVE"}}, false, true, 5, nullptr},
+        {"a plain file put there", {{"OUT.WVE", "A.WVE"}}, {}, true, true, 0, "OUT.WVE"},
+        {"no scratch file named", {{"OUT.WVE", "A.WVE"}}, {}, false, false, 5, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir d("hostdir.", TempDir::kEnter);
+        d.put("A.WVE", "older a");
+        d.put("B.WVE", "older b");
+        for (const auto &l : c.before)
+            ASSERT_EQ(symlink(l.second.c_str(), d.at(l.first).c_str()), 0);
+        ASSERT_EQ(err(dos_call(DOS_AX(DOS_FN_REPLACE, DOS_REPLACE_CHECK), "OUT.WVE")), 0);
+        DOS_REGS made = dos_call(DOS_AX(DOS_FN_CREATENEW, 0), "SCRATCH.$$$");
+        ASSERT_EQ(err(made), 0);
+        if (c.named) {
+            ASSERT_EQ(err(dos_call(DOS_AX(DOS_FN_SCRATCH, DOS_SCRATCH_NAME), "SCRATCH.$$$")), 0);
+        }
+        ASSERT_EQ(writeAll(made.ax, "new"), 3);
+        for (const auto &l : c.after) {
+            unlink(d.at(l.first).c_str());
+            ASSERT_EQ(symlink(l.second.c_str(), d.at(l.first).c_str()), 0);
+        }
+        if (c.plainAfter) {
+            unlink(d.at("OUT.WVE").c_str());
+            d.put("OUT.WVE", "another run's");
+        }
+        EXPECT_EQ(err(dos_call(DOS_AX(DOS_FN_REPLACE, DOS_REPLACE_DO), "OUT.WVE", made.ax)),
+                  c.error);
+        EXPECT_EQ(d.get("A.WVE"), c.replaced && std::string(c.replaced) == "A.WVE" ? "new" : "older a");
+        EXPECT_EQ(d.get("B.WVE"), "older b");
+        EXPECT_EQ(d.exists("SCRATCH.$$$"), c.error != 0);
+        if (c.replaced && std::string(c.replaced) == "OUT.WVE") {
+            EXPECT_EQ(d.get("OUT.WVE"), "new");
+        }
+        dos_call(DOS_AX(DOS_FN_SCRATCH, DOS_SCRATCH_REMOVE));
+        EXPECT_EQ(d.exists("SCRATCH.$$$"), c.error != 0 && !c.named);
+    }
 }
 
 TEST(Files, Rename)

@@ -581,6 +581,52 @@ TEST(WveE2E, FileNames)
     }
 }
 
+/* Names with '/', which the host takes as a separator as it takes '\\':
+   the parse leaves it in the name, so the output's directory is where
+   the host resolves the name, and the scratch file is made there. Inputs
+   and outputs, alone and mixed with backslashes, convert with the
+   messages and bytes they always had. */
+TEST(WveE2E, NamesWithSlashes)
+{
+    Bytes in = wav(11025, 8, noise(3000, 7)).bytes();
+    struct Case {
+        std::vector<std::string> args;
+        std::string shownIn, shownOut, made;   // shown: a leading '+' is the directory's DOS form
+    };
+    const Case cases[] = {
+        {{"SUB/IN", "-B"}, "+SUB/IN.WAV", "+SUB/IN.WVE", "SUB/IN.WVE"},
+        {{"sub2/in", "-B"}, "+SUB2/IN.WAV", "+SUB2/IN.WVE", "sub2/IN.WVE"},
+        {{"-OSUB/OUT", "SUB\\IN", "-B"}, "C:SUB\\IN.WAV", "+SUB/OUT.WVE", "SUB/OUT.WVE"},
+        {{"-OSUB\\D/O", "sub2/in", "-B"}, "+SUB2/IN.WAV", "C:SUB\\D/O.WVE", "SUB/D/O.WVE"},
+        {{"-osub2\\x", "sub/in", "-B"}, "+SUB/IN.WAV", "C:SUB2\\X.WVE", "sub2/X.WVE"},
+        {{"-OSUB/D/", "SUB/IN", "-B"}, "+SUB/IN.WAV", "+SUB/D/.WVE", "SUB/D/.WVE"},
+    };
+    TempDir plain;
+    writeBytes(plain.at("IN.WAV"), in);
+    ASSERT_EQ(run(program(), {"IN"}, plain.path).code, 0);
+    const Bytes want = readBytes(plain.at("IN.WVE"));
+    const uint32_t made = (uint32_t)reference(noise(3000, 7), 11025, 8).size();
+    const uint32_t samples = (made + 1023) / 1024 * 1024;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.front());
+        TempDir dir;
+        for (const char *d : {"SUB", "SUB/D", "sub2"})
+            ASSERT_EQ(mkdir(dir.at(d).c_str(), 0755), 0);
+        writeBytes(dir.at("SUB/IN.WAV"), in);
+        writeBytes(dir.at("sub2/in.wav"), in);
+        auto shown = [&](const std::string &n) { return n[0] == '+' ? dir.dos() + n.substr(1) : n; };
+        Result r = run(program(), c.args, dir.path);
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(r.err, BANNER);
+        EXPECT_EQ(r.out, "Converting " + shown(c.shownIn) + " to " + shown(c.shownOut) + "\r\n" +
+                             summary(samples, 0, samples - made, 1, true));
+        EXPECT_EQ(readBytes(dir.at(c.made)), want);
+        for (const char *d : {"", "/SUB", "/SUB/D", "/sub2"})
+            for (auto &e : std::filesystem::directory_iterator(dir.path + d))
+                EXPECT_NE(e.path().filename().string().rfind("SNDP", 0), 0u) << e.path();
+    }
+}
+
 /* The output may never replace the input it is reading: by name or
    through a link, the create is refused and the input stays whole. */
 TEST(WveE2E, OutputNamingTheInputIsRefused)

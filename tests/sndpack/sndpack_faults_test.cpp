@@ -513,6 +513,36 @@ TEST_F(WveFaults, InterruptedWhileConverting)
     }
 }
 
+TEST_F(WveFaults, SignalAfterTheRename)
+{
+    // Once the rename has put the new output in place the run is
+    // complete: a signal that arrives then still ends the process by that
+    // signal, without the summary, and the new output stays in place.
+    spit(path("IN.WAV"), wav8(tone(20000)));
+    ASSERT_EQ(0, run({"IN", "-B"}).code);
+    const std::string want = slurp(path("IN.WVE"));
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        spit(path("IN.WVE"), "an older output");
+        bool renamed = false;
+        Trap t;
+        t.at = [&renamed](pid_t, const Call &c) {
+            if (renamed)
+                return true;   // the first call after the rename
+            renamed = c.nr == SYS_rename || c.nr == SYS_renameat || c.nr == SYS_renameat2;
+            return false;
+        };
+        t.stop = [sig](pid_t pid) { kill(pid, sig); };
+        Result r = run({"IN"}, false, t);
+        EXPECT_EQ(128 + sig, r.code) << r.out << r.err;
+        EXPECT_EQ(converting("IN.WAV", "IN.WVE"), r.out);
+        Snapshot after;
+        snapshot(work, "", after);
+        EXPECT_EQ((Snapshot{{"IN.WAV", "file:" + wav8(tone(20000))}, {"IN.WVE", "file:" + want}}),
+                  after);
+    }
+}
+
 TEST_F(WveFaults, FailedCloseOfTheOutput)
 {
     // The host's close of the finished scratch file fails (an I/O error,
