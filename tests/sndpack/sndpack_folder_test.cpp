@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <dirent.h>
 
 #include "sndpack_run.h"
@@ -63,12 +62,7 @@ struct Folder {
     Bytes wav;
     Folder()
     {
-        Wav w;
-        w.rate = 22050;
-        w.bits = 16;
-        for (int i = 0; i < 2205; i++)
-            put16(w.data, (unsigned)(int)lrint(8000 * sin(i * 0.1)) & 0xFFFF);
-        wav = w.bytes();
+        wav = readBytes(KELP_SOURCE_DIR "/samples/chime.wav");
         for (const char *f : {"a.wav", "b c.wav", "Longername.WAV", "greet.wav"})
             writeBytes(dir.at(f), wav);
         dir.put("GREET.WVE", "old");
