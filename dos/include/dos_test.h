@@ -14,7 +14,6 @@ extern "C" {
 
 /* Report this major version from function 30h (default 5). */
 void dos_test_version(uint8_t major);
-uint8_t dos_version_major(void);
 
 /* The next call of function ah fails with host error err, doing nothing. */
 void dos_test_fail(uint8_t ah, uint16_t err);

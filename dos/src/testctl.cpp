@@ -34,7 +34,6 @@ static const DosControls controls = {outcome, shortLimit};
 static void arm(void) { dos_controls = &controls; }
 
 extern "C" void dos_test_version(uint8_t m) { dos_major = m; }
-extern "C" uint8_t dos_version_major(void) { return dos_major; }
 
 extern "C" void dos_test_fail(uint8_t ah, uint16_t err)
 {

@@ -1,9 +1,11 @@
 /* Making a directory together with every missing directory above it. */
 #include "loc_impl.h"
 
-/* One level: made when missing; an existing entry of that name is left
-   alone. When it is the level asked for, a file there is refused. */
-static SWORD makeLevel(TEXT *path, int wanted)
+/* One level: made when missing. Any other answer of the lookup is the
+   result as it is, so an existing entry of that name, a directory or a
+   file, gives 0: a file in the way shows at the next level, or when the
+   caller goes on to use the directory. */
+SWORD loc_mklevel(TEXT *path)
 {
     K_INFO info;
     SWORD e = loc_getinfo(path, &info);
@@ -13,14 +15,7 @@ static SWORD makeLevel(TEXT *path, int wanted)
         e = k_intms(&r);
         return e == K_ERR_DENIED ? K_ERR_DISKFULL : e;
     }
-    if (e == 0 && wanted && !(info.attributes & K_ATTR_DIRECTORY))
-        return K_ERR_EXISTS;
     return e;
-}
-
-SWORD loc_mklevel(TEXT *path)
-{
-    return makeLevel(path, 0);
 }
 
 SWORD loc_mkdir(TEXT *path)
@@ -46,7 +41,7 @@ SWORD loc_mkdir(TEXT *path)
         if (p[i] != '\\')
             continue;
         p[i] = 0;
-        e = makeLevel(path, i == n - 1);
+        e = loc_mklevel(path);
         p[i] = '\\';
         if (e < 0)
             return e;

@@ -203,8 +203,12 @@ TEST_F(LocManage, MakeDirectories)
     EXPECT_EQ(k_mkdir("C:\\"), -32);
     put("F", "");
     EXPECT_EQ(k_mkdir("F\\B"), -42);
-    /* a file standing where the directory should be */
-    EXPECT_EQ(k_mkdir("F"), -32);
+    /* a file standing at the last level is an entry of that name: 0,
+       and the file is left as it was */
+    EXPECT_EQ(k_mkdir("F"), 0);
+    struct stat st;
+    ASSERT_EQ(lstat((host + "/F").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
     dos_test_fail(DOS_FN_MKDIR, 5);
     EXPECT_EQ(k_mkdir("Z"), -37);
 }

@@ -2,6 +2,8 @@
 // and played as a person would; the command line without a browser.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "page_probe.h"
 #include "wve_tool_run.h"
 
@@ -482,6 +484,27 @@ TEST(Report, WrittenAsEveryOutput)
     EXPECT_EQ(r.code, 1);
     EXPECT_FALSE(dir.exists("none"));
     EXPECT_FALSE(dir.exists("report.html"));
+}
+
+// The page's style and script are the files report/page.css (its lines
+// joined) and report/page.js, byte for byte, the script the page's last.
+TEST(Report, PageCarriesTheStyleAndScriptFiles)
+{
+    TempDir dir;
+    put(dir.at("t.wav"), toneWav(0.1, 0.3, 0.1, 0.5));
+    ASSERT_EQ(wveRun({"report", "t.wav", "-o", "p.html"}, dir.path).code, 0);
+    const std::string page = sndpack::slurp(dir.at("p.html"));
+    const std::string script = sndpack::slurp(KELP_SOURCE_DIR "/wve/tool/report/page.js");
+    std::string style = sndpack::slurp(KELP_SOURCE_DIR "/wve/tool/report/page.css");
+    ASSERT_GT(script.size(), 1000u);
+    ASSERT_GT(style.size(), 100u);
+    style.erase(std::remove(style.begin(), style.end(), '\n'), style.end());
+
+    const std::string tail = "\n<script>" + script + "</script>\n</body>\n</html>\n";
+    ASSERT_GE(page.size(), tail.size());
+    EXPECT_EQ(page.compare(page.size() - tail.size(), tail.size(), tail), 0);
+    EXPECT_EQ(page.find("<script>"), page.size() - tail.size() + 1);
+    EXPECT_NE(page.find("<style>" + style + "</style>\n</head>"), std::string::npos);
 }
 
 #ifdef WVE_PAGE
