@@ -62,6 +62,22 @@ inline Result wveRun(const std::vector<std::string> &args, const std::string &di
     return runIo(wveProgram(), args, dir);
 }
 
+/* In a child about to run wve: the fault library (its path, lib) preloaded
+   to fail operation op ("read", "seek", "none") of file at its at-th call,
+   counting the calls into log when given. */
+inline void preloadFault(const char *lib, const std::string &file, const char *op, long at,
+                         const char *log = nullptr)
+{
+    setenv("LD_PRELOAD", lib, 1);
+    setenv("WVEFAULT_FILE", file.c_str(), 1);
+    setenv("WVEFAULT_OP", op, 1);
+    setenv("WVEFAULT_AT", std::to_string(at).c_str(), 1);
+    if (log)
+        setenv("WVEFAULT_LOG", log, 1);
+    const char *asan = getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+}
+
 /* Runs a shell command line in dir; its exit code. */
 inline int shell(const std::string &cmd, const std::string &dir)
 {

@@ -69,14 +69,7 @@ std::vector<std::string> mixedSet(TempDir &d)
 
 Result runWithFault(const std::vector<std::string> &args, const std::string &dir)
 {
-    return sndpack::run(wveProgram(), args, dir, [] {
-        setenv("LD_PRELOAD", WVE_FAULTIO, 1);
-        setenv("WVEFAULT_FILE", "eio.wav", 1);
-        setenv("WVEFAULT_OP", "read", 1);
-        setenv("WVEFAULT_AT", "2", 1);
-        const char *asan = getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
-    });
+    return sndpack::run(wveProgram(), args, dir, [] { preloadFault(WVE_FAULTIO, "eio.wav", "read", 2); });
 }
 
 // Four jobs against one, into -d and beside the inputs, each run in a

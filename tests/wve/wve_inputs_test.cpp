@@ -233,14 +233,7 @@ TEST(WveInputs, LimitsFiles)
 
     // A read that fails is the error it is, not the end of the file.
     writeText(dir.at("site.conf"), "max-seconds = 3\n");
-    r = sndpack::run(wveProgram(), {"check", "--limits", "site.conf", "a.wav"}, dir.path, [] {
-        setenv("LD_PRELOAD", WVE_FAULTIO, 1);
-        setenv("WVEFAULT_FILE", "site.conf", 1);
-        setenv("WVEFAULT_OP", "read", 1);
-        setenv("WVEFAULT_AT", "1", 1);
-        const char *asan = getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
-    });
+    r = sndpack::run(wveProgram(), {"check", "--limits", "site.conf", "a.wav"}, dir.path, [] { preloadFault(WVE_FAULTIO, "site.conf", "read", 1); });
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_NE(r.err.find("site.conf: Input/output error"), std::string::npos) << r.err;
 
@@ -425,15 +418,7 @@ TEST(WveInputs, ReadErrorIsReportedAsItself)
     };
     for (const Case &c : cases) {
         auto faulty = [&](const char *op, long at) {
-            return sndpack::run(wveProgram(), c.args, dir.path, [&] {
-                setenv("LD_PRELOAD", WVE_FAULTIO, 1);
-                setenv("WVEFAULT_FILE", c.file.c_str(), 1);
-                setenv("WVEFAULT_OP", op, 1);
-                setenv("WVEFAULT_AT", std::to_string(at).c_str(), 1);
-                setenv("WVEFAULT_LOG", "counts", 1);
-                const char *asan = getenv("ASAN_OPTIONS");
-                setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
-            });
+            return sndpack::run(wveProgram(), c.args, dir.path, [&] { preloadFault(WVE_FAULTIO, c.file, op, at, "counts"); });
         };
         Result r = faulty("none", 0);
         ASSERT_EQ(r.code, 0) << r.err;

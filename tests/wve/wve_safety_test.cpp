@@ -164,15 +164,7 @@ TEST(Safety, EveryReadAndSeekFailure)
          {convert, with({"--exact"}), with({"--level", "-20"}), {"check", "--json", "in.wav"}}) {
         const bool check = args[0] == "check";
         auto faulty = [&](const char *op, int at) {
-            return sndpack::run(wveProgram(), args, dir.path, [&] {
-                setenv("LD_PRELOAD", WVE_FAULTIO, 1);
-                setenv("WVEFAULT_FILE", "in.wav", 1);
-                setenv("WVEFAULT_OP", op, 1);
-                setenv("WVEFAULT_AT", std::to_string(at).c_str(), 1);
-                setenv("WVEFAULT_LOG", "counts", 1);
-                const char *asan = getenv("ASAN_OPTIONS");
-                setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
-            });
+            return sndpack::run(wveProgram(), args, dir.path, [&] { preloadFault(WVE_FAULTIO, "in.wav", op, at, "counts"); });
         };
         Result r = faulty("none", 0);
         ASSERT_EQ(r.code, 0) << r.err;
