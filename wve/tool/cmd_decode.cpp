@@ -9,6 +9,7 @@
 #include "core/alaw.h"
 #include "core/header.h"
 #include "core/le.h"
+#include "io.h"
 #include "tool.h"
 
 using namespace wvecore;
@@ -59,9 +60,7 @@ bool decodeRun(int fd, uint32_t count, Output &out, std::string &err)
 
     while (count) {
         size_t n = count < sizeof in ? count : sizeof in;
-        ssize_t r = pread(fd, in, n, (off_t)at);
-        if (r < 0 && errno == EINTR)
-            continue;
+        const ssize_t r = preadSome(fd, in, n, at);
         if (r <= 0) {
             err = r < 0 ? std::string("cannot read: ") + std::strerror(errno) : "ends early";
             return false;

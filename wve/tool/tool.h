@@ -53,9 +53,6 @@ int beginCommand(const char *cmd, std::vector<OptSpec> specs, const char *help, 
 /* Prints "wve: MESSAGE" and the hint to the command's help; returns kUsage. */
 int usageError(const char *cmd, const std::string &message);
 
-/* A decimal number 0 .. 65535 (a repeat count or a silence period). */
-bool parseWord(const std::string &s, uint16_t &v);
-
 /* The output file: written as a scratch file in the target's directory
    and put under the target's name when it is complete; to standard
    output, or to a device or FIFO under the target's name, through a
