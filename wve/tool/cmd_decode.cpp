@@ -102,8 +102,11 @@ bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed,
 {
     struct stat st;
     int fd = -1;
-    if (in == "-") {   /* a file as it is, anything else kept first */
-        fd = fstat(0, &st) == 0 && S_ISREG(st.st_mode) && lseek(0, 0, SEEK_CUR) == 0 ? dup(0) : spoolWve(0, err);
+    if (in == "-") {   /* a file read from its start as it is, anything else kept first */
+        off_t base = 0;
+        fd = stdinAsFile(spoolWve, base, err);
+        if (fd == 0)
+            fd = base == 0 ? dup(0) : spoolWve(0, err);
         if (fd < 0) {
             if (err.empty())
                 err = std::string("cannot be read: ") + std::strerror(errno);

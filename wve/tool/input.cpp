@@ -132,16 +132,29 @@ static int64_t copyStream(int src, int dst, uint64_t max, const char *what, std:
     return (int64_t)copied;
 }
 
-int spoolStdin(std::string &err)
+int spoolStdin(int src, std::string &err)
 {
     int fd = scratchFile(err);
     if (fd < 0)
         return -1;
-    if (copyStream(0, fd, UINT64_MAX, "standard input", err) < 0 || lseek(fd, 0, SEEK_SET) != 0) {
+    if (copyStream(src, fd, UINT64_MAX, "standard input", err) < 0 || lseek(fd, 0, SEEK_SET) != 0) {
         close(fd);
         return -1;
     }
     return fd;
+}
+
+int stdinAsFile(int (*keep)(int src, std::string &err), off_t &base, std::string &err)
+{
+    struct stat st;
+    base = 0;
+    if (fstat(0, &st) != 0 || !S_ISREG(st.st_mode))
+        return keep(0, err);
+    if ((base = lseek(0, 0, SEEK_CUR)) < 0) {
+        err = std::string("cannot read: ") + std::strerror(errno);
+        return -1;
+    }
+    return 0;
 }
 
 int spoolWve(int src, std::string &err)
@@ -271,22 +284,17 @@ bool Input::open(const std::string &path, std::string &err)
     decodedAt = 0;
     bool isWve = false;
     if (path == "-") {
-        struct stat st;
-        int fd = 0;
         off_t base = 0;
-        if (fstat(0, &st) != 0 || !S_ISREG(st.st_mode)) {
-            fd = spool = spoolStdin(err);
-            if (fd < 0)
-                return false;
-        } else if ((base = lseek(0, 0, SEEK_CUR)) < 0) {
-            err = std::string("cannot read: ") + std::strerror(errno);
+        int fd = stdinAsFile(spoolStdin, base, err);
+        if (fd < 0)
             return false;
-        }
+        if (fd != 0)
+            spool = fd;
         if (!signedAt(fd, base, isWve, err))
             return false;
         if (isWve) {
             /* Its header is read at the start of the file. */
-            if (base != 0 && (fd = spool = spoolStdin(err)) < 0)
+            if (base != 0 && (fd = spool = spoolStdin(0, err)) < 0)
                 return false;
             return openWve(fd, false, err);
         }
