@@ -146,6 +146,11 @@ TEST(Verdict, CellsAreTheFiguresBeyondEachLimit)
             EXPECT_EQ(g.problems[i].text.rfind(std::string(kLimits[g.problems[i].limit].name) + ": ", 0), 0u);
         }
     }
+    // Every key the table names is one of check's object.
+    const std::string json = figuresJson(f);
+    for (const LimitSpec &spec : kLimits)
+        for (const char *key : spec.keys)
+            EXPECT_TRUE(!key || json.find(std::string("\"") + key + "\":") != std::string::npos) << key;
 }
 #endif
 
