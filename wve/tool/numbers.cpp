@@ -17,17 +17,15 @@ std::string bound(double x)
     return b;
 }
 
-bool refuse(const std::string &name, const std::string &s, const char *what, bool shown, const std::string &lo,
+bool refuse(const std::string &name, const std::string &s, const char *what, bool rangeSaid, const std::string &lo,
             const std::string &hi, const char *unit, std::string &err)
 {
     err = name + " takes " + what;
-    if (shown)
+    if (rangeSaid)
         err += " from " + lo + " to " + hi;
     err += std::string(unit) + ", not '" + s + "'";
     return false;
 }
-
-}  // namespace
 
 bool isDecimal(const std::string &s)
 {
@@ -53,10 +51,12 @@ bool isDecimal(const std::string &s)
     return i == s.size();
 }
 
+}  // namespace
+
 bool parseDecimal(const std::string &name, const std::string &s, const NumberRule &rule, double &v,
                   std::string &err)
 {
-    auto no = [&] { return refuse(name, s, rule.what, rule.shown, bound(rule.lo), bound(rule.hi), rule.unit, err); };
+    auto no = [&] { return refuse(name, s, rule.what, rule.rangeSaid, bound(rule.lo), bound(rule.hi), rule.unit, err); };
     if (!isDecimal(s))
         return no();
     /* A number too small to hold is 0 or the nearest; one too large is
@@ -81,7 +81,7 @@ bool parseWhole(const std::string &name, const std::string &s, const WholeRule &
             n = n * 10 + d;
     }
     if (!ok || n < rule.lo)
-        return refuse(name, s, rule.what, rule.shown, std::to_string(rule.lo), std::to_string(rule.hi), "", err);
+        return refuse(name, s, rule.what, rule.rangeSaid, std::to_string(rule.lo), std::to_string(rule.hi), "", err);
     v = n;
     return true;
 }

@@ -13,22 +13,19 @@
 namespace wvetool {
 
 /* What a number must be. The error reads "NAME takes WHAT from LO to
-   HI UNIT, not 'VALUE'"; without shown, the range is kept but left out
+   HI UNIT, not 'VALUE'"; without rangeSaid, the range is kept but left out
    of the words ("max-lead takes a number of seconds, not '-1'"). */
 struct NumberRule {
     const char *what;       /* "a number of dB", "a frequency" */
     double lo, hi;
     const char *unit = "";  /* after the range: " Hz" */
-    bool shown = true;
+    bool rangeSaid = true;
 };
 
-/* A decimal number: a sign, digits with a point among them, and a power
-   of ten ("-19.5", "3", ".5", "1e3"); no blanks, and not the
-   hexadecimal, infinity or NaN that strtod also takes. */
-bool isDecimal(const std::string &s);
-
-/* s as a decimal number in rule's range into v; false with err naming
-   name otherwise. */
+/* s as a decimal number in rule's range into v: a sign, digits with a
+   point among them, and a power of ten ("-19.5", "3", ".5", "1e3"); no
+   blanks, and not the hexadecimal, infinity or NaN that strtod also
+   takes. False with err naming name otherwise, v left alone. */
 bool parseDecimal(const std::string &name, const std::string &s, const NumberRule &rule, double &v,
                   std::string &err);
 
@@ -37,7 +34,7 @@ bool parseDecimal(const std::string &name, const std::string &s, const NumberRul
 struct WholeRule {
     const char *what;   /* "a whole number", "a number of jobs" */
     uint64_t lo, hi;
-    bool shown = true;
+    bool rangeSaid = true;
 };
 bool parseWhole(const std::string &name, const std::string &s, const WholeRule &rule, uint64_t &v,
                 std::string &err);
