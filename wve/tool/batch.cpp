@@ -1,5 +1,6 @@
 /* Batches: threads over the per-file code, the text in the input order. */
 #include "batch.h"
+#include "numbers.h"
 
 #include <dirent.h>
 #include <malloc.h>
@@ -95,10 +96,10 @@ bool jobsOption(const char *cmd, const Args &a, unsigned &jobs)
             jobs = kMaxJobs;
         return true;
     }
-    char *end = nullptr;
-    unsigned long n = v->empty() || (*v)[0] < '0' || (*v)[0] > '9' ? 0 : std::strtoul(v->c_str(), &end, 10);
-    if (n < 1 || n > kMaxJobs || *end) {
-        usageError(cmd, "-j takes a number of jobs from 1 to " + std::to_string(kMaxJobs) + ", not '" + *v + "'");
+    uint64_t n = 0;
+    std::string err;
+    if (!parseWhole("-j", *v, {"a number of jobs", 1, kMaxJobs}, n, err)) {
+        usageError(cmd, err);
         return false;
     }
     jobs = (unsigned)n;

@@ -27,14 +27,10 @@ const char kCheckHelp[] =
     "  lead/trail the silence before and after the speech (where its envelope\n"
     "             stays 30 dB below the active level, and below -62 dBFS)\n"
     "\n"
-    "Limits (a file that breaks one fails, the limit named):\n"
-    "  --max-seconds S     the sound at most S seconds long\n"
-    "  --max-bytes N       the .WVE file (or what convert makes) at most N bytes\n"
-    "  --min-level DB      the active level at least DB\n"
-    "  --max-level DB      the active level at most DB\n"
-    "  --max-peak DB       the true peak (and the sample peak) at most DB\n"
-    "  --max-lead S        at most S seconds of silence before the speech\n"
-    "  --max-trail S       at most S seconds of silence after it\n"
+    "Limits (a file that breaks one fails, the limit named):\n";
+
+/* After the limit options of the table. */
+const char kCheckHelpEnd[] =
     "  --limits FILE       the limits from FILE, one \"key = value\" a line, the\n"
     "                      keys the options' names without the dashes\n"
     "                      (max-seconds = 3); '#' starts a comment; options on\n"
@@ -70,7 +66,7 @@ std::string rowText(const Figures &f)
                       cell(m && l.active, (double)l.trail / 8000, 2, 6);
     row += std::string("  ") + (f.pass ? "pass" : "FAIL") + "  " + shown(f.file) + "\n";
     for (auto &p : f.problems)
-        row += "    problem: " + shown(p) + "\n";
+        row += "    problem: " + shown(p.text) + "\n";
     return row;
 }
 
@@ -81,7 +77,8 @@ int cmdCheck(int argc, char **argv)
     std::vector<OptSpec> specs = {{0, "json", false}, {0, "limits", true}, {'j', "jobs", true}};
     addLimitOptions(specs);
     Args a;
-    int rc = beginCommand("check", specs, kCheckHelp, argc, argv, a);
+    const std::string help = kCheckHelp + limitOptionsHelp() + kCheckHelpEnd;
+    int rc = beginCommand("check", specs, help.c_str(), argc, argv, a);
     if (rc >= 0)
         return rc;
     Limits lim;
@@ -101,7 +98,7 @@ int cmdCheck(int argc, char **argv)
     auto one = [&](size_t i) {
         const Figures f = measureFile(a.names[i], lim);
         if (!f.measured && !f.problems.empty())
-            report(f.file, f.problems.front());
+            report(f.file, f.problems.front().text);
         say(stdout, js ? (i ? ",\n" : "\n") + figuresJson(f) : rowText(f));
         sayFlush(stdout);
         passed[i] = f.pass;

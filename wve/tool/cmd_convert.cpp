@@ -15,6 +15,7 @@
 #include "batch.h"
 #include "input.h"
 #include "measure.h"
+#include "numbers.h"
 #include "resampled.h"
 #include "tool.h"
 
@@ -279,20 +280,16 @@ int cmdConvert(int argc, char **argv)
     if (rc >= 0)
         return rc;
     Options o;
-    if (const std::string *v = a.last("repeat")) {
-        if (!parseWord(*v, o.repeats))
-            return usageError("convert", "--repeat takes a whole number from 0 to 65535, not '" + *v + "'");
-        if (o.repeats == 0)
-            o.repeats = 1;
-    }
-    if (const std::string *v = a.last("silence"))
-        if (!parseWord(*v, o.silence))
-            return usageError("convert", "--silence takes a whole number from 0 to 65535, not '" + *v + "'");
+    HeaderFields fields;
+    if (!headerFieldOptions("convert", a, fields))
+        return kUsage;
+    o.repeats = fields.repeats.value_or(o.repeats);
+    o.silence = fields.silence.value_or(o.silence);
     if (const std::string *v = a.last("gain")) {
-        char *end = nullptr;
-        double db = std::strtod(v->c_str(), &end);
-        if (v->empty() || *end || !(db >= -200 && db <= 200))
-            return usageError("convert", "--gain takes a number of dB from -200 to 200, not '" + *v + "'");
+        double db = 0;
+        std::string err;
+        if (!parseDecimal("--gain", *v, {"a number of dB", -200, 200}, db, err))
+            return usageError("convert", err);
         o.gain = std::pow(10.0, db / 20);
     }
     o.exact = a.has("exact");

@@ -9,6 +9,7 @@
 #include "core/alaw.h"
 #include "core/header.h"
 #include "core/le.h"
+#include "io.h"
 #include "tool.h"
 
 using namespace wvecore;
@@ -60,9 +61,7 @@ bool decodeRun(int fd, uint32_t count, Output &out, std::string &err)
 
     while (count) {
         size_t n = count < sizeof in ? count : sizeof in;
-        ssize_t r = pread(fd, in, n, (off_t)at);
-        if (r < 0 && errno == EINTR)
-            continue;
+        const ssize_t r = preadSome(fd, in, n, at);
         if (r <= 0) {
             err = r < 0 ? std::string("cannot read: ") + std::strerror(errno) : "ends early";
             return false;
@@ -104,8 +103,11 @@ bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed,
 {
     struct stat st;
     int fd = -1;
-    if (in == "-") {   /* a file as it is, anything else kept first */
-        fd = fstat(0, &st) == 0 && S_ISREG(st.st_mode) && lseek(0, 0, SEEK_CUR) == 0 ? dup(0) : spoolWve(0, err);
+    if (in == "-") {   /* a file read from its start as it is, anything else kept first */
+        off_t base = 0;
+        fd = stdinAsFile(spoolWve, base, err);
+        if (fd == 0)
+            fd = base == 0 ? dup(0) : spoolWve(0, err);
         if (fd < 0) {
             if (err.empty())
                 err = std::string("cannot be read: ") + std::strerror(errno);

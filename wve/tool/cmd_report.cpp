@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include "batch.h"
+#include "io.h"
 #include "measure.h"
 #include "report_page.h"
 #include "tool.h"
@@ -28,9 +29,10 @@ const char kReportHelp[] =
     "\n"
     "  -o, --output FILE   the page (default report.html; \"-\": standard output;\n"
     "                      a directory: report.html in it)\n"
-    "  -R, --recursive     take the directories beneath a directory too\n"
-    "  --max-seconds S, --max-bytes N, --min-level DB, --max-level DB,\n"
-    "  --max-peak DB, --max-lead S, --max-trail S, --limits FILE\n"
+    "  -R, --recursive     take the directories beneath a directory too\n";
+
+/* After the list of the limit options. */
+const char kReportHelpEnd[] =
     "                      the limits, as wve check takes them (wve check --help)\n"
     "  -j, --jobs N        measure N files at a time (default: one per processor)\n"
     "  -f, --force         replace a read-only page (refused without)\n"
@@ -45,11 +47,7 @@ std::string lowerExtension(const std::string &name)
     size_t dot = b.rfind('.');
     if (dot == std::string::npos || dot == 0)
         return "";
-    std::string e = b.substr(dot + 1);
-    for (char &c : e)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    return e;
+    return asciiLower(b.substr(dot + 1));
 }
 
 /* The extensions of the files a directory stands for: .WVE, and those of
@@ -103,34 +101,15 @@ void listDir(const std::string &dir, bool recurse, std::vector<std::string> &fil
     }
 }
 
-/* The keys of check's object whose figures break a limit, by the limits
-   the problems name. */
-std::vector<std::string> failingKeys(const Figures &f, const Limits &lim)
+/* The keys of check's object whose figures break a limit, as the
+   verdict gives them, each once. */
+std::vector<std::string> failingKeys(const Figures &f)
 {
     std::vector<std::string> keys;
-    auto add = [&keys](const char *k) {
-        if (std::find(keys.begin(), keys.end(), k) == keys.end())
-            keys.push_back(k);
-    };
-    for (auto &p : f.problems) {
-        const std::string limit = p.substr(0, p.find(':'));
-        if (limit == "max-seconds")
-            add("seconds");
-        else if (limit == "max-bytes")
-            add("bytes");
-        else if (limit == "min-level" || limit == "max-level")
-            add("active_level_db");
-        else if (limit == "max-lead")
-            add("lead_seconds");
-        else if (limit == "max-trail")
-            add("trail_seconds");
-        else if (limit == "max-peak") {
-            if (f.levels.energy && lim.maxPeak && f.levels.peakDb > *lim.maxPeak)
-                add("peak_db");
-            if (f.truePeakDb && lim.maxPeak && *f.truePeakDb > *lim.maxPeak)
-                add("true_peak_db");
-        }
-    }
+    for (auto &p : f.problems)
+        for (auto &k : p.cells)
+            if (std::find(keys.begin(), keys.end(), k) == keys.end())
+                keys.push_back(k);
     return keys;
 }
 
@@ -146,8 +125,9 @@ PageRow rowOf(const std::string &path, const Limits &lim, bool &measured)
     r.file = path;
     r.check = figuresJson(f);
     r.pass = f.pass;
-    r.problems = f.problems;
-    r.failing = failingKeys(f, lim);
+    for (auto &p : f.problems)
+        r.problems.push_back(p.text);
+    r.failing = failingKeys(f);
     r.header = f.header;
     r.repeats = f.repeats;
     r.silence = f.silence;
@@ -176,7 +156,8 @@ int cmdReport(int argc, char **argv)
                                   {'j', "jobs", true}, {'f', "force", false}};
     addLimitOptions(specs);
     Args a;
-    int rc = beginCommand("report", specs, kReportHelp, argc, argv, a);
+    const std::string help = kReportHelp + limitOptionsList() + kReportHelpEnd;
+    int rc = beginCommand("report", specs, help.c_str(), argc, argv, a);
     if (rc >= 0)
         return rc;
     Limits lim;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/header.h"
+#include "numbers.h"
 #include "tool.h"
 
 using namespace wvecore;
@@ -115,14 +116,10 @@ int cmdSet(int argc, char **argv)
                           kSetHelp, argc, argv, a);
     if (rc >= 0)
         return rc;
-    uint16_t repeats = 0, silence = 0;
-    const std::string *r = a.last("repeat"), *s = a.last("silence");
-    if (r && !parseWord(*r, repeats))
-        return usageError("set", "--repeat takes a whole number from 0 to 65535, not '" + *r + "'");
-    if (r && repeats == 0)
-        repeats = 1;
-    if (s && !parseWord(*s, silence))
-        return usageError("set", "--silence takes a whole number from 0 to 65535, not '" + *s + "'");
+    HeaderFields fields;
+    if (!headerFieldOptions("set", a, fields))
+        return kUsage;
+    const uint16_t *r = fields.repeats ? &*fields.repeats : nullptr, *s = fields.silence ? &*fields.silence : nullptr;
     if (!r && !s)
         return usageError("set", "nothing to set: give -r, -s or both");
     catchSignals();
@@ -132,7 +129,7 @@ int cmdSet(int argc, char **argv)
         std::string err;
         if (name == "-")
             err = "set changes a named .WVE file, not standard input";
-        if (!err.empty() || !setOne(name, r ? &repeats : nullptr, s ? &silence : nullptr, a.has("force"), h, err)) {
+        if (!err.empty() || !setOne(name, r, s, a.has("force"), h, err)) {
             report(name, err);
             rc = kFailed;
             continue;

@@ -1,6 +1,7 @@
 /* Opening the input: a .WVE file by its signature, anything else
    through libsndfile. */
 #include "input.h"
+#include "io.h"
 #include "tool.h"
 
 #include "core/alaw.h"
@@ -64,18 +65,10 @@ sf_count_t Input::ioSeek(sf_count_t at, int whence, void *self)
 sf_count_t Input::ioRead(void *to, sf_count_t n, void *self)
 {
     Input &in = *static_cast<Input *>(self);
-    sf_count_t got = 0;
-    while (got < n) {
-        const ssize_t r = read(in.file, static_cast<char *>(to) + got, (size_t)(n - got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0 && !in.ioError)
-            in.ioError = errno;
-        if (r <= 0)
-            break;
-        got += r;
-    }
-    return got;
+    size_t got = 0;
+    if (!readAll(in.file, to, (size_t)n, got) && !in.ioError)
+        in.ioError = errno;
+    return (sf_count_t)got;
 }
 
 sf_count_t Input::ioWrite(const void *, sf_count_t, void *) { return 0; }
@@ -105,8 +98,7 @@ bool Input::failed(std::string &err) const
 /* An unnamed scratch file for what a stream holds; -1 with err. */
 static int scratchFile(std::string &err)
 {
-    const char *t = std::getenv("TMPDIR");
-    std::string name = std::string(t && *t ? t : "/tmp") + "/wve-stdin-XXXXXX";
+    std::string name = scratchDirectory() + "/wve-stdin-XXXXXX";
     int fd = mkstemp(&name[0]);
     if (fd < 0) {
         err = std::string("cannot keep standard input: ") + std::strerror(errno);
@@ -124,40 +116,45 @@ static int64_t copyStream(int src, int dst, uint64_t max, const char *what, std:
     char *buf = kept.data();
     uint64_t copied = 0;
     while (copied < max) {
-        ssize_t n = read(src, buf, (size_t)std::min<uint64_t>(kept.size(), max - copied));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = readSome(src, buf, (size_t)std::min<uint64_t>(kept.size(), max - copied));
         if (n < 0) {
             err = std::string("cannot read ") + what + ": " + std::strerror(errno);
             return -1;
         }
         if (n == 0)
             break;
-        for (ssize_t off = 0; off < n;) {
-            ssize_t w = write(dst, buf + off, (size_t)(n - off));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                err = std::string("cannot keep ") + what + ": " + std::strerror(w < 0 ? errno : ENOSPC);
-                return -1;
-            }
-            off += w;
+        if (!writeAll(dst, buf, (size_t)n)) {
+            err = std::string("cannot keep ") + what + ": " + std::strerror(errno);
+            return -1;
         }
         copied += (uint64_t)n;
     }
     return (int64_t)copied;
 }
 
-int spoolStdin(std::string &err)
+int spoolStdin(int src, std::string &err)
 {
     int fd = scratchFile(err);
     if (fd < 0)
         return -1;
-    if (copyStream(0, fd, UINT64_MAX, "standard input", err) < 0 || lseek(fd, 0, SEEK_SET) != 0) {
+    if (copyStream(src, fd, UINT64_MAX, "standard input", err) < 0 || lseek(fd, 0, SEEK_SET) != 0) {
         close(fd);
         return -1;
     }
     return fd;
+}
+
+int stdinAsFile(int (*keep)(int src, std::string &err), off_t &base, std::string &err)
+{
+    struct stat st;
+    base = 0;
+    if (fstat(0, &st) != 0 || !S_ISREG(st.st_mode))
+        return keep(0, err);
+    if ((base = lseek(0, 0, SEEK_CUR)) < 0) {
+        err = std::string("cannot read: ") + std::strerror(errno);
+        return -1;
+    }
+    return 0;
 }
 
 int spoolWve(int src, std::string &err)
@@ -173,9 +170,7 @@ int spoolWve(int src, std::string &err)
         if (!(wvecore::checkHeader(h, sizeof b) & (wvecore::kBadSignature | wvecore::kBadVersion))) {
             n = copyStream(src, fd, h.Samples, "the input", err);
             char more;
-            ssize_t r;
-            while ((r = read(src, &more, 1)) < 0 && errno == EINTR) {
-            }
+            const ssize_t r = readSome(src, &more, 1);
             if (n >= 0 && r > 0) {
                 err = "more data than the header declares";
                 n = -1;
@@ -210,13 +205,7 @@ bool Input::inspect(int fd, std::string &err)
     counted = true;
     const uint64_t size = (uint64_t)(st.st_size - base);
     uint8_t h[12];
-    auto readAt = [&](uint64_t at, uint8_t *b, size_t n) -> ssize_t {
-        for (;;) {
-            ssize_t r = pread(fd, b, n, (off_t)((uint64_t)base + at));
-            if (r >= 0 || errno != EINTR)
-                return r;
-        }
-    };
+    auto readAt = [&](uint64_t at, uint8_t *b, size_t n) { return preadSome(fd, b, n, (uint64_t)base + at); };
     ssize_t r = readAt(0, h, sizeof h);
     if (r < 0) {
         err = std::string("cannot read: ") + std::strerror(errno);
@@ -256,10 +245,7 @@ bool Input::inspect(int fd, std::string &err)
 static bool signedAt(int fd, off_t at, bool &yes, std::string &err)
 {
     char sig[sizeof kSignature];
-    ssize_t r;
-    do
-        r = pread(fd, sig, sizeof sig, at);
-    while (r < 0 && errno == EINTR);
+    const ssize_t r = preadSome(fd, sig, sizeof sig, (uint64_t)at);
     if (r < 0) {
         const int e = errno;
         err = std::string("cannot read: ") + std::strerror(e);
@@ -298,22 +284,17 @@ bool Input::open(const std::string &path, std::string &err)
     decodedAt = 0;
     bool isWve = false;
     if (path == "-") {
-        struct stat st;
-        int fd = 0;
         off_t base = 0;
-        if (fstat(0, &st) != 0 || !S_ISREG(st.st_mode)) {
-            fd = spool = spoolStdin(err);
-            if (fd < 0)
-                return false;
-        } else if ((base = lseek(0, 0, SEEK_CUR)) < 0) {
-            err = std::string("cannot read: ") + std::strerror(errno);
+        int fd = stdinAsFile(spoolStdin, base, err);
+        if (fd < 0)
             return false;
-        }
+        if (fd != 0)
+            spool = fd;
         if (!signedAt(fd, base, isWve, err))
             return false;
         if (isWve) {
             /* Its header is read at the start of the file. */
-            if (base != 0 && (fd = spool = spoolStdin(err)) < 0)
+            if (base != 0 && (fd = spool = spoolStdin(0, err)) < 0)
                 return false;
             return openWve(fd, false, err);
         }
@@ -405,10 +386,8 @@ bool Input::readDecoded(const std::function<bool(const float *, size_t)> &take, 
     uint8_t b[4096];
     float x[4096];
     while (decodedAt < count) {
-        const ssize_t r = pread(wve.fd, b, (size_t)std::min<uint64_t>(count - decodedAt, sizeof b),
-                                (off_t)(kHeaderSize + decodedAt));
-        if (r < 0 && errno == EINTR)
-            continue;
+        const ssize_t r = preadSome(wve.fd, b, (size_t)std::min<uint64_t>(count - decodedAt, sizeof b),
+                                    kHeaderSize + decodedAt);
         if (r < 0) {
             err = std::string("cannot read: ") + std::strerror(errno);
             return false;

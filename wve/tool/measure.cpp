@@ -21,203 +21,13 @@
 #include "core/count.h"
 #include "core/header.h"
 #include "input.h"
+#include "io.h"
 #include "resampled.h"
 #include "tool.h"
 
 using namespace wvecore;
 
 namespace wvetool {
-
-const char *const kLimitNames[7] = {"max-seconds", "max-bytes", "min-level", "max-level",
-                                    "max-peak",    "max-lead",  "max-trail"};
-
-/* A decimal number: a sign, digits with a point among them, and a
-   power of ten ("-19.5", "3", ".5", "1e3"); not the hexadecimal, the
-   infinity or the NaN that strtod also takes. */
-static bool decimal(const std::string &s)
-{
-    size_t i = s[0] == '+' || s[0] == '-' ? 1 : 0, digits = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; i++)
-        digits++;
-    if (i < s.size() && s[i] == '.')
-        for (i++; i < s.size() && s[i] >= '0' && s[i] <= '9'; i++)
-            digits++;
-    if (!digits)
-        return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        i++;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-            i++;
-        if (i == s.size())
-            return false;
-        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; i++) {
-        }
-    }
-    return i == s.size();
-}
-
-bool setLimit(Limits &l, const std::string &key, const std::string &value, std::string &err)
-{
-    char *end = nullptr;
-    errno = 0;
-    const double v = std::strtod(value.c_str(), &end);
-    const bool number = decimal(value) && end && !*end && errno == 0 && std::isfinite(v);
-    const bool seconds = key == "max-seconds" || key == "max-lead" || key == "max-trail";
-    const bool db = key == "min-level" || key == "max-level" || key == "max-peak";
-    if (key == "max-bytes") {
-        bool whole = !value.empty() && value.size() <= 19;
-        for (char c : value)
-            whole &= c >= '0' && c <= '9';
-        if (!whole) {
-            err = "max-bytes takes a whole number of bytes, not '" + value + "'";
-            return false;
-        }
-        l.maxBytes = std::strtoull(value.c_str(), nullptr, 10);
-        return true;
-    }
-    if (!seconds && !db) {
-        err = "unknown limit '" + key + "'";
-        return false;
-    }
-    if (seconds && !(number && v >= 0)) {
-        err = key + " takes a number of seconds, not '" + value + "'";
-        return false;
-    }
-    if (db && !(number && v >= -200 && v <= 200)) {
-        err = key + " takes a number of dB from -200 to 200, not '" + value + "'";
-        return false;
-    }
-    std::optional<double> *slot = key == "max-seconds" ? &l.maxSeconds
-                                  : key == "max-lead"  ? &l.maxLead
-                                  : key == "max-trail" ? &l.maxTrail
-                                  : key == "min-level" ? &l.minLevel
-                                  : key == "max-level" ? &l.maxLevel
-                                                       : &l.maxPeak;
-    *slot = v;
-    return true;
-}
-
-void addLimitOptions(std::vector<OptSpec> &specs)
-{
-    for (const char *k : kLimitNames)
-        specs.push_back({0, k, true});
-}
-
-bool limitsFromArgs(const Args &a, Limits &l, std::string &err)
-{
-    for (auto &o : a.opts)
-        if (o.first == "limits" && !readLimits(o.second, l, err))
-            return false;
-    for (auto &o : a.opts)
-        for (const char *k : kLimitNames)
-            if (o.first == k && !setLimit(l, o.first, o.second, err)) {
-                err = "--" + err;
-                return false;
-            }
-    return true;
-}
-
-/* The most bytes a limits file may hold: a few hundred make one, and
-   a pipe or device that never ends is refused at this point. */
-constexpr size_t kLimitsCap = 1 << 20;
-
-/* The whole of a limits file, a regular file or a pipe of at most
-   kLimitsCap bytes; false with err (its reason alone) when it is not. */
-static bool slurpLimits(int fd, std::string &text, std::string &err)
-{
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        err = std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
-        err = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file or a pipe";
-        return false;
-    }
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            err = std::strerror(errno);
-            return false;
-        }
-        if (n == 0)
-            return true;
-        if (text.size() + (size_t)n > kLimitsCap) {
-            err = "more than 1 MiB, which is no limits file";
-            return false;
-        }
-        text.append(buf, (size_t)n);
-    }
-}
-
-bool readLimits(const std::string &path, Limits &l, std::string &err)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        err = path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::string text, why;
-    bool read = false;
-    try {
-        read = slurpLimits(fd, text, why);
-    } catch (const std::bad_alloc &) {
-        why = std::strerror(ENOMEM);
-    }
-    close(fd);
-    if (!read) {
-        err = path + ": " + why;
-        return false;
-    }
-    try {
-        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)   /* a UTF-8 byte-order mark */
-            text.erase(0, 3);
-        auto trim = [](std::string s) {
-            const char *ws = " \t\r\n";
-            s.erase(0, s.find_first_not_of(ws) == std::string::npos ? s.size() : s.find_first_not_of(ws));
-            s.erase(s.find_last_not_of(ws) + 1);
-            return s;
-        };
-        std::vector<std::pair<std::string, unsigned>> keys;   /* each key and its line */
-        unsigned line = 0;
-        for (size_t at = 0; at < text.size();) {
-            line++;
-            size_t nl = text.find('\n', at);
-            if (nl == std::string::npos)
-                nl = text.size();
-            std::string s = text.substr(at, nl - at);
-            at = nl + 1;
-            auto fail = [&](const std::string &w) {
-                err = path + ":" + std::to_string(line) + ": " + w;
-                return false;
-            };
-            if (s.find('\0') != std::string::npos)
-                return fail("a NUL byte, which no text holds");
-            if (s.find('#') != std::string::npos)
-                s.erase(s.find('#'));
-            s = trim(s);
-            if (s.empty())
-                continue;
-            const size_t eq = s.find('=');
-            if (eq == std::string::npos)
-                return fail("not a 'key = value' line");
-            const std::string key = trim(s.substr(0, eq));
-            if (!setLimit(l, key, trim(s.substr(eq + 1)), why))
-                return fail(why);
-            for (auto &k : keys)
-                if (k.first == key)
-                    return fail(key + " is set on line " + std::to_string(k.second) + " already");
-            keys.push_back({key, line});
-        }
-        return true;
-    } catch (const std::bad_alloc &) {
-        err = path + ": " + std::strerror(ENOMEM);
-        return false;
-    }
-}
 
 std::string decimals(double v, int places)
 {
@@ -285,7 +95,8 @@ void measureWve(const WveFile &w, Figures &f, const Capture &cap)
 {
     const SndFile &h = w.h;
     const uint64_t size = w.size;
-    f.problems = headerProblems(w, f.header);
+    for (auto &p : headerProblems(w, f.header))
+        f.problems.push_back(p);
     f.bytes = size;
     if (!f.header)
         return;
@@ -297,9 +108,7 @@ void measureWve(const WveFile &w, Figures &f, const Capture &cap)
     uint8_t in[8192];
     float x[8192];
     while (left) {
-        const ssize_t r = pread(w.fd, in, (size_t)std::min<uint64_t>(left, sizeof in), (off_t)at);
-        if (r < 0 && errno == EINTR)
-            continue;
+        const ssize_t r = preadSome(w.fd, in, (size_t)std::min<uint64_t>(left, sizeof in), at);
         if (r <= 0) {
             f.problems.push_back(r < 0 ? std::string("cannot be read: ") + std::strerror(errno) : "ends early");
             return;
@@ -362,44 +171,6 @@ void measureSound(Input &in, Figures &f, const Capture &cap)
         cap.alaw->resize(cap.alaw->size() + (size_t)(declared - f.samples), kSilenceByte);
 }
 
-void judge(Figures &f, const Limits &lim)
-{
-    if (!f.measured) {
-        f.pass = false;
-        return;
-    }
-    const Levels &l = f.levels;
-    const double secs = (double)f.samples / 8000;
-    if (lim.maxSeconds && secs > *lim.maxSeconds)
-        f.problems.push_back("max-seconds: " + decimals(secs, 3) + " s is longer than " +
-                             decimals(*lim.maxSeconds, 3) + " s");
-    if (lim.maxBytes && f.bytes > *lim.maxBytes)
-        f.problems.push_back("max-bytes: " + std::to_string(f.bytes) + " bytes are more than " +
-                             std::to_string(*lim.maxBytes));
-    if (lim.minLevel && !l.active)
-        f.problems.push_back("min-level: no active level (digital silence)");
-    if (lim.minLevel && l.active && l.activeDb < *lim.minLevel)
-        f.problems.push_back("min-level: the active level " + decimals(l.activeDb, 2) + " dB is below " +
-                             decimals(*lim.minLevel, 2) + " dB");
-    if (lim.maxLevel && l.active && l.activeDb > *lim.maxLevel)
-        f.problems.push_back("max-level: the active level " + decimals(l.activeDb, 2) + " dB is above " +
-                             decimals(*lim.maxLevel, 2) + " dB");
-    if (lim.maxPeak && l.energy) {
-        const bool tp = f.truePeakDb.has_value();
-        const double pk = tp ? std::max(*f.truePeakDb, l.peakDb) : l.peakDb;
-        if (pk > *lim.maxPeak)
-            f.problems.push_back(std::string("max-peak: the ") + (tp ? "true peak " : "peak ") + decimals(pk, 2) +
-                                 " dB is above " + decimals(*lim.maxPeak, 2) + " dB");
-    }
-    if (lim.maxLead && l.active && (double)l.lead / 8000 > *lim.maxLead)
-        f.problems.push_back("max-lead: the leading silence " + decimals((double)l.lead / 8000, 3) +
-                             " s is longer than " + decimals(*lim.maxLead, 3) + " s");
-    if (lim.maxTrail && l.active && (double)l.trail / 8000 > *lim.maxTrail)
-        f.problems.push_back("max-trail: the trailing silence " + decimals((double)l.trail / 8000, 3) +
-                             " s is longer than " + decimals(*lim.maxTrail, 3) + " s");
-    f.pass = f.problems.empty();
-}
-
 }  // namespace
 
 Figures measureFile(const std::string &path, const Limits &limits, const Capture &cap)
@@ -442,7 +213,7 @@ std::string figuresJson(const Figures &f)
     o += ",\"silence\":" + (f.header ? std::to_string(f.silence) : std::string("null"));
     o += std::string(",\"pass\":") + (f.pass ? "true" : "false") + ",\"problems\":[";
     for (size_t i = 0; i < f.problems.size(); i++)
-        o += (i ? "," : "") + json(f.problems[i]);
+        o += (i ? "," : "") + json(f.problems[i].text);
     return o + "]}";
 }
 

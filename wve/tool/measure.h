@@ -12,33 +12,10 @@
 #include <vector>
 
 #include "core/meter.h"
+#include "prompt_limits.h"
 #include "tool.h"
 
 namespace wvetool {
-
-/* The limits a prompt must keep; each is checked when it is set. */
-struct Limits {
-    std::optional<double> maxSeconds, minLevel, maxLevel, maxPeak, maxLead, maxTrail;
-    std::optional<uint64_t> maxBytes;
-};
-
-/* The limit names: the long options of wve check without the dashes. */
-extern const char *const kLimitNames[7];
-
-/* Sets the limit key ("max-seconds" ...) from value; false with err
-   when the key or the value is not one. */
-bool setLimit(Limits &l, const std::string &key, const std::string &value, std::string &err);
-
-/* Reads "key = value" lines ('#' starts a comment) into l; false with
-   err naming the file and line when one is wrong. */
-bool readLimits(const std::string &path, Limits &l, std::string &err);
-
-/* The limit options, added to a command's specs. */
-void addLimitOptions(std::vector<OptSpec> &specs);
-
-/* The limits of a command line: the --limits files first, then the limit
-   options in their order; false with err, the usage error's text. */
-bool limitsFromArgs(const Args &a, Limits &l, std::string &err);
 
 struct Figures {
     std::string file;
@@ -51,7 +28,7 @@ struct Figures {
     bool header = false;       /* a .WVE file's header fields mean something */
     uint16_t repeats = 0, silence = 0;
     bool pass = false;
-    std::vector<std::string> problems;   /* why it does not pass */
+    std::vector<Problem> problems;   /* why it does not pass: the file's, then the limits broken */
 };
 
 /* What a caller may want of the sound itself besides the figures, each

@@ -174,23 +174,6 @@ int beginCommand(const char *cmd, std::vector<OptSpec> specs, const char *help, 
     return kGoOn;
 }
 
-bool parseWord(const std::string &s, uint16_t &v)
-{
-    unsigned long n = 0;
-
-    if (s.empty() || s.size() > 5)
-        return false;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            return false;
-        n = n * 10 + (unsigned long)(c - '0');
-    }
-    if (n > 65535)
-        return false;
-    v = (uint16_t)n;
-    return true;
-}
-
 std::string seconds(uint64_t n)
 {
     char buf[40];

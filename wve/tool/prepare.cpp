@@ -6,6 +6,7 @@
 #include "core/highpass.h"
 #include "core/limiter.h"
 #include "core/meter.h"
+#include "numbers.h"
 #include "resampled.h"
 #include "core/trim.h"
 
@@ -18,41 +19,35 @@ const std::vector<OptSpec> kShapeSpecs = {{0, "highpass", true}, {0, "trim", fal
 
 namespace {
 
-bool number(const std::string &s, double lo, double hi, double &v)
-{
-    char *end = nullptr;
-    v = std::strtod(s.c_str(), &end);
-    return !s.empty() && !*end && v >= lo && v <= hi;
-}
-
 constexpr uint64_t kFade = 80;   /* 10 ms */
 
 }  // namespace
 
 int parseShapeOptions(const Args &a, bool gain, bool exact, ShapeOptions &o)
 {
+    std::string err;
     if (const std::string *v = a.last("highpass"))
-        if (!number(*v, 1, 3000, o.highpass))
-            return usageError("convert", "--highpass takes a frequency from 1 to 3000 Hz, not '" + *v + "'");
+        if (!parseDecimal("--highpass", *v, {"a frequency", 1, 3000, " Hz"}, o.highpass, err))
+            return usageError("convert", err);
     o.trim = a.has("trim");
     for (auto key : {"lead", "tail"})
         if (const std::string *v = a.last(key)) {
             if (!o.trim)
                 return usageError("convert", std::string("--") + key + " goes with --trim");
-            if (!number(*v, 0, 3600, key[0] == 'l' ? o.lead : o.tail))
-                return usageError("convert", std::string("--") + key + " takes a number of seconds from 0 to 3600, not '" +
-                                                 *v + "'");
+            if (!parseDecimal(std::string("--") + key, *v, {"a number of seconds", 0, 3600},
+                              key[0] == 'l' ? o.lead : o.tail, err))
+                return usageError("convert", err);
         }
     if (const std::string *v = a.last("level")) {
-        if (!number(*v, -100, 0, o.target))
-            return usageError("convert", "--level takes a number of dB from -100 to 0, not '" + *v + "'");
+        if (!parseDecimal("--level", *v, {"a number of dB", -100, 0}, o.target, err))
+            return usageError("convert", err);
         o.level = true;
     }
     if (const std::string *v = a.last("peak")) {
         if (!o.level)
             return usageError("convert", "--peak goes with --level");
-        if (!number(*v, -40, 0, o.peak))
-            return usageError("convert", "--peak takes a number of dB from -40 to 0, not '" + *v + "'");
+        if (!parseDecimal("--peak", *v, {"a number of dB", -40, 0}, o.peak, err))
+            return usageError("convert", err);
     }
     if (o.level && gain)
         return usageError("convert", "--level sets the gain itself; it cannot go with --gain");

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 #include <sys/stat.h>
 
@@ -53,9 +54,6 @@ int beginCommand(const char *cmd, std::vector<OptSpec> specs, const char *help, 
 
 /* Prints "wve: MESSAGE" and the hint to the command's help; returns kUsage. */
 int usageError(const char *cmd, const std::string &message);
-
-/* A decimal number 0 .. 65535 (a repeat count or a silence period). */
-bool parseWord(const std::string &s, uint16_t &v);
 
 /* The output file: written as a scratch file in the target's directory
    and put under the target's name when it is complete; to standard
@@ -202,15 +200,22 @@ std::string inDir(const std::string &dir, const std::string &input, const std::s
 /* Whether an -o names a directory: one that exists, or a name ending in '/'. */
 bool namesDirectory(const std::string &o);
 
-/* Standard input copied into an unnamed scratch file; -1 with err when
-   it cannot be. */
-int spoolStdin(std::string &err);
+/* What src holds from where its reading stands copied into an unnamed
+   scratch file; -1 with err when it cannot be. */
+int spoolStdin(int src, std::string &err);
 
 /* A .WVE file read from a pipe or a device (src) copied into an unnamed
    scratch file: its header, and when that is one, no more than the
    samples it declares. -1 with err when it cannot be, or when src holds
    more than that ("more data than the header declares"). */
 int spoolWve(int src, std::string &err);
+
+/* Standard input as a file that can be read at any offset: descriptor
+   0 itself when it is a regular file (base: the offset its reading
+   stands at), else an unnamed scratch file of what keep (spoolStdin or
+   spoolWve) copies of it (base 0), which the caller closes. -1 with err
+   when it cannot be. */
+int stdinAsFile(int (*keep)(int src, std::string &err), off_t &base, std::string &err);
 
 /* The default output of an input: its path with the extension replaced
    by ext (an extension is a dot after the last slash, not at the start

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "io.h"
 #include "tool.h"
 
 using namespace wvecore;
@@ -43,9 +44,7 @@ static bool measureStream(int fd, uint8_t b[kHeaderSize], uint64_t &size, bool &
             size = want - 1;
             return true;
         }
-        ssize_t n = read(fd, buf, (size_t)std::min<uint64_t>(kept.size(), want - size));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = readSome(fd, buf, (size_t)std::min<uint64_t>(kept.size(), want - size));
         if (n < 0)
             return false;
         if (n == 0)
@@ -78,7 +77,7 @@ bool readWve(int fd, bool own, bool streams, WveFile &f)
     if (f.regular) {
         f.size = (uint64_t)st.st_size;
         if (f.size >= kHeaderSize) {
-            ssize_t n = pread(f.fd, b, kHeaderSize, 0);
+            const ssize_t n = preadSome(f.fd, b, kHeaderSize, 0);
             if (n != (ssize_t)kHeaderSize) {
                 if (n >= 0)
                     errno = EIO;

@@ -1,0 +1,72 @@
+/* Reads and writes retried when a signal interrupts them. */
+#include "io.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace wvetool {
+
+ssize_t readSome(int fd, void *p, size_t n)
+{
+    ssize_t r;
+    do
+        r = read(fd, p, n);
+    while (r < 0 && errno == EINTR);
+    return r;
+}
+
+ssize_t preadSome(int fd, void *p, size_t n, uint64_t at)
+{
+    ssize_t r;
+    do
+        r = pread(fd, p, n, (off_t)at);
+    while (r < 0 && errno == EINTR);
+    return r;
+}
+
+bool readAll(int fd, void *p, size_t n, size_t &got)
+{
+    got = 0;
+    while (got < n) {
+        const ssize_t r = readSome(fd, static_cast<char *>(p) + got, n - got);
+        if (r < 0)
+            return false;
+        if (r == 0)
+            break;
+        got += (size_t)r;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const void *p, size_t n)
+{
+    for (size_t done = 0; done < n;) {
+        const ssize_t w = write(fd, static_cast<const char *>(p) + done, n - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += (size_t)w;
+    }
+    return true;
+}
+
+std::string scratchDirectory()
+{
+    const char *t = std::getenv("TMPDIR");
+    return t && *t ? t : "/tmp";
+}
+
+std::string asciiLower(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace wvetool

@@ -1,0 +1,37 @@
+/* The system's reads and writes as the tool makes them: each retried
+   when a signal interrupts it. Also where scratch files go, and names in
+   ASCII lower case. */
+#ifndef WVE_IO_H
+#define WVE_IO_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+namespace wvetool {
+
+/* One read of at most n bytes: how many (0 at the end), -1 with errno. */
+ssize_t readSome(int fd, void *p, size_t n);
+
+/* The same at offset at, the file's offset left alone. */
+ssize_t preadSome(int fd, void *p, size_t n, uint64_t at);
+
+/* Reads until n bytes are there or the file ends; got says how many.
+   False with errno when a read fails (got: those before it). */
+bool readAll(int fd, void *p, size_t n, size_t &got);
+
+/* Writes all n bytes; false with errno when a write fails (ENOSPC for
+   one that writes nothing). */
+bool writeAll(int fd, const void *p, size_t n);
+
+/* The directory of unnamed scratch files: TMPDIR, or /tmp when it is
+   unset or empty. */
+std::string scratchDirectory();
+
+/* s with the letters A to Z made a to z, and every other byte kept. */
+std::string asciiLower(std::string s);
+
+}  // namespace wvetool
+
+#endif
