@@ -68,7 +68,8 @@ std::vector<Case> cases()
         // decode and convert take the declared samples of such a file.
         {"trailing bytes", whole + "abc", header("3 bytes follow the 2048 declared samples", true, false, false, true)},
     };
-    c[1].runs.push_back({{"report", "-o", "-", "f.WVE"}, 2, Err, "wve: f.WVE: shorter than the 32-byte header (20 bytes)"});
+    c[1].runs.push_back(
+        {{"report", "-o", "-", "f.WVE"}, 2, Err, "wve: f.WVE: shorter than the 32-byte header (20 bytes)"});
     const std::string noDir = "not a directory; an output directory must exist";
     c.push_back({"a missing output directory", whole,
                  {{{"convert", "-o", "none/", "f.WVE"}, 1, Err, "wve: none/: " + noDir},
