@@ -87,7 +87,9 @@ std::vector<Case> cases()
                  {{{"info", "f.WVE"}, 2, Err, "wve: f.WVE: cannot be read: No such file or directory"},
                   {{"decode", "f.WVE"}, 2, Err, "wve: f.WVE: cannot be read: No such file or directory"},
                   {{"set", "-r", "2", "f.WVE"}, 2, Err, "wve: f.WVE: cannot be read: No such file or directory"},
-                  {{"check", "f.WVE"}, 2, Err, "wve: f.WVE: cannot be read: No such file or directory"}}});
+                  {{"check", "f.WVE"}, 2, Err, "wve: f.WVE: cannot be read: No such file or directory"},
+                  {{"convert", "f.WVE"}, 2, Err, "wve: f.WVE: cannot be read: No such file or directory"},
+                  {{"report", "-o", "-", "f.WVE"}, 2, Err, "wve: f.WVE: cannot be read: No such file or directory"}}});
     return c;
 }
 

@@ -214,8 +214,11 @@ bool convertOne(const std::string &inName, const std::string &outName, const Opt
                 std::string &line, std::string &err)
 {
     Input in;
-    if (!in.open(inName, err))
+    if (!in.open(inName, err)) {
+        if (in.openErrno)   /* as check and report say it */
+            err = problemText(Problem::CannotRead, std::strerror(in.openErrno));
         return false;
+    }
     if (isTheInput(inName, outName, err))
         return false;
     Converted c;
