@@ -131,6 +131,10 @@ bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed,
         return false;
     }
     const SndFile &h = f.h;
+    if (!f.regular) {   /* a directory: everything else is a regular file by now */
+        err = problemText(Problem::CannotRead, std::strerror(EISDIR));
+        return false;
+    }
     if (undecodableProblem(f, err))
         return false;
     made = asPlayed ? totalSamples(h) : h.Samples;
