@@ -1,6 +1,9 @@
 // The outputs a command line names: decode -d DIR and -o DIR/ for several
 // inputs (and convert's -o DIR/), each output the one a single decode
 // makes; collisions, standard input and the usage errors of -o and -d.
+#include <fcntl.h>
+#include <stdlib.h>
+
 #include "wve_tool_run.h"
 
 using namespace wvetest;
@@ -119,6 +122,37 @@ TEST(Targets, UsageErrors)
         EXPECT_EQ(r.err, std::string("wve: ") + c.message + "\nTry 'wve " + c.args[0] + " --help'.\n");
         EXPECT_TRUE(std::filesystem::is_empty(s.dir.at("out")));
     }
+}
+
+// No binary output goes to a terminal, as standard output or by its name:
+// a usage error before anything is read or made.
+TEST(Targets, TerminalRefused)
+{
+    Set s;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string tty = ptsname(master);
+    sndpack::writeBytes(s.dir.at("a.wav"), wav16(8000, std::vector<float>(800, 0.1f)));
+    const std::vector<std::vector<std::string>> cases = {
+        {"decode", "-o", "-", "in/a.WVE"}, {"decode", "-o", tty, "in/a.WVE"}, {"convert", "-o", "-", "a.wav"},
+        {"convert", "-o", tty, "a.wav"},   {"decode", "-"},                  {"convert", "-"}};
+    for (const auto &args : cases) {
+        SCOPED_TRACE(args[0] + " " + args.back());
+        const Result r = sndpack::run(wveProgram(), args, s.dir.path, [&] {
+            const int fd = open(tty.c_str(), O_RDWR | O_NOCTTY);
+            const int in = open("in/a.WVE", O_RDONLY);
+            if (fd < 0 || in < 0)
+                _exit(127);
+            dup2(in, 0);
+            dup2(fd, 1);
+        });
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "wve: the output would go to a terminal; use -o FILE or a pipe\nTry 'wve " + args[0] +
+                             " --help'.\n");
+    }
+    close(master);
 }
 
 // convert takes several inputs with -o DIR/ as with -d DIR: the same

@@ -62,13 +62,16 @@ bool OutputNames::claim(const std::string &input, const std::string &output, std
     return true;
 }
 
-bool namesDirectory(const std::string &o)
+/* Whether an -o names a directory: one that exists, or a name ending in '/'. */
+static bool namesDirectory(const std::string &o)
 {
     struct stat st;
     return o != "-" && (o.back() == '/' || (stat(o.c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
 }
 
-std::string inDir(const std::string &dir, const std::string &input, const std::string &ext)
+/* Where -o DIR puts an output: the usual name of input (its name with
+   ext) in dir. */
+static std::string inDir(const std::string &dir, const std::string &input, const std::string &ext)
 {
     return replaceExtension((dir.back() == '/' ? dir : dir + "/") + baseName(input), ext);
 }

@@ -31,13 +31,6 @@ private:
     std::vector<std::pair<Key, std::string>> seen;   /* key, input */
 };
 
-/* Where -o or -d puts an output: the usual name of input (its name with
-   ext) in dir. */
-std::string inDir(const std::string &dir, const std::string &input, const std::string &ext);
-
-/* Whether an -o names a directory: one that exists, or a name ending in '/'. */
-bool namesDirectory(const std::string &o);
-
 /* The outputs of a command that makes one file of each input, from its
    -o and -d ("output", "dir"): -o FILE the one output of one input ("-":
    standard output); -o DIR (one that exists, or a name ending in '/')
