@@ -93,7 +93,7 @@ TEST(Batch, FourJobsGiveWhatOneGives)
         EXPECT_EQ(one.first.code, 2);
         // Each kind of failure is there, and the inputs that collide.
         for (const char *e : {"wve: damaged.wav: not a sound file", "wve: cut.wav: truncated",
-                              "wve: missing.wav: No such file", "wve: eio.wav: cannot read",
+                              "wve: missing.wav: cannot be read: No such file", "wve: eio.wav: cannot read",
                               "wve: same.WAV: its output"})
             EXPECT_NE(one.first.err.find(e), std::string::npos) << e << "\n" << one.first.err;
         EXPECT_EQ(intoDir, one.first.err.find("wve: b/1.wav: its output") != std::string::npos) << one.first.err;

@@ -215,7 +215,7 @@ TEST(Convert, BatchGoesOnPastAFailure)
     Result r = wveRun({"convert", "a.wav", "bad.wav", "missing.wav", "c.wav", "-d", "out"}, dir.path);
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("wve: bad.wav: not a sound file that can be read"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("wve: missing.wav: No such file or directory"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("wve: missing.wav: cannot be read: No such file or directory"), std::string::npos) << r.err;
     EXPECT_EQ(listing(dir.at("out")), (std::vector<std::string>{"a.WVE", "c.WVE"}));
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
     EXPECT_TRUE(infoValid("out/a.WVE", dir.path));

@@ -164,7 +164,7 @@ TEST(Decode, RefusesDamagedFiles)
     put(dir.at("cut.wav"), "keep");
     Result r = wveRun({"decode", "cut.WVE", "foreign.WVE"}, dir.path);
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("wve: cut.WVE: truncated: 1000 of the 2048 declared samples"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("wve: cut.WVE: truncated: 1000 sample bytes, 2048 declared\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("wve: foreign.WVE: not a .WVE file"), std::string::npos) << r.err;
     EXPECT_EQ(sndpack::slurp(dir.at("cut.wav")), "keep");
     EXPECT_FALSE(std::filesystem::exists(dir.at("foreign.wav")));

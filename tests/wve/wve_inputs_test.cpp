@@ -325,7 +325,7 @@ TEST(WveInputs, ControlCharactersInNames)
         {{"set", "-r", "2", stem + ".WVE"}, false, plain + ".WVE: repeats 2"},
         {{"info", stem + ".x"}, true, "wve: " + plain + ".x: cannot be read"},
         {{"check", stem + ".x"}, true, "wve: " + plain + ".x: cannot be read"},
-        {{"convert", stem + ".x"}, true, "wve: " + plain + ".x: No such file"},
+        {{"convert", stem + ".x"}, true, "wve: " + plain + ".x: cannot be read: No such file"},
         {{"report", stem + ".x", "-o", "r.html"}, true, "wve: " + plain + ".x: "},
         {{"convert", stem + ".wav", "-o", "d/" + stem + "/"}, true, "wve: d/" + plain + "/: not a directory"},
         {{"info", "--js\non"}, true, "wve: unknown option '--js\\non'\n"},
@@ -431,7 +431,7 @@ TEST(WveInputs, ReadErrorIsReportedAsItself)
                 unlink(dir.at("out.WVE").c_str());
                 r = faulty(op, at);
                 EXPECT_EQ(r.code, 2);
-                const std::string why = c.args[0] == "check" && op[0] == 'r' && at == 1 ? "cannot be read" : "cannot read";
+                const std::string why = op[0] == 'r' && at == 1 ? "cannot be read" : "cannot read";
                 EXPECT_EQ(r.err, "wve: " + c.file + ": " + why + ": Input/output error\n");
                 EXPECT_FALSE(std::filesystem::exists(dir.at("out.WVE")));
             }

@@ -188,8 +188,8 @@ TEST_P(SetDamaged, RefusedUnlessForced)
     std::string message;
     if (c.cut > 0) {
         bytes.resize(std::max<long>(32, (long)bytes.size() - c.cut));
-        message = "truncated: " + std::to_string(bytes.size() - 32) + " of the " + std::to_string(declared) +
-                  " declared samples are there";
+        message = "truncated: " + std::to_string(bytes.size() - 32) + " sample bytes, " + std::to_string(declared) +
+                  " declared";
     } else {
         bytes.append((size_t)-c.cut, '\x55');
         message = std::to_string(-c.cut) + " bytes follow the " + std::to_string(declared) + " declared samples";
@@ -199,7 +199,7 @@ TEST_P(SetDamaged, RefusedUnlessForced)
     Result r = wveRun({"set", "-r", "7", "a.WVE"}, dir.path);
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "wve: a.WVE: " + message + " (see wve info; --force changes it anyway)\n");
+    EXPECT_EQ(r.err, "wve: a.WVE: " + message + " (--force changes it anyway)\n");
     EXPECT_EQ(sndpack::slurp(dir.at("a.WVE")), bytes);
 
     r = wveRun({"set", "-q", "--force", "-r", "7", "a.WVE"}, dir.path);

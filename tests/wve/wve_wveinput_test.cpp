@@ -138,7 +138,7 @@ TEST(WveInput, ConvertRefusesWhatCannotBeDecoded)
         const char *in, *why;
     } cases[] = {{"version.WVE", "wve: version.WVE: the version is 4112, not 4111\n"},
                  {"short.WVE", "wve: short.WVE: shorter than the 32-byte header (20 bytes)\n"},
-                 {"cut.WVE", "wve: cut.WVE: truncated: data ends after 968 of "}};
+                 {"cut.WVE", "wve: cut.WVE: truncated: 968 sample bytes, "}};
     for (auto &c : cases) {
         const Result r = wveRun({"convert", c.in, "-o", "x.WVE"}, p.dir.path);
         EXPECT_EQ(r.code, 2) << c.in;

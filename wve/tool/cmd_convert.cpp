@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 
 #include "convert.h"
 #include "core/alaw.h"
@@ -17,6 +16,7 @@
 #include "measure.h"
 #include "numbers.h"
 #include "resampled.h"
+#include "targets.h"
 #include "tool.h"
 
 using namespace wvecore;
@@ -214,12 +214,13 @@ bool convertOne(const std::string &inName, const std::string &outName, const Opt
                 std::string &line, std::string &err)
 {
     Input in;
-    if (!in.open(inName, err))
-        return false;
-    if (sameFile(inName, outName)) {
-        err = "the output " + outName + " is the input";
+    if (!in.open(inName, err)) {
+        if (in.openErrno)   /* as check and report say it */
+            err = problemText(FileProblem::CannotRead, std::strerror(in.openErrno));
         return false;
     }
+    if (isTheInput(inName, outName, err))
+        return false;
     Converted c;
     if (!convertInput(in, outName, o, c, err))
         return false;
@@ -243,6 +244,8 @@ bool convertInput(Input &in, const std::string &outName, const ConvertOptions &o
                   std::string &err)
 {
     if (in.isWve() && in.undecodable(err))
+        return false;
+    if (!o.allowTruncated && in.isWve() && undecodableProblem(in.wve, err))
         return false;
     if (!o.allowTruncated && truncation(in, err))
         return false;
@@ -298,67 +301,19 @@ int cmdConvert(int argc, char **argv)
     o.allowTruncated = a.has("allow-truncated");
     if ((rc = parseShapeOptions(a, a.has("gain"), o.exact, o.shape)) >= 0)
         return rc;
-    const std::string *out = a.last("output"), *dir = a.last("dir");
-    if (out && dir)
-        return usageError("convert", "-o and -d cannot go together");
-    if (out && a.names.size() > 1)
-        return usageError("convert", "-o takes one input; -d DIR takes several");
-    if (out && out->empty())
-        return usageError("convert", "-o needs a file name");
-    std::string outDir;   /* -o DIR: the output in DIR under its usual name */
-    if (out && namesDirectory(*out)) {
-        outDir = *out;
-        out = nullptr;
-    }
-    if (dir) {
-        struct stat st;
-        if (stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            report(*dir, "not a directory; -d takes a directory that exists");
-            return kUsage;
-        }
-    }
-    if (!outDir.empty()) {
-        struct stat st;
-        if (stat(outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            report(outDir, "not a directory; an -o ending in '/' names a directory that exists");
-            return kUsage;
-        }
-    }
-    /* Every output named first: a terminal takes none, and no two
-       inputs write one. */
-    std::vector<std::string> targets;
-    for (auto &name : a.names) {
-        std::string target;
-        if (out)
-            target = *out;
-        else if (!outDir.empty())
-            target = name == "-" ? "" : inDir(outDir, name, ".WVE");
-        else if (name == "-")
-            target = dir ? "" : "-";
-        else
-            target = replaceExtension(dir ? *dir + "/" + baseName(name) : name, ".WVE");
-        if (!target.empty() && isTerminal(target))
-            return usageError("convert", "the output would go to a terminal; use -o FILE or a pipe");
-        targets.push_back(target);
-    }
+    Targets t;
+    if ((rc = t.plan("convert", a, ".WVE")) >= 0)
+        return rc;
+    const std::vector<std::string> &targets = t.outputs;
     unsigned jobs = 1;
     if (!jobsOption("convert", a, jobs))
         return kUsage;
-    /* Which inputs may go on: decided from the command line alone, before
-       any conversion starts. */
-    std::vector<std::string> refused(a.names.size());
-    OutputNames claimed;
-    for (size_t i = 0; i < a.names.size(); i++)
-        if (targets[i].empty())
-            refused[i] = "standard input has no name to make an output name of; use -o";
-        else
-            claimed.claim(a.names[i], targets[i], refused[i]);
     catchSignals();
     const bool quiet = a.has("quiet");
     std::vector<char> failed(a.names.size(), 0);
     auto one = [&](size_t i) {
         const std::string &name = a.names[i], &target = targets[i];
-        std::string line, err = refused[i];
+        std::string line, err = t.refused[i];
         if (!err.empty() || !convertOne(name, target, o, line, err)) {
             report(name, err);
             failed[i] = 1;

@@ -10,6 +10,7 @@
 #include "core/header.h"
 #include "core/le.h"
 #include "io.h"
+#include "targets.h"
 #include "tool.h"
 
 using namespace wvecore;
@@ -22,12 +23,14 @@ const char kDecodeHelp[] =
     "Usage: wve decode [OPTIONS] IN.WVE...\n"
     "Writes the sound of a .WVE file as a 16-bit mono 8000 Hz WAV file, with\n"
     "the right sign and level: the format's full scale, +-2048, becomes 16-bit\n"
-    "full scale. The output is the input's name with \".wav\" unless -o says;\n"
-    "an existing file of that name is left alone unless --force says. \"-\" reads\n"
-    "standard input and writes standard output.\n"
+    "full scale. The output is the input's name with \".wav\" unless -o or -d\n"
+    "says; an existing file of that name is left alone unless --force says. \"-\"\n"
+    "reads standard input and writes standard output.\n"
     "\n"
     "  -o, --output FILE   the output, replaced if it exists (one input; \"-\":\n"
-    "                      standard output; a directory: the usual name in it)\n"
+    "                      standard output; a directory: each input's usual\n"
+    "                      name in it)\n"
+    "  -d, --dir DIR       the outputs go into DIR, which must exist\n"
     "  --as-played         what the equipment plays: the samples and the\n"
     "                      silence, as many times as the header's repeats\n"
     "  -f, --force         replace an existing output of the usual name, and a\n"
@@ -110,7 +113,7 @@ bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed,
             fd = base == 0 ? dup(0) : spoolWve(0, err);
         if (fd < 0) {
             if (err.empty())
-                err = std::string("cannot be read: ") + std::strerror(errno);
+                err = problemText(FileProblem::CannotRead, std::strerror(errno));
             return false;
         }
     } else {
@@ -126,34 +129,24 @@ bool decodeOne(const std::string &in, const std::string &outName, bool asPlayed,
     }
     WveFile f;
     if (fd < 0 || !readWve(fd, true, false, f)) {
-        err = std::string("cannot be read: ") + std::strerror(errno);
+        err = problemText(FileProblem::CannotRead, std::strerror(errno));
         return false;
     }
     const SndFile &h = f.h;
-    if (!f.regular || (f.bad & kNoHeader)) {
-        err = "not a .WVE file (shorter than the 32-byte header)";
+    if (!f.regular) {   /* a directory: everything else is a regular file by now */
+        err = problemText(FileProblem::CannotRead, std::strerror(EISDIR));
         return false;
     }
-    unsigned bad = f.bad;
-    if (bad & (kBadSignature | kBadVersion)) {
-        err = "not a .WVE file (the signature or the version is wrong; see wve info)";
+    if (undecodableProblem(f, err))
         return false;
-    }
-    if (bad & kTruncated) {
-        err = "truncated: " + std::to_string(f.size - kHeaderSize) + " of the " +
-              std::to_string(h.Samples) + " declared samples are there (see wve info)";
-        return false;
-    }
     made = asPlayed ? totalSamples(h) : h.Samples;
     if (made > kWavMax) {
         err = std::to_string(made) + " samples " + (asPlayed ? "as played " : "") +
               "are more than a WAV file holds (" + std::to_string(kWavMax) + ")";
         return false;
     }
-    if (sameFile(in, outName)) {
-        err = "the output " + outName + " is the input";
+    if (isTheInput(in, outName, err))
         return false;
-    }
     struct stat ost;
     if (existing == Existing::Unnamed && outName != "-" && lstat(outName.c_str(), &ost) == 0) {
         err = "exists; use -o or --force";
@@ -183,57 +176,31 @@ int cmdDecode(int argc, char **argv)
 {
     Args a;
     int rc = beginCommand("decode",
-                          {{'o', "output", true}, {0, "as-played", false}, {'f', "force", false},
+                          {{'o', "output", true}, {'d', "dir", true}, {0, "as-played", false}, {'f', "force", false},
                            {'n', "no-clobber", false}, {'q', "quiet", false}},
                           kDecodeHelp, argc, argv, a);
     if (rc >= 0)
         return rc;
-    const std::string *o = a.last("output");
-    if (o && a.names.size() > 1)
-        return usageError("decode", "-o takes one input");
-    if (o && o->empty())
-        return usageError("decode", "-o needs a file name");
     if (a.has("force") && a.has("no-clobber"))
         return usageError("decode", "--force and --no-clobber cannot go together");
-    std::string outDir;
-    if (o && namesDirectory(*o)) {
-        struct stat st;
-        if (stat(o->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            report(*o, "not a directory; an -o ending in '/' names a directory that exists");
-            return kUsage;
-        }
-        outDir = *o;
-        o = nullptr;
-    }
-    std::vector<std::string> targets;
-    for (auto &in : a.names) {
-        std::string t = o ? *o : in == "-" ? (outDir.empty() ? "-" : "")
-                           : outDir.empty() ? replaceExtension(in, ".wav") : inDir(outDir, in, ".wav");
-        if (!t.empty() && isTerminal(t))
-            return usageError("decode", "the output would go to a terminal; use -o FILE or a pipe");
-        targets.push_back(t);
-    }
+    Targets t;
+    if ((rc = t.plan("decode", a, ".wav")) >= 0)
+        return rc;
     catchSignals();
     rc = kOk;
-    OutputNames claimed;
     for (size_t i = 0; i < a.names.size(); i++) {
-        const std::string &in = a.names[i], &outName = targets[i];
-        std::string err;
+        const std::string &in = a.names[i], &outName = t.outputs[i];
+        std::string err = t.refused[i];
         uint64_t made = 0;
-        if (outName.empty()) {
-            report(in, "standard input has no name to make an output name of; use -o");
-            rc = kFailed;
-            continue;
-        }
-        if (!claimed.claim(in, outName, err)) {
+        if (!err.empty()) {
             report(in, err);
             rc = kFailed;
             continue;
         }
         /* Only a name the user gave is replaced unasked. */
         const Existing existing = a.has("no-clobber") ? Existing::Keep
-                                  : o || a.has("force") ? Existing::Replace
-                                                        : Existing::Unnamed;
+                                  : t.named || a.has("force") ? Existing::Replace
+                                                              : Existing::Unnamed;
         std::string errFile = in;
         if (!decodeOne(in, outName, a.has("as-played"), existing, a.has("force"), made, err, errFile)) {
             report(errFile, err);

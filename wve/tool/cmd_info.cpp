@@ -36,7 +36,7 @@ Facts examine(const std::string &path)
     Facts f;
     WveFile w;
     if (!openWve(path, true, w)) {
-        f.problems.push_back(std::string("cannot be read: ") + std::strerror(errno));
+        f.problems.push_back(problemText(FileProblem::CannotRead, std::strerror(errno)));
         return f;
     }
     f.readable = true;

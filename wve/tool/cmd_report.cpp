@@ -11,6 +11,7 @@
 #include "io.h"
 #include "measure.h"
 #include "report_page.h"
+#include "targets.h"
 #include "tool.h"
 
 using namespace wvecore;
@@ -167,18 +168,9 @@ int cmdReport(int argc, char **argv)
     unsigned jobs = 1;
     if (!jobsOption("report", a, jobs))
         return kUsage;
-    const std::string *o = a.last("output");
-    if (o && o->empty())
-        return usageError("report", "-o needs a file name");
-    std::string target = o ? *o : "report.html";
-    if (namesDirectory(target)) {   /* -o DIR: the page in DIR under its usual name */
-        struct stat st;
-        if (stat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            report(target, "not a directory; -o DIR takes a directory that exists");
-            return kUsage;
-        }
-        target = inDir(target, "report.html", ".html");
-    }
+    std::string target;
+    if ((rc = singleTarget("report", a, "report.html", target)) >= 0)
+        return rc;
     std::vector<std::string> files;
     for (auto &name : a.names) {
         struct stat st;
@@ -188,8 +180,8 @@ int cmdReport(int argc, char **argv)
             files.push_back(name);
     }
     for (auto &f : files)
-        if (f != "-" && target != "-" && sameFile(f, target)) {
-            report(f, "the output " + target + " is this input");
+        if (f != "-" && target != "-" && isTheInput(f, target, err)) {
+            report(f, err);
             return kFailed;
         }
     if (!Output::check(target, false, a.has("force"), err)) {   /* before any file is measured */

@@ -41,7 +41,7 @@ bool setOne(const std::string &path, const uint16_t *repeats, const uint16_t *si
     const int fd = open(path.c_str(), O_RDONLY);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) {
-        err = std::string("cannot be read: ") + std::strerror(errno);
+        err = problemText(FileProblem::CannotRead, std::strerror(errno));
         if (fd >= 0)
             close(fd);
         return false;
@@ -55,27 +55,27 @@ bool setOne(const std::string &path, const uint16_t *repeats, const uint16_t *si
         err = "not a regular file";
         return false;
     }
-    if (st.st_size < (off_t)kHeaderSize || pread(fd, b, kHeaderSize, 0) != (ssize_t)kHeaderSize) {
-        err = "not a .WVE file (shorter than the 32-byte header)";
+    WveFile w;
+    if (!readWve(fd, false, false, w)) {
+        err = problemText(FileProblem::CannotRead, std::strerror(errno));
         return false;
     }
-    h = getHeader(b);
-    const unsigned bad = checkHeader(h, (uint64_t)st.st_size);
-    if (bad & (kBadSignature | kBadVersion)) {
-        err = "not a .WVE file (the signature or the version is wrong; see wve info)";
+    bool header = false;
+    const std::vector<std::string> problems = headerProblems(w, header);
+    if (!header || (w.bad & kBadVersion)) {
+        err = problems.front();
         return false;
     }
-    const uint64_t there = (uint64_t)st.st_size - kHeaderSize;
-    if (!force && (bad & kTruncated)) {
-        err = "truncated: " + std::to_string(there) + " of the " + std::to_string(h.Samples) +
-              " declared samples are there (see wve info; --force changes it anyway)";
+    if (!force && !problems.empty()) {   /* truncated, or bytes after the samples */
+        err = problems.front() + " (--force changes it anyway)";
         return false;
     }
-    if (!force && (bad & kTrailing)) {
-        err = std::to_string(there - h.Samples) + " bytes follow the " + std::to_string(h.Samples) +
-              " declared samples (see wve info; --force changes it anyway)";
+    const ssize_t got = pread(fd, b, kHeaderSize, 0);
+    if (got != (ssize_t)kHeaderSize) {
+        err = problemText(FileProblem::CannotRead, std::strerror(got < 0 ? errno : EIO));
         return false;
     }
+    h = w.h;
     if (repeats)
         h.Repeats = *repeats;
     if (silence)

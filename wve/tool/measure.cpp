@@ -180,7 +180,7 @@ Figures measureFile(const std::string &path, const Limits &limits, const Capture
     Input in;
     std::string err;
     if (!in.open(path, err))
-        f.problems.push_back(in.openErrno ? std::string("cannot be read: ") + std::strerror(in.openErrno) : err);
+        f.problems.push_back(in.openErrno ? problemText(FileProblem::CannotRead, std::strerror(in.openErrno)) : err);
     else if ((f.wve = in.isWve()))
         measureWve(in.wve, f, cap);
     else

@@ -172,34 +172,6 @@ bool isTerminal(const std::string &target);
    device or FIFO under the name. */
 bool plainTarget(const std::string &target);
 
-/* The outputs of one run, each claimed by its input before any is made:
-   no two inputs write one output, whether by one name (compared ignoring
-   ASCII case, as the equipment's file systems do) or by two that reach
-   one file through links. */
-class OutputNames {
-public:
-    /* False with err naming both inputs when an earlier input claimed
-       the output. */
-    bool claim(const std::string &input, const std::string &output, std::string &err);
-
-    struct Key {
-        std::string path;   /* where the name leads, in lower case */
-        bool exists = false;
-        dev_t dev = 0;
-        ino_t ino = 0;
-    };
-
-private:
-    std::vector<std::pair<Key, std::string>> seen;   /* key, input */
-};
-
-/* Where -o or -d puts an output: the usual name of input (its name with
-   ext) in dir. */
-std::string inDir(const std::string &dir, const std::string &input, const std::string &ext);
-
-/* Whether an -o names a directory: one that exists, or a name ending in '/'. */
-bool namesDirectory(const std::string &o);
-
 /* What src holds from where its reading stands copied into an unnamed
    scratch file; -1 with err when it cannot be. */
 int spoolStdin(int src, std::string &err);
@@ -232,9 +204,31 @@ std::string baseName(const std::string &path);
 /* s as a JSON string; bytes that are not UTF-8 become U+FFFD. */
 std::string json(const std::string &s);
 
+/* The problems of a file that the commands name, each in one wording
+   whichever command finds it. */
+enum class FileProblem {
+    CannotRead,     /* the reason */
+    NoHeader,       /* the file's size */
+    BadSignature,
+    BadVersion,     /* the version found */
+    Truncated,      /* the sample bytes there, the samples declared */
+    MoreData,       /* a pipe or device past its header's samples */
+    Trailing,       /* the bytes past the samples, the samples declared */
+    NoDirectory,    /* an output directory that is not one */
+    IsTheInput,     /* the output's name */
+};
+
+/* The text of p, its marks %1 and %2 replaced by first and second. */
+std::string problemText(FileProblem p, const std::string &first = "", const std::string &second = "");
+
 /* What is wrong with f's header and size, in words, as wve info shows
    it; header: whether f.h's fields mean anything (a signature is there). */
 std::vector<std::string> headerProblems(const WveFile &f, bool &header);
+
+/* The first of f's problems that keeps its samples from being decoded
+   (no header, the signature, the version, truncated); false when there
+   is none. */
+bool undecodableProblem(const WveFile &f, std::string &why);
 
 int cmdInfo(int argc, char **argv);
 int cmdDecode(int argc, char **argv);

@@ -1,5 +1,6 @@
 /* wve: a .WVE file opened and its header checked, for info, decode,
-   check and report. */
+   set, check, report and convert; the texts of the file problems that
+   every command names. */
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,6 +95,38 @@ bool readWve(int fd, bool own, bool streams, WveFile &f)
     return true;
 }
 
+namespace {
+
+/* One text for each FileProblem, in its order. */
+const char *const kProblemTexts[] = {
+    "cannot be read: %1",
+    "shorter than the 32-byte header (%1 bytes)",
+    "not a .WVE file: the signature is not \"ALawSoundFile**\"",
+    "the version is %1, not 4111",
+    "truncated: %1 sample bytes, %2 declared",
+    "more data than the header declares",
+    "%1 bytes follow the %2 declared samples",
+    "not a directory; an output directory must exist",
+    "the output %1 is the input",
+};
+
+static_assert(sizeof kProblemTexts / sizeof *kProblemTexts == (size_t)FileProblem::IsTheInput + 1,
+              "a text for each problem");
+
+}  // namespace
+
+std::string problemText(FileProblem p, const std::string &first, const std::string &second)
+{
+    std::string o;
+    for (const char *c = kProblemTexts[(size_t)p]; *c; c++)
+        if (c[0] == '%' && (c[1] == '1' || c[1] == '2')) {
+            o += *++c == '1' ? first : second;
+        } else {
+            o += *c;
+        }
+    return o;
+}
+
 std::vector<std::string> headerProblems(const WveFile &f, bool &header)
 {
     std::vector<std::string> problems;
@@ -102,20 +135,29 @@ std::vector<std::string> headerProblems(const WveFile &f, bool &header)
     /* The fields of a file that is not a .WVE file mean nothing. */
     header = !(f.bad & (kNoHeader | kBadSignature));
     if (f.bad & kNoHeader)
-        problems.push_back("shorter than the 32-byte header (" + std::to_string(size) + " bytes)");
+        problems.push_back(problemText(FileProblem::NoHeader, std::to_string(size)));
     if (f.bad & kBadSignature)
-        problems.push_back("not a .WVE file: the signature is not \"ALawSoundFile**\"");
+        problems.push_back(problemText(FileProblem::BadSignature));
     if (header && (f.bad & kBadVersion))
-        problems.push_back("the version is " + std::to_string(h.Version) + ", not 4111");
+        problems.push_back(problemText(FileProblem::BadVersion, std::to_string(h.Version)));
     if (header && (f.bad & kTruncated))
-        problems.push_back("truncated: " + std::to_string(size - kHeaderSize) + " sample bytes, " +
-                           std::to_string(h.Samples) + " declared");
+        problems.push_back(problemText(FileProblem::Truncated, std::to_string(size - kHeaderSize),
+                                       std::to_string(h.Samples)));
     if (header && f.more)
-        problems.push_back("more data than the header declares");
+        problems.push_back(problemText(FileProblem::MoreData));
     else if (header && (f.bad & kTrailing))
-        problems.push_back(std::to_string(size - kHeaderSize - h.Samples) + " bytes follow the " +
-                           std::to_string(h.Samples) + " declared samples");
+        problems.push_back(problemText(FileProblem::Trailing, std::to_string(size - kHeaderSize - h.Samples),
+                                       std::to_string(h.Samples)));
     return problems;
+}
+
+bool undecodableProblem(const WveFile &f, std::string &why)
+{
+    if (!(f.bad & (kNoHeader | kBadSignature | kBadVersion | kTruncated)))
+        return false;
+    bool header = false;
+    why = headerProblems(f, header).front();
+    return true;
 }
 
 }  // namespace wvetool
