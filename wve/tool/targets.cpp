@@ -8,6 +8,13 @@
 
 #include "targets.h"
 
+#include "io.h"
+#include "options.h"
+#include "output.h"
+#include "text.h"
+#include "tool.h"
+#include "wvefile.h"
+
 namespace wvetool {
 
 /* Where output leads: its directory as the file system resolves it (so
@@ -37,9 +44,7 @@ static OutputNames::Key outputKey(const std::string &output)
         std::string t(text, (size_t)n);
         path = t[0] == '/' ? t : dir + "/" + t;
     }
-    for (char &c : k.path)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
+    k.path = asciiLower(k.path);
     struct stat st;
     if (stat(output.c_str(), &st) == 0) {
         k.exists = true;
@@ -83,7 +88,7 @@ static bool existingDir(const std::string &dir)
     struct stat st;
     if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return true;
-    report(dir, problemText(FileProblem::NoDirectory));
+    fileError(dir, problemText(FileProblem::NoDirectory));
     return false;
 }
 
