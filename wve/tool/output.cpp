@@ -312,11 +312,11 @@ bool Output::inspect(const std::string &path, bool keep, bool force, std::string
         names.push_back(base);
     }
     exists = true;
-    if (!links.empty())
-        if (char *real = realpath(path.c_str(), nullptr)) {
+    if (!links.empty()) {
+        std::string real = path;
+        if (resolvePath(real))
             final = real;
-            std::free(real);
-        }
+    }
     if (S_ISREG(st.st_mode) && !force && readOnly(d, base, st)) {
         err = "the output " + path + " is read-only, left alone (--force replaces it)";
         return false;

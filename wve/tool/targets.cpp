@@ -2,7 +2,6 @@
    report: -o FILE or DIR, -d DIR, "-", terminals, one input per output,
    not the input itself. */
 #include <climits>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,10 +31,7 @@ static OutputNames::Key outputKey(const std::string &output)
     for (int hop = 0; hop < 40; hop++) {
         size_t slash = path.rfind('/');
         std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-        if (char *real = realpath(dir.c_str(), nullptr)) {
-            dir = real;
-            std::free(real);
-        }
+        resolvePath(dir);
         k.path = (dir == "/" ? "" : dir) + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
         char text[PATH_MAX];
         ssize_t n = readlink(k.path.c_str(), text, sizeof text);
