@@ -24,7 +24,7 @@
    is not run (its size check is, through the refusals above it). */
 #include "core/alaw.h"
 #include "core/header.h"
-#include "tool.h"
+#include "commands.h"
 #include "harness.h"
 
 #include <dirent.h>

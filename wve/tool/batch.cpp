@@ -1,6 +1,8 @@
 /* Batches: threads over the per-file code, the text in the input order. */
 #include "batch.h"
 #include "numbers.h"
+#include "options.h"
+#include "output.h"
 
 #include <dirent.h>
 #include <malloc.h>
@@ -36,7 +38,7 @@ thread_local Said *kept = nullptr;   /* the file this thread works on, in a batc
 
 std::atomic<int> firstStdoutError{0};
 
-void putNow(FILE *f, const std::string &text, bool flush)
+void writeText(FILE *f, const std::string &text, bool flush)
 {
     const int r = flush ? std::fflush(f) : std::fputs(text.c_str(), f);
     int none = 0;
@@ -44,10 +46,10 @@ void putNow(FILE *f, const std::string &text, bool flush)
         firstStdoutError.compare_exchange_strong(none, errno);
 }
 
-void put(const Said &s)
+void writeSaid(const Said &s)
 {
     for (auto &w : s)
-        putNow(w.f, w.text, w.flush);
+        writeText(w.f, w.text, w.flush);
 }
 
 /* The descriptors one job may hold at once: its input, its scratch
@@ -111,7 +113,7 @@ void say(FILE *f, const std::string &text)
     if (kept)
         kept->push_back({f, text, false});
     else
-        putNow(f, text, false);
+        writeText(f, text, false);
 }
 
 void sayFlush(FILE *f)
@@ -119,7 +121,7 @@ void sayFlush(FILE *f)
     if (kept)
         kept->push_back({f, std::string(), true});
     else
-        putNow(f, std::string(), true);
+        writeText(f, std::string(), true);
 }
 
 int stdoutWriteError() { return firstStdoutError.load(); }
@@ -202,7 +204,7 @@ void runBatch(size_t n, unsigned jobs, const std::function<bool(size_t)> &serial
             std::unique_lock<std::mutex> g(m);
             cv.wait(g, [&] { return done[i] != 0; });
         }
-        put(said[i]);
+        writeSaid(said[i]);
         Said().swap(said[i]);
     }
     for (auto &t : workers)

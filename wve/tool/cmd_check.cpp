@@ -3,7 +3,10 @@
 #include <cstdio>
 
 #include "batch.h"
+#include "commands.h"
 #include "measure.h"
+#include "options.h"
+#include "text.h"
 #include "tool.h"
 
 namespace wvetool {
@@ -98,7 +101,7 @@ int cmdCheck(int argc, char **argv)
     auto one = [&](size_t i) {
         const Figures f = measureFile(a.names[i], lim);
         if (!f.measured && !f.problems.empty())
-            report(f.file, f.problems.front().text);
+            fileError(f.file, f.problems.front().text);
         say(stdout, js ? (i ? ",\n" : "\n") + figuresJson(f) : rowText(f));
         sayFlush(stdout);
         passed[i] = f.pass;

@@ -5,19 +5,24 @@
 #include <cstring>
 #include <memory>
 
+#include "batch.h"
+#include "commands.h"
 #include "convert.h"
+#include "input.h"
+#include "measure.h"
+#include "numbers.h"
+#include "options.h"
+#include "output.h"
+#include "resampled.h"
+#include "targets.h"
+#include "text.h"
+#include "tool.h"
+#include "wvefile.h"
 #include "core/alaw.h"
 #include "core/clip.h"
 #include "core/converter.h"
 #include "core/count.h"
 #include "core/header.h"
-#include "batch.h"
-#include "input.h"
-#include "measure.h"
-#include "numbers.h"
-#include "resampled.h"
-#include "targets.h"
-#include "tool.h"
 
 using namespace wvecore;
 
@@ -84,7 +89,7 @@ struct Sink {
         return ok;
     }
     /* Full-scale float samples: scaled to +-2048 and through the A-law step. */
-    bool put(const float *v, size_t n, double gain, std::string &err)
+    bool encode(const float *v, size_t n, double gain, std::string &err)
     {
         const float g = (float)(kAlawScale * gain);
         for (size_t i = 0; i < n; i++) {
@@ -160,8 +165,8 @@ bool convertExact(Input &in, Output &out, const Options &o, uint64_t &made, uint
     if (in.failed(err))
         return false;
     if (in.exactCount() && dataLen < (uint64_t)in.info.frames * bytes) {
-        err = "cannot read: the data ends after " + std::to_string(dataLen) + " of " +
-              std::to_string((uint64_t)in.info.frames * bytes) + " bytes";
+        err = problemText(FileProblem::DataEnds, std::to_string(dataLen),
+                          std::to_string((uint64_t)in.info.frames * bytes) + " bytes");
         return false;
     }
     /* What sndpack is given for these samples: a canonical file of whole
@@ -180,15 +185,15 @@ bool convertResampled(Input &in, Output &out, const Options &o, Shaper *shaper, 
                       std::string &err)
 {
     std::unique_ptr<Sink> sink(new Sink(out));
-    const Shaper::Put put = [&](const float *v, size_t n) { return sink->put(v, n, o.gain, err); };
+    const Shaper::Take take = [&](const float *v, size_t n) { return sink->encode(v, n, o.gain, err); };
     ReadCounts counts;
     const bool ok = readResampled(in, [&](const float *v, size_t n) {
-        return shaper ? shaper->feed(v, n, put) : put(v, n);
+        return shaper ? shaper->feed(v, n, take) : take(v, n);
     }, counts, err);
     c.nans = counts.nans;
     c.infinities = counts.infinities;
     c.wild = counts.wild;
-    if (!ok || (shaper && !shaper->finish(put)) || !sink->flush(err))
+    if (!ok || (shaper && !shaper->finish(take)) || !sink->flush(err))
         return false;
     c.made = sink->made;
     c.clipped = sink->clipped;
@@ -267,7 +272,7 @@ bool convertInput(Input &in, const std::string &outName, const ConvertOptions &o
                   : convertResampled(in, out, o, shaper.get(), c, err)))
         return false;
     if (shaper)
-        c.shaped = shaper->report;
+        c.shaped = shaper->summary;
     return out.finish(err);
 }
 
@@ -315,7 +320,7 @@ int cmdConvert(int argc, char **argv)
         const std::string &name = a.names[i], &target = targets[i];
         std::string line, err = t.refused[i];
         if (!err.empty() || !convertOne(name, target, o, line, err)) {
-            report(name, err);
+            fileError(name, err);
             failed[i] = 1;
         } else if (!quiet) {
             say(target == "-" ? stderr : stdout, shown(line) + "\n");

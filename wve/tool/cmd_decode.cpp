@@ -9,9 +9,15 @@
 #include "core/alaw.h"
 #include "core/header.h"
 #include "core/le.h"
+#include "commands.h"
+#include "input.h"
 #include "io.h"
+#include "options.h"
+#include "output.h"
 #include "targets.h"
+#include "text.h"
 #include "tool.h"
+#include "wvefile.h"
 
 using namespace wvecore;
 
@@ -66,7 +72,7 @@ bool decodeRun(int fd, uint32_t count, Output &out, std::string &err)
         size_t n = count < sizeof in ? count : sizeof in;
         const ssize_t r = preadSome(fd, in, n, at);
         if (r <= 0) {
-            err = r < 0 ? std::string("cannot read: ") + std::strerror(errno) : "ends early";
+            err = r < 0 ? problemText(FileProblem::ReadFailed, std::strerror(errno)) : problemText(FileProblem::EndsEarly);
             return false;
         }
         for (ssize_t i = 0; i < r; i++) {
@@ -193,7 +199,7 @@ int cmdDecode(int argc, char **argv)
         std::string err = t.refused[i];
         uint64_t made = 0;
         if (!err.empty()) {
-            report(in, err);
+            fileError(in, err);
             rc = kFailed;
             continue;
         }
@@ -203,7 +209,7 @@ int cmdDecode(int argc, char **argv)
                                                               : Existing::Unnamed;
         std::string errFile = in;
         if (!decodeOne(in, outName, a.has("as-played"), existing, a.has("force"), made, err, errFile)) {
-            report(errFile, err);
+            fileError(errFile, err);
             rc = kFailed;
             continue;
         }

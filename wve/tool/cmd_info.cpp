@@ -4,7 +4,11 @@
 #include <cstring>
 
 #include "core/header.h"
+#include "commands.h"
+#include "options.h"
+#include "text.h"
 #include "tool.h"
+#include "wvefile.h"
 
 using namespace wvecore;
 
@@ -111,7 +115,7 @@ int cmdInfo(int argc, char **argv)
     for (auto &name : a.names) {
         Facts f = examine(name);
         if (!f.readable)
-            report(name, f.problems.front());
+            fileError(name, f.problems.front());
         if (a.has("json"))
             printJson(name, f);
         else

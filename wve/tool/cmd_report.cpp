@@ -8,10 +8,14 @@
 #include <sndfile.h>
 
 #include "batch.h"
+#include "commands.h"
 #include "io.h"
 #include "measure.h"
+#include "options.h"
+#include "output.h"
 #include "report_page.h"
 #include "targets.h"
+#include "text.h"
 #include "tool.h"
 
 using namespace wvecore;
@@ -181,11 +185,11 @@ int cmdReport(int argc, char **argv)
     }
     for (auto &f : files)
         if (f != "-" && target != "-" && isTheInput(f, target, err)) {
-            report(f, err);
+            fileError(f, err);
             return kFailed;
         }
     if (!Output::check(target, false, a.has("force"), err)) {   /* before any file is measured */
-        report(target, err);
+        fileError(target, err);
         return kFailed;
     }
     catchSignals();
@@ -194,7 +198,7 @@ int cmdReport(int argc, char **argv)
         bool measured = false;
         rows[i] = rowOf(files[i], lim, measured);
         if (!measured && !rows[i].problems.empty())
-            report(files[i], rows[i].problems.front());
+            fileError(files[i], rows[i].problems.front());
     });
     rc = kOk;
     for (auto &r : rows)
@@ -204,7 +208,7 @@ int cmdReport(int argc, char **argv)
     Output out;
     if (!out.open(target, false, err, a.has("force")) || !out.write(page.data(), page.size(), err) ||
         !out.finish(err)) {
-        report(target, err);
+        fileError(target, err);
         return kFailed;
     }
     return rc;

@@ -8,8 +8,14 @@
 #include <unistd.h>
 
 #include "core/header.h"
+#include "commands.h"
+#include "io.h"
 #include "numbers.h"
+#include "options.h"
+#include "output.h"
+#include "text.h"
 #include "tool.h"
+#include "wvefile.h"
 
 using namespace wvecore;
 
@@ -90,11 +96,9 @@ bool setOne(const std::string &path, const uint16_t *repeats, const uint16_t *si
         return false;
     static uint8_t buf[1 << 16];
     for (off_t at = kHeaderSize;;) {
-        const ssize_t n = pread(fd, buf, sizeof buf, at);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = preadSome(fd, buf, sizeof buf, (uint64_t)at);
         if (n < 0) {
-            err = std::string("cannot read: ") + std::strerror(errno);
+            err = problemText(FileProblem::ReadFailed, std::strerror(errno));
             return false;
         }
         if (n == 0)
@@ -130,7 +134,7 @@ int cmdSet(int argc, char **argv)
         if (name == "-")
             err = "set changes a named .WVE file, not standard input";
         if (!err.empty() || !setOne(name, r, s, a.has("force"), h, err)) {
-            report(name, err);
+            fileError(name, err);
             rc = kFailed;
             continue;
         }

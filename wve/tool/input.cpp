@@ -2,7 +2,7 @@
    through libsndfile. */
 #include "input.h"
 #include "io.h"
-#include "tool.h"
+#include "wvefile.h"
 
 #include "core/alaw.h"
 #include "core/header.h"
@@ -85,11 +85,11 @@ sf_count_t Input::ioTell(void *self)
 bool Input::failed(std::string &err) const
 {
     if (ioError) {
-        err = std::string("cannot read: ") + std::strerror(ioError);
+        err = problemText(FileProblem::ReadFailed, std::strerror(ioError));
         return true;
     }
     if (sf && sf_error(sf) != SF_ERR_NO_ERROR) {
-        err = std::string("cannot read: ") + sf_strerror(sf);
+        err = problemText(FileProblem::ReadFailed, sf_strerror(sf));
         return true;
     }
     return false;
@@ -151,7 +151,7 @@ int stdinAsFile(int (*keep)(int src, std::string &err), off_t &base, std::string
     if (fstat(0, &st) != 0 || !S_ISREG(st.st_mode))
         return keep(0, err);
     if ((base = lseek(0, 0, SEEK_CUR)) < 0) {
-        err = std::string("cannot read: ") + std::strerror(errno);
+        err = problemText(FileProblem::ReadFailed, std::strerror(errno));
         return -1;
     }
     return 0;
@@ -172,7 +172,7 @@ int spoolWve(int src, std::string &err)
             char more;
             const ssize_t r = readSome(src, &more, 1);
             if (n >= 0 && r > 0) {
-                err = "more data than the header declares";
+                err = problemText(FileProblem::MoreData);
                 n = -1;
             }
         }
@@ -197,7 +197,7 @@ bool Input::inspect(int fd, std::string &err)
     struct stat st;
     off_t base = lseek(fd, 0, SEEK_CUR);
     if (base < 0 || fstat(fd, &st) != 0) {
-        err = std::string("cannot read: ") + std::strerror(errno);
+        err = problemText(FileProblem::ReadFailed, std::strerror(errno));
         return false;
     }
     if (!S_ISREG(st.st_mode) || st.st_size < base)
@@ -208,7 +208,7 @@ bool Input::inspect(int fd, std::string &err)
     auto readAt = [&](uint64_t at, uint8_t *b, size_t n) { return preadSome(fd, b, n, (uint64_t)base + at); };
     ssize_t r = readAt(0, h, sizeof h);
     if (r < 0) {
-        err = std::string("cannot read: ") + std::strerror(errno);
+        err = problemText(FileProblem::ReadFailed, std::strerror(errno));
         return false;
     }
     if (r < (ssize_t)sizeof h || std::memcmp(h + 8, "WAVE", 4) != 0 ||
@@ -220,7 +220,7 @@ bool Input::inspect(int fd, std::string &err)
         uint8_t c[8];
         r = readAt(at, c, sizeof c);
         if (r < 0) {
-            err = std::string("cannot read: ") + std::strerror(errno);
+            err = problemText(FileProblem::ReadFailed, std::strerror(errno));
             return false;
         }
         if (r < (ssize_t)sizeof c)
@@ -248,7 +248,7 @@ static bool signedAt(int fd, off_t at, bool &yes, std::string &err)
     const ssize_t r = preadSome(fd, sig, sizeof sig, (uint64_t)at);
     if (r < 0) {
         const int e = errno;
-        err = std::string("cannot read: ") + std::strerror(e);
+        err = problemText(FileProblem::ReadFailed, std::strerror(e));
         errno = e;
         return false;
     }
@@ -261,7 +261,7 @@ bool Input::openWve(int fd, bool own, std::string &err)
 {
     if (!readWve(fd, own, false, wve)) {
         openErrno = errno;
-        err = std::string("cannot read: ") + std::strerror(errno);
+        err = problemText(FileProblem::ReadFailed, std::strerror(errno));
         return false;
     }
     info.samplerate = 8000;
@@ -389,12 +389,11 @@ bool Input::readDecoded(const std::function<bool(const float *, size_t)> &take, 
         const ssize_t r = preadSome(wve.fd, b, (size_t)std::min<uint64_t>(count - decodedAt, sizeof b),
                                     kHeaderSize + decodedAt);
         if (r < 0) {
-            err = std::string("cannot read: ") + std::strerror(errno);
+            err = problemText(FileProblem::ReadFailed, std::strerror(errno));
             return false;
         }
         if (r == 0) {
-            err = "cannot read: the data ends after " + std::to_string(decodedAt) + " of " +
-                  std::to_string(count) + " frames";
+            err = problemText(FileProblem::DataEnds, std::to_string(decodedAt), std::to_string(count) + " frames");
             return false;
         }
         for (ssize_t i = 0; i < r; i++)

@@ -9,10 +9,28 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 
-#include "tool.h"
+#include "wvefile.h"
 
 namespace wvetool {
+
+/* What src holds from where its reading stands copied into an unnamed
+   scratch file; -1 with err when it cannot be. */
+int spoolStdin(int src, std::string &err);
+
+/* A .WVE file read from a pipe or a device (src) copied into an unnamed
+   scratch file: its header, and when that is one, no more than the
+   samples it declares. -1 with err when it cannot be, or when src holds
+   more than that ("more data than the header declares"). */
+int spoolWve(int src, std::string &err);
+
+/* Standard input as a file that can be read at any offset: descriptor
+   0 itself when it is a regular file (base: the offset its reading
+   stands at), else an unnamed scratch file of what keep (spoolStdin or
+   spoolWve) copies of it (base 0), which the caller closes. -1 with err
+   when it cannot be. */
+int stdinAsFile(int (*keep)(int src, std::string &err), off_t &base, std::string &err);
 
 class Input {
 public:

@@ -61,6 +61,16 @@ std::string scratchDirectory()
     return t && *t ? t : "/tmp";
 }
 
+bool resolvePath(std::string &path)
+{
+    char *real = realpath(path.c_str(), nullptr);
+    if (!real)
+        return false;
+    path = real;
+    std::free(real);
+    return true;
+}
+
 std::string asciiLower(std::string s)
 {
     for (char &c : s)

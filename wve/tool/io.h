@@ -1,6 +1,6 @@
 /* The system's reads and writes as the tool makes them: each retried
-   when a signal interrupts it. Also where scratch files go, and names in
-   ASCII lower case. */
+   when a signal interrupts it. Also where scratch files go, paths
+   resolved, and names in ASCII lower case. */
 #ifndef WVE_IO_H
 #define WVE_IO_H
 
@@ -28,6 +28,10 @@ bool writeAll(int fd, const void *p, size_t n);
 /* The directory of unnamed scratch files: TMPDIR, or /tmp when it is
    unset or empty. */
 std::string scratchDirectory();
+
+/* path with every symbolic link, "." and ".." resolved, in place; false,
+   path left as it is, when it cannot be (a part missing, say). */
+bool resolvePath(std::string &path);
 
 /* s with the letters A to Z made a to z, and every other byte kept. */
 std::string asciiLower(std::string s);

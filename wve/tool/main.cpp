@@ -7,6 +7,8 @@
 #include <string>
 
 #include "batch.h"
+#include "commands.h"
+#include "options.h"
 #include "tool.h"
 
 using namespace wvetool;

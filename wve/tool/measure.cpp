@@ -1,6 +1,11 @@
 /* Measuring a file: its 8000 Hz sound through the core's meter and
    libebur128 (true peak, integrated loudness), then the limits. */
 #include "measure.h"
+#include "input.h"
+#include "io.h"
+#include "resampled.h"
+#include "text.h"
+#include "wvefile.h"
 
 #include <cerrno>
 #include <cmath>
@@ -20,10 +25,6 @@
 #include "core/clip.h"
 #include "core/count.h"
 #include "core/header.h"
-#include "input.h"
-#include "io.h"
-#include "resampled.h"
-#include "tool.h"
 
 using namespace wvecore;
 
@@ -110,7 +111,8 @@ void measureWve(const WveFile &w, Figures &f, const Capture &cap)
     while (left) {
         const ssize_t r = preadSome(w.fd, in, (size_t)std::min<uint64_t>(left, sizeof in), at);
         if (r <= 0) {
-            f.problems.push_back(r < 0 ? std::string("cannot be read: ") + std::strerror(errno) : "ends early");
+            f.problems.push_back(r < 0 ? problemText(FileProblem::CannotRead, std::strerror(errno))
+                                       : problemText(FileProblem::EndsEarly));
             return;
         }
         for (ssize_t i = 0; i < r; i++) {

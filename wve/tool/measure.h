@@ -13,7 +13,6 @@
 
 #include "core/meter.h"
 #include "prompt_limits.h"
-#include "tool.h"
 
 namespace wvetool {
 

@@ -1,5 +1,6 @@
 /* The numbers of the command line and of limits files. */
 #include "numbers.h"
+#include "options.h"
 
 #include <cerrno>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "tool.h"
+#include "options.h"
 
 namespace wvetool {
 

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io.h"
+#include "output.h"
 #include "tool.h"
 
 namespace wvetool {
@@ -310,11 +312,11 @@ bool Output::inspect(const std::string &path, bool keep, bool force, std::string
         names.push_back(base);
     }
     exists = true;
-    if (!links.empty())
-        if (char *real = realpath(path.c_str(), nullptr)) {
+    if (!links.empty()) {
+        std::string real = path;
+        if (resolvePath(real))
             final = real;
-            std::free(real);
-        }
+    }
     if (S_ISREG(st.st_mode) && !force && readOnly(d, base, st)) {
         err = "the output " + path + " is read-only, left alone (--force replaces it)";
         return false;
@@ -369,8 +371,7 @@ bool Output::open(const std::string &path, bool keep, std::string &err, bool for
     int unlinked = 0;
     std::string shown;
     if (toStdout) {   /* nothing to leave behind */
-        const char *t = std::getenv("TMPDIR");
-        shown = std::string(t && *t ? t : "/tmp") + "/";
+        shown = scratchDirectory() + "/";
         std::string tmpl = shown + base + ".wve-partial-XXXXXX";
         std::vector<char> name(tmpl.begin(), tmpl.end());
         name.push_back('\0');
@@ -439,27 +440,6 @@ bool Output::sameChain() const
     return fstatat(dirs.back(), names.back().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(now.st_mode);
 }
 
-/* Writes all n bytes to fd, again after an interruption or a short
-   count; false with errno set (ENOSPC for a write that makes no
-   progress) when it cannot. */
-static bool writeAll(int fd, const void *p, size_t n)
-{
-    const char *c = (const char *)p;
-    while (n) {
-        ssize_t w = ::write(fd, c, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            if (w == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        c += w;
-        n -= (size_t)w;
-    }
-    return true;
-}
-
 void Output::release()
 {
     if (slotUsed)
@@ -496,9 +476,7 @@ bool Output::finish(std::string &err)
             return false;
         }
         for (;;) {
-            ssize_t n = read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
+            const ssize_t n = readSome(fd, buf, sizeof buf);
             if (n < 0) {
                 err = sysError("cannot read back the output");
                 return false;
@@ -566,7 +544,7 @@ void Output::abandon()
     }
     if (!scratch.empty()) {
         if (unlinkat(dirs.back(), scratch.c_str(), 0) != 0 && errno != ENOENT)
-            report(dirShown() + scratch, sysError("cannot remove the scratch file"));
+            fileError(dirShown() + scratch, sysError("cannot remove the scratch file"));
         release();
         scratch.clear();
     }

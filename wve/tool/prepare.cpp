@@ -1,4 +1,9 @@
 #include "prepare.h"
+#include "input.h"
+#include "numbers.h"
+#include "options.h"
+#include "resampled.h"
+#include "tool.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,8 +11,6 @@
 #include "core/highpass.h"
 #include "core/limiter.h"
 #include "core/meter.h"
-#include "numbers.h"
-#include "resampled.h"
 #include "core/trim.h"
 
 using namespace wvecore;
@@ -85,54 +88,54 @@ bool Shaper::start(Input &in, const ShapeOptions &o, std::string &err)
     const Levels l = m.finish();
     if (!rewind(in, err))
         return false;
-    report.found = l.active;
-    report.levelDb = l.activeDb;
+    summary.found = l.active;
+    summary.levelDb = l.activeDb;
     if (o.trim && l.active) {
         const Cut c = cutPoints(l.samples, l.first, l.last, (uint64_t)std::llround(o.lead * 8000),
                                 (uint64_t)std::llround(o.tail * 8000));
         trimmer.reset(new Trimmer(c, l.samples, kFade));
         padBefore = c.padBefore;
         padAfter = c.padAfter;
-        report.trimmed = true;
-        report.kept = c.padBefore + (c.to - c.from) + c.padAfter;
+        summary.trimmed = true;
+        summary.kept = c.padBefore + (c.to - c.from) + c.padAfter;
     }
     if (o.level) {
-        report.leveled = true;
-        report.gainDb = l.active ? o.target - l.activeDb : 0;
-        gain = (float)std::pow(10.0, report.gainDb / 20);
+        summary.leveled = true;
+        summary.gainDb = l.active ? o.target - l.activeDb : 0;
+        gain = (float)std::pow(10.0, summary.gainDb / 20);
         limiter.reset(new Limiter(8000, std::pow(10.0, o.peak / 20)));
     }
     return true;
 }
 
 /* The gain and the limiter. */
-bool Shaper::leveled(const float *v, size_t n, const Put &put)
+bool Shaper::leveled(const float *v, size_t n, const Take &take)
 {
     if (!limiter)
-        return put(v, n);
+        return take(v, n);
     out.resize(n);
     for (size_t i = 0; i < n; i++)
         out[i] = v[i] * gain;
     const size_t k = limiter->feed(out.data(), n, out.data());
-    return k == 0 || put(out.data(), k);
+    return k == 0 || take(out.data(), k);
 }
 
-bool Shaper::silence(uint64_t n, const Put &put)
+bool Shaper::silence(uint64_t n, const Take &take)
 {
     const std::vector<float> zero(4096, 0.0f);
     for (; n; ) {
         const size_t k = n < zero.size() ? (size_t)n : zero.size();
-        if (!leveled(zero.data(), k, put))
+        if (!leveled(zero.data(), k, take))
             return false;
         n -= k;
     }
     return true;
 }
 
-bool Shaper::feed(const float *v, size_t n, const Put &put)
+bool Shaper::feed(const float *v, size_t n, const Take &take)
 {
     if (padBefore) {
-        if (!silence(padBefore, put))
+        if (!silence(padBefore, take))
             return false;
         padBefore = 0;
     }
@@ -141,22 +144,22 @@ bool Shaper::feed(const float *v, size_t n, const Put &put)
         hp->run(work.data(), n);
     if (trimmer)
         n = trimmer->feed(work.data(), n, work.data());
-    return n == 0 || leveled(work.data(), n, put);
+    return n == 0 || leveled(work.data(), n, take);
 }
 
-bool Shaper::finish(const Put &put)
+bool Shaper::finish(const Take &take)
 {
-    if (padBefore && !silence(padBefore, put))
+    if (padBefore && !silence(padBefore, take))
         return false;
     padBefore = 0;
-    if (padAfter && !silence(padAfter, put))
+    if (padAfter && !silence(padAfter, take))
         return false;
     if (!limiter)
         return true;
     out.resize(limiter->delay());
     const size_t k = limiter->finish(out.data());
-    report.limited = limiter->touched();
-    return k == 0 || put(out.data(), k);
+    summary.limited = limiter->touched();
+    return k == 0 || take(out.data(), k);
 }
 
 }  // namespace wvetool

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "input.h"
-#include "tool.h"
+#include "options.h"
 
 namespace wvecore {
 class HighPass;
@@ -51,23 +51,23 @@ struct Shaped {
 /* The preparation as a step between the resampler and the A-law step. */
 class Shaper {
 public:
-    using Put = std::function<bool(const float *, size_t)>;
+    using Take = std::function<bool(const float *, size_t)>;
     Shaper();
     ~Shaper();
 
     /* Measures in when the options need it (the first pass) and puts it
        back at its start. */
     bool start(Input &in, const ShapeOptions &o, std::string &err);
-    /* The next samples; what comes out goes to put. */
-    bool feed(const float *v, size_t n, const Put &put);
+    /* The next samples; what comes out goes to take. */
+    bool feed(const float *v, size_t n, const Take &take);
     /* The samples still held, and the silence the trim adds at the end. */
-    bool finish(const Put &put);
+    bool finish(const Take &take);
 
-    Shaped report;
+    Shaped summary;
 
 private:
-    bool leveled(const float *v, size_t n, const Put &put);
-    bool silence(uint64_t n, const Put &put);
+    bool leveled(const float *v, size_t n, const Take &take);
+    bool silence(uint64_t n, const Take &take);
 
     ShapeOptions opt;
     std::unique_ptr<wvecore::HighPass> hp;

@@ -1,5 +1,9 @@
 /* The limits: their table, their reading and the verdict. */
 #include "prompt_limits.h"
+#include "io.h"
+#include "measure.h"
+#include "numbers.h"
+#include "options.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,9 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "io.h"
-#include "measure.h"
-#include "numbers.h"
 
 namespace wvetool {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tool.h"
+#include "options.h"
 
 namespace wvetool {
 

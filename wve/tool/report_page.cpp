@@ -4,21 +4,21 @@
    (their text has no '<'). The script draws the pictures, builds the
    table, sorts it, and decodes and plays the sound on demand. */
 #include "report_page.h"
+#include "page_script.h"
+#include "page_style.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "core/alaw.h"
-#include "tool.h"
 
 /* The page's style (report/page.css, its lines joined) and its script
    (report/page.js, as it is), made into kPageStyle and kPageScript at
    build time. The script's decode table is the tool's A-law decoder,
    written out; the decoded values are kept in window.wveDecoded, one
    Int16Array a row, before they become floats for the audio API. */
-#include "page_script.h"
-#include "page_style.h"
 
 namespace wvetool {
 

@@ -1,4 +1,6 @@
 #include "resampled.h"
+#include "wvefile.h"
+#include "input.h"
 
 #include <soxr.h>
 
@@ -112,8 +114,8 @@ bool readResampled(Input &in, const std::function<bool(const float *, size_t)> &
         } while (left || !more);
     }
     if (in.exactCount() && counts.frames < (uint64_t)in.info.frames) {
-        err = "cannot read: the data ends after " + std::to_string(counts.frames) + " of " +
-              std::to_string((uint64_t)in.info.frames) + " frames";
+        err = problemText(FileProblem::DataEnds, std::to_string(counts.frames),
+                          std::to_string((uint64_t)in.info.frames) + " frames");
         return false;
     }
     return true;

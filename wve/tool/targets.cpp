@@ -2,11 +2,17 @@
    report: -o FILE or DIR, -d DIR, "-", terminals, one input per output,
    not the input itself. */
 #include <climits>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "targets.h"
+
+#include "io.h"
+#include "options.h"
+#include "output.h"
+#include "text.h"
+#include "tool.h"
+#include "wvefile.h"
 
 namespace wvetool {
 
@@ -25,10 +31,7 @@ static OutputNames::Key outputKey(const std::string &output)
     for (int hop = 0; hop < 40; hop++) {
         size_t slash = path.rfind('/');
         std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-        if (char *real = realpath(dir.c_str(), nullptr)) {
-            dir = real;
-            std::free(real);
-        }
+        resolvePath(dir);
         k.path = (dir == "/" ? "" : dir) + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
         char text[PATH_MAX];
         ssize_t n = readlink(k.path.c_str(), text, sizeof text);
@@ -37,9 +40,7 @@ static OutputNames::Key outputKey(const std::string &output)
         std::string t(text, (size_t)n);
         path = t[0] == '/' ? t : dir + "/" + t;
     }
-    for (char &c : k.path)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
+    k.path = asciiLower(k.path);
     struct stat st;
     if (stat(output.c_str(), &st) == 0) {
         k.exists = true;
@@ -83,7 +84,7 @@ static bool existingDir(const std::string &dir)
     struct stat st;
     if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return true;
-    report(dir, problemText(FileProblem::NoDirectory));
+    fileError(dir, problemText(FileProblem::NoDirectory));
     return false;
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 #include <sys/types.h>
 
-#include "tool.h"
+#include "options.h"
 
 namespace wvetool {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "io.h"
-#include "tool.h"
+#include "wvefile.h"
 
 using namespace wvecore;
 
@@ -108,9 +108,12 @@ const char *const kProblemTexts[] = {
     "%1 bytes follow the %2 declared samples",
     "not a directory; an output directory must exist",
     "the output %1 is the input",
+    "cannot read: %1",
+    "ends early",
+    "cannot read: the data ends after %1 of %2",
 };
 
-static_assert(sizeof kProblemTexts / sizeof *kProblemTexts == (size_t)FileProblem::IsTheInput + 1,
+static_assert(sizeof kProblemTexts / sizeof *kProblemTexts == (size_t)FileProblem::DataEnds + 1,
               "a text for each problem");
 
 }  // namespace
