@@ -120,8 +120,9 @@ TEST(Clipping, CleanSpeechNotFlagged)
         // espeak-ng's own files peak near full scale, so the resampler's
         // overshoot takes some samples past the A-law step (the step's
         // own clipping, as before); the levelled prompts have none.
-        if (f.find("\"file\":\"o0/") == std::string::npos && f.find(".wav\"") == std::string::npos)
+        if (f.find("\"file\":\"o0/") == std::string::npos && f.find(".wav\"") == std::string::npos) {
             EXPECT_EQ(field(f, "clipped"), "0") << f;
+        }
     }
 }
 
