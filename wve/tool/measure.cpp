@@ -90,7 +90,7 @@ struct Gauge {
         f.levels.clipped += r.samples;
         if (!r.peaks)
             return;
-        f.problems.push_back(Problem(std::to_string(r.peaks) + " flattened peaks: clipped before, whatever the gain since",
+        f.problems.push_back(Problem(std::to_string(r.peaks) + " flattened peaks: the sound was clipped",
                                      -1, {"clipped"}));
         if (!cap.clips)
             return;
