@@ -1,6 +1,6 @@
 // Clipping stays in view: a prompt levelled down from a clipped source is
-// flagged by check, in clipped and as a problem, and convert's line gives
-// the source's clipped samples as read; clean speech from espeak-ng in
+// flagged by check, in clipped and as a problem, and marked on report's
+// page, and convert's line gives the source's clipped samples as read; clean speech from espeak-ng in
 // several voices and levels, and tones, are not flagged.
 #include <gtest/gtest.h>
 
@@ -70,6 +70,12 @@ TEST(Clipping, ClippedSourceFlaggedAfterLevelling)
         EXPECT_NE(field(out.out, "flat_peaks"), "0") << out.out;
         EXPECT_NE(out.out.find("flattened peaks"), std::string::npos) << out.out;
         EXPECT_EQ(field(out.out, "pass"), "false") << out.out;
+        // The page marks them as clipped.
+        EXPECT_EQ(wveRun({"report", "-o", "r.html", "c.WVE"}, dir.path).code, 2);
+        const std::string page = sndpack::slurp(dir.at("r.html"));
+        const size_t clips = page.find("\"clips\":[");
+        ASSERT_NE(clips, std::string::npos);
+        EXPECT_EQ(page[clips + 9], '[') << page.substr(clips, 40);
     }
 }
 
