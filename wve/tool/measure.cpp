@@ -2,12 +2,12 @@
    libebur128 (true peak, integrated loudness), then the limits. */
 #include "measure.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <new>
 #include <utility>
 #include <vector>
