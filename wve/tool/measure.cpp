@@ -1,5 +1,5 @@
-/* Measuring a file: its 8000 Hz sound through the core's meter and
-   libebur128 (true peak, integrated loudness), then the limits. */
+/* Measuring a file: its 8000 Hz sound through the core's meter and true
+   peak and libebur128 (integrated loudness), then the limits. */
 #include "measure.h"
 
 #include <cerrno>
@@ -20,6 +20,7 @@
 #include "core/clip.h"
 #include "core/count.h"
 #include "core/header.h"
+#include "core/truepeak.h"
 #include "input.h"
 #include "io.h"
 #include "resampled.h"
@@ -41,15 +42,17 @@ std::string decimals(double v, int places)
 
 namespace {
 
-/* What every measurement feeds: the meter, libebur128 and the capture. */
+/* What every measurement feeds: the meter, the true peak, libebur128 and
+   the capture. */
 struct Gauge {
     Meter meter;
+    TruePeakMeter peak;
     ebur128_state *r128;
     const Capture &cap;
     uint64_t n = 0;
 
     explicit Gauge(const Capture &c)
-        : meter(8000), r128(ebur128_init(1, 8000, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK)), cap(c)
+        : meter(8000), r128(ebur128_init(1, 8000, EBUR128_MODE_I)), cap(c)
     {
     }
     ~Gauge()
@@ -71,6 +74,7 @@ struct Gauge {
     void feed(const float *x, size_t k)
     {
         meter.feed(x, k);
+        peak.feed(x, k);
         if (r128)
             ebur128_add_frames_float(r128, x, k);
         n += k;
@@ -79,8 +83,9 @@ struct Gauge {
     {
         f.levels = meter.finish();
         f.samples = n;
-        double tp = 0, lufs = 0;
-        if (r128 && f.levels.energy && ebur128_true_peak(r128, 0, &tp) == EBUR128_SUCCESS && tp > 0)
+        double lufs = 0;
+        const double tp = peak.finish();
+        if (f.levels.energy && tp > 0)
             f.truePeakDb = 20 * std::log10(tp);
         /* Loudness needs one 400 ms block at least. */
         if (r128 && n >= 3200 && ebur128_loudness_global(r128, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs))
