@@ -30,7 +30,7 @@ double Limiter::aimFor(double ceil)
 }
 
 Limiter::Limiter(double rate, double ceil, double lookahead, double release)
-    : ceiling(ceil), target(aimFor(ceil)),
+    : target(aimFor(ceil)),
       rel(1 - std::exp(-1 / (rate * release))), look(std::max<size_t>(1, (size_t)std::lround(lookahead * rate)))
 {
     uint64_t size = 1;

@@ -31,14 +31,12 @@ public:
     size_t finish(float *out);
 
     size_t delay() const { return kSide + look; }
-    /* The level the peaks are held at (linear), below the ceiling. */
-    double aim() const { return target; }
     /* The aim for a ceiling (linear, full scale 1): below it by the A-law
        step's largest error in the ceiling's segment, then by the
        detector's margin. */
     static double aimFor(double ceiling);
     /* Samples whose gain was more than 0.01 dB below 1 or that were held
-       at the ceiling. */
+       at the aim. */
     uint64_t touched() const { return touchedCount; }
 
     /* Samples each side of a stretch that the detector reads. */
@@ -48,7 +46,7 @@ private:
     bool step(float x, float &out);
     float at(uint64_t i) const { return xs[(size_t)(i & mask)]; }
 
-    double ceiling, target, rel;
+    double target, rel;
     size_t look;
     uint64_t mask, in = 0, out = 0, inputs = 0;
     std::vector<float> xs;        /* the last samples, by index & mask, twice over, so that a window is contiguous */
