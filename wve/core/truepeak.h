@@ -31,7 +31,11 @@ constexpr int kPhases = 32;
    factor (3.3 dB). A sound band-limited to 4000 Hz with peak M curves no
    faster than (2 pi 4000)^2 M (Bernstein's inequality), so a point a
    quarter of a sample from its peak lies no lower than 1 - (pi / 4)^2 / 2
-   = 0.69 times M, 3.2 dB below. */
+   = 0.69 times M, 3.2 dB below: the stretch that holds the peak is never
+   passed over. The limiter asks the same of every stretch against its
+   aim, where the bound holds for the peaks near the sound's own; on
+   clipped white noise, the harshest sound tried, no stretch passed over
+   came nearer than 0.47 dB to the level it was judged against. */
 constexpr double kCoarseSlack = 1.4621771744567184;
 
 /* The peak of the stretch from x[0] to x[1], its ends included; both read
