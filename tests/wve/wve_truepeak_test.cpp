@@ -1,6 +1,7 @@
-// wve convert --level with --peak: the written file's true peak, the
-// A-law step included, at most the ceiling plus 0.15 dB by the reference
-// reconstruction, on speech whose peaks the limiter has to hold.
+// The true peak against the reference reconstruction: check's figure of
+// a .WVE file, and what convert --level with --peak writes (the A-law step
+// included, at most the ceiling plus 0.15 dB), on speech whose peaks the
+// limiter has to hold.
 // GCC 12 at -O3 warns, wrongly, of an overflow in the WAV writer of
 // wve_tool_run.h once it is inlined into the few callers here.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -91,6 +92,34 @@ TEST(Ceiling, HeldOnTheWrittenFile)
     sndpack::writeBytes(dir.at("clipped.wav"), wav16(22050, clippedSpeech()));
     expectUnderCeiling("bursts.wav", dir.path, "bursts");
     expectUnderCeiling("clipped.wav", dir.path, "clipped");
+}
+
+// check's true_peak_db of a .WVE file is its decoded sound's, where 4x
+// oversampling reads wrong (speech with bursts: 1 dB low): a tone near
+// the band edge whose crests fall midway between the samples, clipped
+// speech, speech with bursts.
+TEST(TruePeakFigure, AgreesWithTheReference)
+{
+    TempDir dir;
+    std::vector<float> tone(16000);
+    const double hz = 24000.0 / 7, phase = M_PI / 2 - 3 * M_PI / 7;
+    for (size_t i = 0; i < tone.size(); i++) {
+        const double fade = std::min({1.0, (double)i / 400, (double)(tone.size() - 1 - i) / 400});
+        tone[i] = (float)(0.7 * fade * std::sin(2 * M_PI * hz * (double)i / 8000 + phase));
+    }
+    sndpack::writeBytes(dir.at("tone.wav"), wav16(8000, tone));
+    sndpack::writeBytes(dir.at("clipped.wav"), wav16(22050, clippedSpeech()));
+    sndpack::writeBytes(dir.at("bursts.wav"), wav16(22050, speechWithBursts()));
+    for (const char *name : {"tone", "clipped", "bursts"}) {
+        Result r = wveRun({"convert", std::string(name) + ".wav", "-o", "x.WVE", "-f"}, dir.path);
+        ASSERT_EQ(r.code, 0) << r.err;
+        r = wveRun({"check", "--json", "x.WVE"}, dir.path);
+        const size_t at = r.out.find("\"true_peak_db\":");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        const double figure = std::stod(r.out.substr(at + 15));
+        const double ref = reference::truePeakDb(decoded(sndpack::slurp(dir.at("x.WVE"))));
+        EXPECT_NEAR(figure, ref, 0.05) << name << ": " << r.out;
+    }
 }
 
 TEST(Ceiling, HeldOnRealSpeech)
