@@ -20,7 +20,7 @@ const char kCheckHelp[] =
     "  seconds    the sound's length\n"
     "  level      the active speech level (ITU-T P.56, method B)\n"
     "  activity   the share of the time the speech is active\n"
-    "  peak       the sample peak; tpeak: the true peak (4x oversampled)\n"
+    "  peak       the sample peak; tpeak: the true peak (reconstructed 32x)\n"
     "  LUFS       the integrated loudness (files of 0.4 s or more)\n"
     "  dc         the mean of the samples, of full scale\n"
     "  clipped    samples at full scale, and in flattened peaks (clipped\n"

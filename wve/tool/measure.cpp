@@ -1,5 +1,5 @@
-/* Measuring a file: its 8000 Hz sound through the core's meter and
-   libebur128 (true peak, integrated loudness), then the limits. */
+/* Measuring a file: its 8000 Hz sound through the core's meter and true
+   peak and libebur128 (integrated loudness), then the limits. */
 #include "measure.h"
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "core/count.h"
 #include "core/flatpeaks.h"
 #include "core/header.h"
+#include "core/truepeak.h"
 #include "input.h"
 #include "io.h"
 #include "resampled.h"
@@ -43,9 +44,11 @@ std::string decimals(double v, int places)
 
 namespace {
 
-/* What every measurement feeds: the meter, libebur128 and the capture. */
+/* What every measurement feeds: the meter, the true peak, libebur128 and
+   the capture. */
 struct Gauge {
     Meter meter;
+    TruePeakMeter peak;
     ebur128_state *r128;
     const Capture &cap;
     std::vector<FlatPeaks::Top> tops;
@@ -53,8 +56,7 @@ struct Gauge {
     uint64_t n = 0;
 
     Gauge(const Capture &c, FlatPeaks::Clipped rule)
-        : meter(8000), r128(ebur128_init(1, 8000, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK)), cap(c),
-          flat(rule, c.clips ? &tops : nullptr)
+        : meter(8000), r128(ebur128_init(1, 8000, EBUR128_MODE_I)), cap(c), flat(rule, c.clips ? &tops : nullptr)
     {
     }
     ~Gauge()
@@ -77,6 +79,7 @@ struct Gauge {
     {
         meter.feed(x, k);
         flat.feed(x, k);
+        peak.feed(x, k);
         if (r128)
             ebur128_add_frames_float(r128, x, k);
         n += k;
@@ -110,8 +113,9 @@ struct Gauge {
     {
         f.levels = meter.finish();
         f.samples = n;
-        double tp = 0, lufs = 0;
-        if (r128 && f.levels.energy && ebur128_true_peak(r128, 0, &tp) == EBUR128_SUCCESS && tp > 0)
+        double lufs = 0;
+        const double tp = peak.finish();
+        if (f.levels.energy && tp > 0)
             f.truePeakDb = 20 * std::log10(tp);
         /* Loudness needs one 400 ms block at least. */
         if (r128 && n >= 3200 && ebur128_loudness_global(r128, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs))
