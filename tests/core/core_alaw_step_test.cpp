@@ -88,7 +88,8 @@ double stepped(double x)
 
 // What the decoder gives for any byte is a level of the model (or the
 // positive value it holds beyond full scale, which the step never
-// writes), and every level is given by some byte.
+// writes), and every level is given by some byte. A byte the encoder
+// writes (that of -2048 .. 2047), decoded and stepped again, comes back.
 TEST(AlawStep, DecodedValuesAreTheLevels)
 {
     const std::vector<double> lv = levels();
@@ -98,6 +99,10 @@ TEST(AlawStep, DecodedValuesAreTheLevels)
             decoded.insert(alawDecode((uint8_t)b) / 16.0);
     EXPECT_EQ(std::vector<double>(decoded.begin(), decoded.end()), lv);
     EXPECT_EQ(lv.size(), 2u * 7 * 16 + 1);
+    for (int x = -2048; x <= 2047; x++) {
+        const uint8_t b = acompand(x);
+        ASSERT_EQ(alawStep((float)alawDecode(b) / 16).byte, b) << x;
+    }
 }
 
 // Every 1/64 of a unit from -2048 to 2048, every threshold halfway between
