@@ -8,9 +8,10 @@
    .. +-63 two apart, +-66 .. +-126 four apart, and so on up to +-2016, 64
    apart, and -2048. A value halfway between two levels goes to the one
    farther from zero, and 0 to +1 (the silence byte). So the error is at
-   most half the distance between neighbours, as G.711's quantiser has it,
-   where a rounding to a whole value followed by the interval's middle
-   would add up to a whole unit in the lowest segments.
+   most half the distance between neighbours, as G.711's quantiser has it;
+   rounding to a whole value first and taking that value's interval would
+   leave errors of up to one and a half units where the levels are two
+   apart.
 
    The step represents -2048 .. 2048: the top level (+2016) reaches half
    its distance of 64 above it, and the bottom one is -2048 itself. A
