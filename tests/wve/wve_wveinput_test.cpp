@@ -179,13 +179,13 @@ TEST(WveInput, StandardInputMeasuredAsTheFile)
     EXPECT_NE(html.find("\"check\":{\"file\":\"-\"" + figures(file) + ",\"pass\""), std::string::npos);
 }
 
-// A float input held at +-2047.2/2048 and +-2047.7/2048 of full scale: the
-// samples whose rounding lies beyond -2048 .. 2047 are clipped (only
-// +2047.7), and convert, check and report count the same ones.
+// A float input held at full scale of either sign, just past +full scale
+// and at -2047.7/2048: the samples beyond -2048 .. 2048 are clipped (only
+// the third stretch), and convert, check and report count the same ones.
 TEST(WveInput, OneClipCountEverywhere)
 {
     TempDir dir;
-    const float levels[] = {2047.2f / 2048, -2047.2f / 2048, 2047.7f / 2048, -2047.7f / 2048};
+    const float levels[] = {1.0f, -1.0f, 2048.5f / 2048, -2047.7f / 2048};
     const uint32_t each = 2000;
     Bytes data;
     for (float v : levels)
