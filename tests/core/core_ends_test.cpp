@@ -57,8 +57,8 @@ std::vector<float> white(size_t n, uint32_t seed)
 }
 
 /* Pink noise: white noise through a sum of first-order low-passes whose
-   poles are spread evenly in log frequency (-3 dB an octave within
-   about 0.5 dB from 10 Hz up). */
+   poles are spread evenly in log frequency (-3 dB an octave, within
+   about 0.5 dB, over the band). */
 std::vector<float> pink(size_t n, uint32_t seed)
 {
     std::vector<float> w = white(n, seed), v(n);

@@ -51,10 +51,11 @@ public:
        above the envelope's own ripple in steady noise. */
     static constexpr double kEndsAboveNoiseDb = 9;
     /* How far below the active level they are looked for at most, and
-       the lowest level they are looked for at: the -66.2 dB of a .WVE
-       file's idle byte (+16 of 32768, A-law having no zero). The band
-       takes the idle fill's constant out; the floor keeps the A-law
-       step's least flicker around it from counting as sound. */
+       the lowest level they are looked for at. A .WVE file's idle byte
+       decodes to +16 of 32768 (-66.2 dB, A-law having no zero); the band
+       takes that constant out, so the floor may lie below it, and must
+       for quiet speech: the envelope of a quiet syllable of speech at
+       -60 dB stays near -66 dB. */
     static constexpr double kEndsBelowDb = 30;
     static constexpr double kEndsFloorDb = -75;
 
