@@ -12,7 +12,6 @@ namespace {
 
 constexpr double kTime = 0.03, kHang = 0.2, kMargin = 15.9;
 constexpr double kEndsTime = 0.01;   /* the ends' smoother */
-constexpr size_t kChunk = 512;
 constexpr uint64_t kNone = ~(uint64_t)0;
 
 }  // namespace
@@ -49,16 +48,12 @@ int Meter::bin(double v)
 
 void Meter::feed(const float *x, size_t count)
 {
-    for (size_t at = 0; at < count; at += kChunk)
-        feedChunk(x + at, std::min(kChunk, count - at));
-}
-
-void Meter::feedChunk(const float *x, size_t count)
-{
     const double k = 1 - g, ke = 1 - ge;
-    float y[kChunk];
-    band.run(x, count, y);
-    noise.feed(y, count);
+    if (count && !band.started())
+        band.start(x[0]);
+    /* The band's filters in the loop's own copy, so that their state
+       stays in registers beside the envelopes'. */
+    TelephoneBand bp = band;
     for (size_t i = 0; i < count; i++, n++) {
         const double v = x[i], a = std::fabs(v);
         energy += v * v;
@@ -81,7 +76,9 @@ void Meter::feedChunk(const float *x, size_t count)
         for (int j = reach; j < was; j++)
             gapFrom[j] = n;
         reached[reach]++;
-        const double ya = std::fabs(y[i]);
+        const double y = bp.step(v);
+        noise.add(y);
+        const double ya = std::fabs(y);
         e = ge * e + ke * ya;
         if (e >= nextUp && e > 0) {   /* a bin not reached before */
             for (int b = bin(e); binMax < b;)
@@ -92,6 +89,7 @@ void Meter::feedChunk(const float *x, size_t count)
         if (mag.size() >= 3 * block)
             backward(2 * block);
     }
+    band = bp;
 }
 
 /* Runs the backward smoother over the samples held and records the bins

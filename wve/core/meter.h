@@ -66,7 +66,6 @@ private:
 
     static int bin(double v);
     static double edge(int b);
-    void feedChunk(const float *x, size_t n);
     void backward(size_t upto);
 
     double g, p = 0, q = 0;

@@ -22,37 +22,29 @@ TelephoneBand::TelephoneBand(double rate)
     };
     sec[0] = section(kLowHz, 1 / (2 * std::cos(M_PI / 8)), true);
     sec[1] = section(kLowHz, 1 / (2 * std::cos(3 * M_PI / 8)), true);
-    if (kHighHz < 0.45 * rate) {
+    if (kHighHz < 0.45 * rate)
         sec[2] = section(kHighHz, 1 / std::sqrt(2.0), false);
-        sections = 3;
+}
+
+/* Each section in its steady state for a constant input x0. */
+void TelephoneBand::start(double x0)
+{
+    double u = x0;
+    for (Section &s : sec) {
+        const double v = u * (s.b0 + s.b1 + s.b2) / (1 + s.a1 + s.a2);
+        s.s1 = v - s.b0 * u;
+        s.s2 = s.b2 * u - s.a2 * v;
+        u = v;
     }
+    begun = true;
 }
 
 void TelephoneBand::run(const float *x, size_t n, float *y)
 {
-    if (n && !started) {
-        /* Each section in its steady state for a constant input. */
-        double u = x[0];
-        for (int k = 0; k < sections; k++) {
-            Section &s = sec[k];
-            const double v = u * (s.b0 + s.b1 + s.b2) / (1 + s.a1 + s.a2);
-            s.s1 = v - s.b0 * u;
-            s.s2 = s.b2 * u - s.a2 * v;
-            u = v;
-        }
-        started = true;
-    }
-    for (size_t i = 0; i < n; i++) {
-        double v = x[i];
-        for (int k = 0; k < sections; k++) {   /* transposed direct form II */
-            Section &s = sec[k];
-            const double out = s.b0 * v + s.s1;
-            s.s1 = s.b1 * v - s.a1 * out + s.s2;
-            s.s2 = s.b2 * v - s.a2 * out;
-            v = out;
-        }
-        y[i] = (float)v;
-    }
+    if (n && !begun)
+        start(x[0]);
+    for (size_t i = 0; i < n; i++)
+        y[i] = (float)step(x[i]);
 }
 
 NoiseFloor::NoiseFloor(double rate)
@@ -79,11 +71,8 @@ void NoiseFloor::close()
 
 void NoiseFloor::feed(const float *x, size_t n)
 {
-    for (size_t i = 0; i < n; i++) {
-        energy += (double)x[i] * x[i];
-        if (++at == len)
-            close();
-    }
+    for (size_t i = 0; i < n; i++)
+        add(x[i]);
 }
 
 double NoiseFloor::finish()

@@ -23,15 +23,29 @@ public:
     /* Filters n samples of x into y (which may be x). */
     void run(const float *x, size_t n, float *y);
 
+    /* The same a sample at a time, for a caller's own loop: start with
+       the first sample before the first step. */
+    void start(double x0);
+    bool started() const { return begun; }
+    double step(double x)
+    {
+        for (Section &s : sec) {   /* transposed direct form II */
+            const double out = s.b0 * x + s.s1;
+            s.s1 = s.b1 * x - s.a1 * out + s.s2;
+            s.s2 = s.b2 * x - s.a2 * out;
+            x = out;
+        }
+        return x;
+    }
+
     static constexpr double kLowHz = 200, kHighHz = 3400;
 
 private:
     struct Section {
-        double b0, b1, b2, a1, a2, s1 = 0, s2 = 0;
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, s1 = 0, s2 = 0;
     };
-    Section sec[3];
-    int sections = 2;
-    bool started = false;
+    Section sec[3];   /* the third passes all where there is no low-pass */
+    bool begun = false;
 };
 
 /* The noise floor of a stream (of the band, usually): the RMS level in
@@ -42,6 +56,12 @@ class NoiseFloor {
 public:
     explicit NoiseFloor(double rate);
     void feed(const float *x, size_t n);
+    void add(double x)
+    {
+        energy += x * x;
+        if (++at == len)
+            close();
+    }
     /* The floor of everything fed (kBottomDb when nothing was). */
     double finish();
 
