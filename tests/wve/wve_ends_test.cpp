@@ -192,19 +192,21 @@ long offsetOf(const std::vector<float> &out, const std::vector<float> &in, long 
 }
 
 // convert --trim cuts the lead and tail asked for around the speech's
-// true ends, in noise and under hum with --highpass 80 --level -26 (a
-// second-order high-pass leaves most of a 50 Hz hum), and check finds the
-// output's lead again.
+// true ends, in noise, under hum with --highpass 80 --level -26 (a
+// second-order high-pass leaves most of a 50 Hz hum) and in a quiet
+// recording, and check finds the output's lead again.
 TEST(TrimEnds, InNoiseAndHum)
 {
     struct Case {
         size_t bed;
+        double speechDb;
         std::vector<std::string> args;
     };
-    for (const Case &c : {Case{1, {}}, Case{2, {}}, Case{3, {"--highpass", "80", "--level", "-26"}}}) {
+    for (const Case &c : {Case{1, -23, {}}, Case{2, -23, {}}, Case{3, -23, {"--highpass", "80", "--level", "-26"}},
+                          Case{0, -60, {}}, Case{0, -60, {"--level", "-26"}}}) {   // a quiet recording
         const Bed &b = kBeds[c.bed];
         TempDir dir;
-        const Recording rec = record(1.05, 2.33, -23, b.noiseDb, b.humDb, 7);
+        const Recording rec = record(1.05, 2.33, c.speechDb, b.noiseDb, b.humDb, 7);
         sndpack::writeBytes(dir.at("in.wav"), wav16(8000, rec.v));
         std::vector<std::string> args = {"convert", "in.wav", "-o", "out.WVE", "--trim"};
         args.insert(args.end(), c.args.begin(), c.args.end());
