@@ -7,7 +7,7 @@ namespace wvecore {
 
 TelephoneBand::TelephoneBand(double rate)
 {
-    /* Bilinear-transform sections (the cookbook's): the two high-pass
+    /* Bilinear-transform sections: the two high-pass
        sections of a fourth-order Butterworth filter, then the low-pass. */
     auto section = [rate](double hz, double q, bool high) {
         const double w = 2 * M_PI * hz / rate, c = std::cos(w), alpha = std::sin(w) / (2 * q);
