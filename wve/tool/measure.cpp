@@ -245,6 +245,8 @@ std::string figuresJson(const Figures &f)
     o += ",\"flat_peaks\":" + (m ? std::to_string(f.flatPeaks) : std::string("null"));
     o += ",\"lead_seconds\":" + num(m && l.active, (double)l.lead / 8000, 3);
     o += ",\"trail_seconds\":" + num(m && l.active, (double)l.trail / 8000, 3);
+    o += ",\"noise_db\":" + num(m && l.active, l.noiseDb, 2);
+    o += ",\"snr_db\":" + num(m && l.active, l.snrDb, 2);
     o += ",\"bytes\":" + (f.bytes ? std::to_string(f.bytes) : std::string("null"));
     o += std::string(",\"wve\":") + (f.wve ? "true" : "false");
     o += ",\"repeats\":" + (f.header ? std::to_string(f.repeats) : std::string("null"));
