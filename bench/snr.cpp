@@ -9,8 +9,8 @@
 
    usage: snr REF.f32 TEST.f32
           snr --alaw REF.f32     the reference through the +-2048 scale and
-                                 the A-law byte and back (the A-law limit)
-   Built by bench/quality with the conversion core. */
+                                 the A-law step and back (the A-law limit)
+   Built by bench/quality with the conversion core's headers. */
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/alaw.h"
+#include "core/clip.h"
 
 namespace {
 
@@ -64,9 +65,7 @@ int main(int argc, char **argv)
     if (argc == 3 && std::strcmp(argv[1], "--alaw") == 0) {
         std::vector<double> r = load(argv[2]);
         for (double x : r) {
-            long v = std::lrint(x * 2048);
-            v = v < -2048 ? -2048 : v > 2047 ? 2047 : v;
-            float o = (float)wvecore::alawDecode(wvecore::alawTable[(uint32_t)(v + 2048)]) / 32768.0f;
+            float o = (float)wvecore::alawDecode(wvecore::alawStep((float)(x * 2048)).byte) / 32768.0f;
             std::fwrite(&o, sizeof o, 1, stdout);
         }
         return 0;

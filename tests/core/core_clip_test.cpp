@@ -1,6 +1,6 @@
-// The A-law step of a float sample and the clip rule: worked values at the
-// edges, every quarter step against a model of the rounding written out
-// here, the bytes at full scale, and the meter counting by the rule.
+// The clip rule: worked values at its edges and the bytes held there, the
+// bytes at full scale, and the meter counting by the rule. (The step's
+// choice of byte is held to a model in core_alaw_step_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,46 +14,33 @@ using namespace wvecore;
 
 namespace {
 
-// The edges: what rounds to -2048 .. 2047 is not clipped, whatever lies
-// beyond is, and is held at the end of its sign; not a number goes low.
+// The edges: what lies within -2048 .. 2048 is not clipped and goes to its
+// nearest level (halfway goes away from zero, 0 to +1); whatever lies
+// beyond is clipped and held at the top level (+2016) or the bottom one
+// (-2048); not a number goes low. The decoded values are 16-bit, 16 times
+// the step's scale.
 TEST(Clip, WorkedValues)
 {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float above = std::nextafter(2048.0f, inf), below = std::nextafter(-2048.0f, -inf);
     const struct {
         float s;
-        int held;   // the value whose byte comes out
+        int decoded;   // what the byte that comes out decodes to
         bool clipped;
-    } cases[] = {{0, 0, false},           {0.5f, 0, false},         {1.5f, 2, false},
-                 {-0.5f, 0, false},       {-2.5f, -2, false},       {2047.2f, 2047, false},
-                 {2047.49f, 2047, false}, {2047.5f, 2047, true},    {2047.7f, 2047, true},
-                 {2048, 2047, true},      {1e30f, 2047, true},      {inf, 2047, true},
-                 {-2047.2f, -2047, false}, {-2047.7f, -2048, false}, {-2048, -2048, false},
-                 {-2048.5f, -2048, false}, {-2048.7f, -2048, true},  {-1e30f, -2048, true},
-                 {-inf, -2048, true},     {nan, -2048, true}};
+    } cases[] = {{0, 16, false},          {-0.0f, 16, false},        {-0.3f, -16, false},      {1, 16, false},
+                 {2, 48, false},          {-2, -48, false},          {64.49f, 1008, false},    {64.5f, 1056, false},
+                 {-64.5f, -1056, false},  {2016, 32256, false},      {2048, 32256, false},     {above, 32256, true},
+                 {2048.5f, 32256, true},  {1e30f, 32256, true},      {inf, 32256, true},       {-2031.9f, -32256, false},
+                 {-2032, -32768, false},  {-2048, -32768, false},    {below, -32768, true},    {-2048.5f, -32768, true},
+                 {-1e30f, -32768, true},  {-inf, -32768, true},      {nan, -32768, true}};
     for (auto &c : cases) {
         const AlawSample a = alawStep(c.s);
-        EXPECT_EQ(a.byte, acompand(c.held)) << c.s;
+        EXPECT_EQ(alawDecode(a.byte), c.decoded) << c.s;
         EXPECT_EQ(a.clipped, c.clipped) << c.s;
         EXPECT_EQ(alawClips(c.s), c.clipped) << c.s;
     }
-}
-
-// Every quarter of a step from beyond one end to beyond the other, against
-// the rounding to nearest with halves to even and the clamp, worked here
-// without the C library.
-TEST(Clip, EveryQuarterStep)
-{
-    for (int q = -4 * 2060; q <= 4 * 2060; q++) {
-        const float s = (float)q / 4;
-        long r = (long)std::floor(s + 0.5);   // halves up ...
-        if (q % 4 == 2 || q % 4 == -2)
-            r -= r % 2 != 0;                  // ... then to the even one
-        const bool clipped = r < -2048 || r > 2047;
-        const int held = r < -2048 ? -2048 : r > 2047 ? 2047 : (int)r;
-        const AlawSample a = alawStep(s);
-        ASSERT_EQ(a.clipped, clipped) << s;
-        ASSERT_EQ(a.byte, acompand(held)) << s;
-    }
+    EXPECT_EQ(alawStep(0).byte, kSilenceByte);
+    EXPECT_EQ(alawStep(-0.0f).byte, kSilenceByte);
 }
 
 // The bytes at full scale: the top interval of either sign, where a clipped
@@ -73,10 +60,10 @@ TEST(Clip, BytesAtFullScale)
 // The meter counts what the step clips, on full scale 1.
 TEST(Clip, MeterCountsByTheRule)
 {
-    const float v[] = {2047.2f / 2048, 2047.7f / 2048, -2047.7f / 2048, -2048.5f / 2048, -2048.7f / 2048, 1.0f, -1.0f};
+    const float v[] = {2047.7f / 2048, 1.0f, -1.0f, std::nextafter(1.0f, 2.0f), -2048.5f / 2048, 1.5f, 0.001f};
     Meter m;
     m.feed(v, sizeof v / sizeof v[0]);
-    EXPECT_EQ(m.finish().clipped, 3u);   // +2047.7, -2048.7 and +1
+    EXPECT_EQ(m.finish().clipped, 3u);   // the float after 1, -2048.5 and 1.5
 }
 
 }  // namespace

@@ -130,8 +130,8 @@ TEST(Meter, SilenceHasNoLevel)
 }
 
 // The silence before and after speech padded with known lengths, and the
-// same however the stream is cut into pieces; a full-scale stretch is
-// counted as clipped.
+// same however the stream is cut into pieces; a stretch past full scale
+// is counted as clipped.
 TEST(Meter, LeadAndTrailOfPaddedSpeech)
 {
     const std::vector<float> speech = speechlike::make(8000, 2.5, 0.8, 7);
@@ -148,7 +148,7 @@ TEST(Meter, LeadAndTrailOfPaddedSpeech)
         }
     }
     std::vector<float> hot = speech;
-    std::fill(hot.begin() + 100, hot.begin() + 150, 1.0f);
+    std::fill(hot.begin() + 100, hot.begin() + 150, 1.01f);
     EXPECT_EQ(measure(hot).clipped, 50u);
 }
 

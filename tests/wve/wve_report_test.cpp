@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "page_probe.h"
 #include "wve_tool_run.h"
@@ -27,29 +28,42 @@ std::string str(const Bytes &b) { return std::string(b.begin(), b.end()); }
 
 // 16-bit 8000 Hz mono: lead seconds of silence, a 440 Hz tone of peak amp
 // (of full scale; above 1 it is clipped) for tone seconds, then trail.
-std::string toneWav(double lead, double tone, double trail, double amp)
+// With flat, 32-bit float instead, the tone flattened at +-flat of full
+// scale (above 1, past what the A-law step represents, which it clips).
+std::string toneWav(double lead, double tone, double trail, double amp, double flat = 0)
 {
     Bytes d;
     const uint32_t a = (uint32_t)lrint(lead * 8000), t = (uint32_t)lrint(tone * 8000),
                    z = (uint32_t)lrint(trail * 8000);
     for (uint32_t i = 0; i < a + t + z; i++) {
         double v = i >= a && i < a + t ? amp * sin(2 * M_PI * 440 * (i - a) / 8000.0) : 0;
+        if (flat) {
+            const float f = (float)std::max(-flat, std::min(flat, v));
+            uint32_t u;
+            std::memcpy(&u, &f, 4);
+            sndpack::put32(d, u);
+            continue;
+        }
         long s = lrint(v * 32767);
         s = s > 32767 ? 32767 : s < -32768 ? -32768 : s;
         sndpack::put16(d, (unsigned)s & 0xFFFF);
     }
-    return str(wavFile(8000, 16, d));
+    if (!flat)
+        return str(wavFile(8000, 16, d));
+    Bytes f = wavFile(8000, 32, d);
+    f[20] = 3;   // IEEE float
+    return str(f);
 }
 
 // The set most tests look at: a quiet and a loud .WVE made by convert, a
-// clipped WAV converted by report itself, and a .WVE cut short.
+// WAV past full scale converted by report itself, and a .WVE cut short.
 struct Set {
     TempDir dir;
     Set()
     {
         put(dir.at("quiet.wav"), toneWav(0.5, 1.0, 0.75, 0.1));
         put(dir.at("loud.wav"), toneWav(0.25, 1.5, 0.25, 0.7));
-        put(dir.at("hot.wav"), toneWav(0.3, 0.8, 0.3, 1.6));
+        put(dir.at("hot.wav"), toneWav(0.3, 0.8, 0.3, 1.6, 1.05));
         EXPECT_EQ(wveRun({"convert", "-q", "quiet.wav", "-o", "quiet.WVE"}, dir.path).code, 0);
         EXPECT_EQ(wveRun({"convert", "-q", "-r", "3", "-s", "16", "loud.wav", "-o", "loud.WVE"}, dir.path).code, 0);
         std::string cut = sndpack::slurp(dir.at("loud.WVE"));

@@ -90,12 +90,16 @@ TEST(WveInput, ConvertGivesTheSamplesBack)
         EXPECT_EQ(differ(samplesOf(out).substr(0, in.size()), in), "") << way.name;
         EXPECT_EQ(samplesOf(out).substr(in.size()), std::string(declared - in.size(), '\x55')) << way.name;
     }
-    // The line counts every sample there and no clipped one.
+    // The line counts every sample there, and as clipped those check
+    // counts in the input (the stretch past full scale), none clipped as
+    // written.
     const Result r = wveRun({"convert", "p.WVE", "-o", "again.WVE"}, p.dir.path);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.rfind("p.WVE -> again.WVE: " + std::to_string(in.size()) + " samples, " +
                               std::to_string(declared) + " declared, ", 0), 0u) << r.out;
-    EXPECT_EQ(r.out.find("clipped"), std::string::npos) << r.out;
+    const std::string clipped = field(wveRun({"check", "--json", "p.WVE"}, p.dir.path).out, "clipped");
+    EXPECT_NE(r.out.find(", " + clipped + " clipped\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("as written"), std::string::npos) << r.out;
 }
 
 // With a gain, a level or a trim, a .WVE gives what a 16-bit WAV of its
@@ -154,33 +158,34 @@ TEST(WveInput, ConvertRefusesWhatCannotBeDecoded)
 TEST(WveInput, StandardInputMeasuredAsTheFile)
 {
     Prompt p;
+    // The stretch past full scale is flattened peaks, which fail it.
     const Result file = wveRun({"check", "--json", "p.WVE"}, p.dir.path);
-    ASSERT_EQ(file.code, 0) << file.err;
+    ASSERT_EQ(file.code, 2) << file.err;
     ASSERT_NE(figures(file), "");
     EXPECT_EQ(field(file.out, "wve"), "true");
     EXPECT_EQ(field(file.out, "repeats"), "1");
     EXPECT_NE(field(file.out, "clipped"), "0");   // the stretch past full scale
     const Result asFile = runIo(wveProgram(), {"check", "--json", "-"}, p.dir.path, p.dir.at("p.WVE"));
-    EXPECT_EQ(asFile.code, 0) << asFile.err;
+    EXPECT_EQ(asFile.code, 2) << asFile.err;
     EXPECT_EQ(figures(asFile), figures(file));
-    ASSERT_EQ(shell("cat p.WVE | " + q(wveProgram()) + " check --json - > piped.json", p.dir.path), 0);
+    ASSERT_EQ(shell("cat p.WVE | " + q(wveProgram()) + " check --json - > piped.json; test $? = 2", p.dir.path), 0);
     Result piped;
     piped.out = sndpack::slurp(p.dir.at("piped.json"));
     EXPECT_EQ(figures(piped), figures(file));
 
     const Result page = runIo(wveProgram(), {"report", "-o", "r.html", "-"}, p.dir.path, p.dir.at("p.WVE"));
-    EXPECT_EQ(page.code, 0) << page.err;
+    EXPECT_EQ(page.code, 2) << page.err;
     const std::string html = sndpack::slurp(p.dir.at("r.html"));
     EXPECT_NE(html.find("\"check\":{\"file\":\"-\"" + figures(file) + ",\"pass\""), std::string::npos);
 }
 
-// A float input held at +-2047.2/2048 and +-2047.7/2048 of full scale: the
-// samples whose rounding lies beyond -2048 .. 2047 are clipped (only
-// +2047.7), and convert, check and report count the same ones.
+// A float input held at full scale of either sign, just past +full scale
+// and at -2047.7/2048: the samples beyond -2048 .. 2048 are clipped (only
+// the third stretch), and convert, check and report count the same ones.
 TEST(WveInput, OneClipCountEverywhere)
 {
     TempDir dir;
-    const float levels[] = {2047.2f / 2048, -2047.2f / 2048, 2047.7f / 2048, -2047.7f / 2048};
+    const float levels[] = {1.0f, -1.0f, 2048.5f / 2048, -2047.7f / 2048};
     const uint32_t each = 2000;
     Bytes data;
     for (float v : levels)

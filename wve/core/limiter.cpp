@@ -8,8 +8,8 @@ namespace wvecore {
 
 namespace {
 
-/* What the interpolation may miss of a true peak, kept as a margin. */
-constexpr double kMarginDb = 0.05;
+/* What the detector may miss of a true peak, kept as a margin. */
+constexpr double kMarginDb = 0.02;
 
 /* A gain below this (-0.01 dB) counts as the limiter's touch; the release
    takes long to come back the last hundredth of a dB. */
@@ -17,52 +17,51 @@ const double kTouched = std::pow(10.0, -0.01 / 20);
 
 }  // namespace
 
+double Limiter::aimFor(double ceil)
+{
+    /* The segment of the ceiling on the step's scale (+-2048): its step
+       is 2 below 64 and doubles with each segment above, to 64 from 1024
+       on; the nearest code lies within half a step. */
+    const double v = std::min(ceil * 2048.0, 2047.0);
+    double step = 2;
+    for (double top = 64; v >= top && step < 64; top *= 2)
+        step *= 2;
+    return (ceil - step / 2 / 2048.0) * std::pow(10.0, -kMarginDb / 20);
+}
+
 Limiter::Limiter(double rate, double ceil, double lookahead, double release)
-    : ceiling(ceil), target(ceil * std::pow(10.0, -kMarginDb / 20)),
+    : target(aimFor(ceil)),
       rel(1 - std::exp(-1 / (rate * release))), look(std::max<size_t>(1, (size_t)std::lround(lookahead * rate)))
 {
     uint64_t size = 1;
     while (size < 2 * (uint64_t)(kSide + look) + 8)
         size <<= 1;
     mask = size - 1;
-    xs.assign((size_t)size, 0.0f);
+    xs.assign((size_t)(2 * size), 0.0f);
     hold.assign(look, 1.0);
     sum = (double)look;
     mins.reserve(look + 1);
-    /* Windowed sinc at the three points between two samples. */
-    for (int ph = 1; ph <= 3; ph++) {
-        double norm = 0;
-        for (int k = 0; k < 2 * kSide; k++) {
-            const double t = (double)(k - kSide + 1) - ph / 4.0;   /* distance from sample k */
-            const double w = 0.5 + 0.5 * std::cos(M_PI * t / (kSide + 0.5));
-            const double s = t == 0 ? 1 : std::sin(M_PI * t) / (M_PI * t);
-            taps[ph - 1][k] = (float)(s * w);
-            norm += s * w;
-        }
-        for (int k = 0; k < 2 * kSide; k++)
-            taps[ph - 1][k] = (float)(taps[ph - 1][k] / norm);
-    }
 }
 
 /* Takes one sample; gives one when the look-ahead is full. */
 bool Limiter::step(float x, float &o)
 {
     xs[(size_t)(in & mask)] = x;
+    xs[(size_t)(in & mask) + (size_t)(mask + 1)] = x;
     in++;
     if (in < (uint64_t)kSide + 1)
         return false;
     /* The peak of the stretch from sample m to m + 1, the samples on each
        side known. */
     const uint64_t m = in - 1 - kSide;
-    double pk = std::max(std::fabs(at(m)), std::fabs(at(m + 1)));
-    for (int ph = 0; ph < 3; ph++) {
-        double y = 0;
-        for (int k = 0; k < 2 * kSide; k++) {
-            /* Before the first sample the ring holds zeros. */
-            y += taps[ph][k] * (double)at(m + 1 + (uint64_t)k - kSide);
-        }
-        pk = std::max(pk, std::fabs(y));
-    }
+    /* Before the first sample the ring holds zeros; the window starts
+       kSide - 1 before m (mod the ring's size), and the copy makes it
+       contiguous. A stretch whose coarse peak cannot reach the aim needs
+       no gain, its coarse peak standing for it. */
+    const float *w = xs.data() + (size_t)((m + 1 - kSide) & mask) + (kSide - 1);
+    double pk = truepeak::coarse(w);
+    if (pk * truepeak::kCoarseSlack >= target)
+        pk = truepeak::fine(w);
     /* Sample m bounds both stretches it ends. */
     const double need = std::max(pk, lastPeak);
     lastPeak = pk;
@@ -98,8 +97,8 @@ bool Limiter::step(float x, float &o)
     const uint64_t j = m + 1 - look;
     double y = at(j) * gain;
     bool touch = gain < kTouched;
-    if (std::fabs(y) > ceiling) {
-        y = y > 0 ? ceiling : -ceiling;
+    if (std::fabs(y) > target) {
+        y = y > 0 ? target : -target;
         touch = true;
     }
     touchedCount += touch;

@@ -11,16 +11,18 @@ namespace wvecore {
 namespace {
 
 constexpr double kTime = 0.03, kHang = 0.2, kMargin = 15.9;
+constexpr double kEndsTime = 0.01;   /* the ends' smoother */
 constexpr uint64_t kNone = ~(uint64_t)0;
 
 }  // namespace
 
 Meter::Meter(double rate)
-    : g(std::exp(-1 / (rate * kTime))), hang((uint64_t)std::lround(kHang * rate)),
+    : g(std::exp(-1 / (rate * kTime))), ge(std::exp(-1 / (rate * kEndsTime))), band(rate), noise(rate),
+      hang((uint64_t)std::lround(kHang * rate)),
       firstAt(kBins, kNone), lastAt(kBins, kNone),
       /* Ten time constants: what the backward smoother misses of the
          samples beyond a block is below -60 dB. */
-      block((size_t)std::ceil(10 * kTime * rate) + 1)
+      block((size_t)std::ceil(10 * kEndsTime * rate) + 1)
 {
     for (int j = 0; j < kThresholds; j++) {
         thr[j] = std::ldexp(1.0, j - (kThresholds - 1));
@@ -46,7 +48,12 @@ int Meter::bin(double v)
 
 void Meter::feed(const float *x, size_t count)
 {
-    const double k = 1 - g;
+    const double k = 1 - g, ke = 1 - ge;
+    if (count && !band.started())
+        band.start(x[0]);
+    /* The band's filters in the loop's own copy, so that their state
+       stays in registers beside the envelopes'. */
+    TelephoneBand bp = band;
     for (size_t i = 0; i < count; i++, n++) {
         const double v = x[i], a = std::fabs(v);
         energy += v * v;
@@ -69,15 +76,20 @@ void Meter::feed(const float *x, size_t count)
         for (int j = reach; j < was; j++)
             gapFrom[j] = n;
         reached[reach]++;
-        if (p >= nextUp && p > 0) {   /* a bin not reached before */
-            for (int b = bin(p); binMax < b;)
+        const double y = bp.step(v);
+        noise.add(y);
+        const double ya = std::fabs(y);
+        e = ge * e + ke * ya;
+        if (e >= nextUp && e > 0) {   /* a bin not reached before */
+            for (int b = bin(e); binMax < b;)
                 firstAt[(size_t)++binMax] = n;
             nextUp = edge(binMax + 1);
         }
-        mag.push_back((float)a);
+        mag.push_back((float)ya);
         if (mag.size() >= 3 * block)
             backward(2 * block);
     }
+    band = bp;
 }
 
 /* Runs the backward smoother over the samples held and records the bins
@@ -85,11 +97,11 @@ void Meter::feed(const float *x, size_t count)
    the smoother's zero start is exact there. */
 void Meter::backward(size_t upto)
 {
-    const double k = 1 - g;
+    const double k = 1 - ge;
     double bp = 0, next = 0;
     int topBin = -1;
     for (size_t i = mag.size(); i-- > 0;) {
-        bp = g * bp + k * mag[i];
+        bp = ge * bp + k * mag[i];
         if (i < upto && bp >= next && bp > 0) {
             /* Later blocks come later: they override the bins they reach. */
             for (int b = bin(bp); topBin < b;)
@@ -104,6 +116,7 @@ void Meter::backward(size_t upto)
 Levels Meter::finish()
 {
     backward(mag.size());
+    const double floorDb = noise.finish();
     /* Each threshold's count: the samples that reach it, the hang-over of
        the gaps closed, and of the gap still open at the end. */
     uint64_t above = 0;
@@ -148,7 +161,11 @@ Levels Meter::finish()
     l.activeDb = asl;
     l.activity = std::min(1.0, std::pow(10.0, (l.rmsDb - asl) / 10));
 
-    const int b = bin(std::pow(10.0, std::max(asl - kEndsBelowDb, kEndsFloorDb) / 20));
+    l.noiseDb = floorDb;
+    l.snrDb = asl - floorDb;
+
+    const double endsDb = std::max({floorDb + kEndsAboveNoiseDb, asl - kEndsBelowDb, kEndsFloorDb});
+    const int b = bin(std::pow(10.0, endsDb / 20));
     if (firstAt[(size_t)b] == kNone || lastAt[(size_t)b] == kNone) {   /* never reached: all of it */
         l.first = 0;
         l.last = n - 1;

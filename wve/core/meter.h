@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "noisefloor.h"
+
 namespace wvecore {
 
 struct Levels {
@@ -22,12 +24,16 @@ struct Levels {
     bool energy = false;          /* some sample is not zero */
     double dc = 0;                /* mean of the samples, of full scale */
     uint64_t clipped = 0;         /* samples the A-law step clips (clip.h) */
-    /* The first and the last sample whose envelope reaches the active
-       level less 30 dB, but never a level below kEndsFloorDb (valid when
-       active), and the silence around them.
-       The envelope for these is the first smoother alone, run forward for
-       the first and backward from the end for the last, so that neither
-       counts a smoother's slow rise or decay as sound. */
+    /* The noise floor of the telephone band (noisefloor.h), dB of full
+       scale, and the active level's distance above it (valid when active). */
+    double noiseDb = 0, snrDb = 0;
+    /* The first and the last sample of the speech (valid when active), and
+       the silence around them: where the envelope of the telephone band
+       reaches the ends' level, kEndsAboveNoiseDb above the noise floor, but
+       never below the active level less kEndsBelowDb nor below
+       kEndsFloorDb. The envelope for these is a first-order smoother alone,
+       run forward for the first and backward from the end for the last, so
+       that neither counts a smoother's slow rise or decay as sound. */
     uint64_t first = 0, last = 0;
     uint64_t lead = 0, trail = 0;
 };
@@ -41,13 +47,17 @@ public:
     /* The figures of everything fed. */
     Levels finish();
 
-    /* How far below the active level the speech's ends are looked for,
-       and the lowest level they are looked for at: just above the
-       -66.2 dB that a .WVE file's idle byte decodes to (+16 of 32768,
-       A-law having no zero), so that a quiet prompt's idle fill is
-       silence as its source's zeros are. */
+    /* How far above the noise floor the speech's ends are looked for:
+       above the envelope's own ripple in steady noise. */
+    static constexpr double kEndsAboveNoiseDb = 9;
+    /* How far below the active level they are looked for at most, and
+       the lowest level they are looked for at. A .WVE file's idle byte
+       decodes to +16 of 32768 (-66.2 dB, A-law having no zero); the band
+       takes that constant out, so the floor may lie below it, and must
+       for quiet speech: the envelope of a quiet syllable of speech at
+       -60 dB stays near -66 dB. */
     static constexpr double kEndsBelowDb = 30;
-    static constexpr double kEndsFloorDb = -62;
+    static constexpr double kEndsFloorDb = -75;
 
 private:
     static constexpr int kThresholds = 16;   /* 2^-15 .. 2^0 */
@@ -59,6 +69,9 @@ private:
     void backward(size_t upto);
 
     double g, p = 0, q = 0;
+    double ge, e = 0;   /* the ends' smoother and its envelope of the band */
+    TelephoneBand band;
+    NoiseFloor noise;
     uint64_t hang, n = 0;
     double energy = 0, sum = 0, peak = 0;
     uint64_t clipped = 0;
@@ -67,12 +80,12 @@ private:
     uint64_t gapFrom[kThresholds];    /* where the gap below each began (kNone: none yet) */
     uint64_t reached[kThresholds + 1];/* samples by how many thresholds they reach */
     int reach = 0;
-    /* firstAt[b]: the first sample whose forward envelope reaches bin b;
-       lastAt[b]: the last whose backward envelope does. */
+    /* firstAt[b]: the first sample whose forward envelope of the band
+       reaches bin b; lastAt[b]: the last whose backward envelope does. */
     double nextUp = 0;   /* where the next bin up begins */
     int binMax = -1;
     std::vector<uint64_t> firstAt, lastAt;
-    std::vector<float> mag;   /* |x| not yet run backward, from sample magStart */
+    std::vector<float> mag;   /* |band| not yet run backward, from sample magStart */
     uint64_t magStart = 0;
     size_t block;
 };

@@ -23,12 +23,17 @@ const char kCheckHelp[] =
     "  seconds    the sound's length\n"
     "  level      the active speech level (ITU-T P.56, method B)\n"
     "  activity   the share of the time the speech is active\n"
-    "  peak       the sample peak; tpeak: the true peak (4x oversampled)\n"
+    "  peak       the sample peak; tpeak: the true peak (reconstructed 32x)\n"
     "  LUFS       the integrated loudness (files of 0.4 s or more)\n"
     "  dc         the mean of the samples, of full scale\n"
-    "  clipped    samples at full scale\n"
-    "  lead/trail the silence before and after the speech (where its envelope\n"
-    "             stays 30 dB below the active level, and below -62 dBFS)\n"
+    "  clipped    samples at full scale, and in flattened peaks (clipped\n"
+    "             before, whatever the gain since: a problem of the file)\n"
+    "  lead/trail the silence before and after the speech: where the envelope\n"
+    "             of the band 200-3400 Hz stays below the noise floor + 9 dB,\n"
+    "             the level - 30 dB and -75 dBFS, whichever is highest\n"
+    "  noise      the noise floor: the level a tenth of the 20 ms stretches in\n"
+    "             the band 200-3400 Hz lie below (-120: digital silence)\n"
+    "  snr        the level less the noise floor\n"
     "\n"
     "Limits (a file that breaks one fails, the limit named):\n";
 
@@ -41,9 +46,10 @@ const char kCheckHelpEnd[] =
     "\n"
     "  --json              one JSON array, an object per file: file, seconds,\n"
     "                      active_level_db, activity, rms_db, peak_db,\n"
-    "                      true_peak_db, lufs, dc, clipped, lead_seconds,\n"
-    "                      trail_seconds, bytes, wve, repeats, silence, pass,\n"
-    "                      problems; null for a figure that does not exist\n"
+    "                      true_peak_db, lufs, dc, clipped, flat_peaks,\n"
+    "                      lead_seconds, trail_seconds, noise_db, snr_db, bytes,\n"
+    "                      wve, repeats, silence, pass, problems; null for a\n"
+    "                      figure that does not exist\n"
     "  -j, --jobs N        measure N files at a time (default: one per\n"
     "                      processor); the rows come out in the order of the files\n"
     "  --help              this text\n"
@@ -66,7 +72,8 @@ std::string rowText(const Figures &f)
                       cell(m && f.truePeakDb.has_value(), f.truePeakDb.value_or(0), 1, 7) +
                       cell(m && f.lufs.has_value(), f.lufs.value_or(0), 1, 7) + cell(m, l.dc, 4, 8) +
                       cell(m, (double)l.clipped, 0, 8) + cell(m && l.active, (double)l.lead / 8000, 2, 6) +
-                      cell(m && l.active, (double)l.trail / 8000, 2, 6);
+                      cell(m && l.active, (double)l.trail / 8000, 2, 6) + cell(m && l.active, l.noiseDb, 1, 7) +
+                      cell(m && l.active, l.snrDb, 1, 6);
     row += std::string("  ") + (f.pass ? "pass" : "FAIL") + "  " + shown(f.file) + "\n";
     for (auto &p : f.problems)
         row += "    problem: " + shown(p.text) + "\n";
@@ -95,7 +102,7 @@ int cmdCheck(int argc, char **argv)
     if (js)
         std::printf("[");
     else
-        std::printf(" seconds  level  activity   peak  tpeak   LUFS      dc  clipped  lead trail  verdict\n");
+        std::printf(" seconds  level  activity   peak  tpeak   LUFS      dc  clipped  lead trail  noise   snr  verdict\n");
     /* Each file's row, and its report, when every file before it is done. */
     std::vector<char> passed(a.names.size(), 0);
     auto one = [&](size_t i) {

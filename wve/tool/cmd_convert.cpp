@@ -22,6 +22,7 @@
 #include "core/clip.h"
 #include "core/converter.h"
 #include "core/count.h"
+#include "core/flatpeaks.h"
 #include "core/header.h"
 
 using namespace wvecore;
@@ -187,9 +188,18 @@ bool convertResampled(Input &in, Output &out, const Options &o, Shaper *shaper, 
     std::unique_ptr<Sink> sink(new Sink(out));
     const Shaper::Take take = [&](const float *v, size_t n) { return sink->encode(v, n, o.gain, err); };
     ReadCounts counts;
+    /* The input's clipped samples as read, counted as check counts them. */
+    const bool wve = in.isWve();
+    static const float full = (float)alawDecode(alawTable[2047 + kScaleOff]) / 32768;
+    std::unique_ptr<FlatPeaks> flat(new FlatPeaks(wve ? FlatPeaks::Clipped::kAtFullScale : FlatPeaks::Clipped::kByStep));
+    uint64_t asRead = 0;
     const bool ok = readResampled(in, [&](const float *v, size_t n) {
+        for (size_t i = 0; i < n; i++)
+            asRead += wve ? std::fabs(v[i]) >= full : alawClips(v[i] * kAlawScale);
+        flat->feed(v, n);
         return shaper ? shaper->feed(v, n, take) : take(v, n);
     }, counts, err);
+    c.inputClipped = asRead + flat->finish().samples;
     c.nans = counts.nans;
     c.infinities = counts.infinities;
     c.wild = counts.wild;
@@ -231,8 +241,12 @@ bool convertOne(const std::string &inName, const std::string &outName, const Opt
         return false;
     line = inName + " -> " + outName + ": " + std::to_string(c.made) + " samples, " +
            std::to_string(c.declared) + " declared, " + seconds(c.declared) + " seconds";
-    if (c.clipped)
-        line += ", " + std::to_string(c.clipped) + " clipped";
+    if (c.inputClipped)
+        line += ", " + std::to_string(c.inputClipped) + " clipped";
+    /* What the gain or the preparation clipped of what is written; without
+       either, those are the input's own. */
+    if (c.clipped && (o.gain != 1 || o.shape.any()))
+        line += ", " + std::to_string(c.clipped) + " clipped as written";
     if (c.nans)
         line += ", " + std::to_string(c.nans) + " not a number (made 0)";
     if (c.infinities)

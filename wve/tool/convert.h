@@ -22,12 +22,16 @@ struct ConvertOptions {
     ShapeOptions shape;   /* the high-pass, trim and level */
 };
 
-/* What one conversion made: the samples, how many were clipped, and the
-   count the header declares; the input samples that were not numbers
+/* What one conversion made: the samples, how many the input held clipped
+   as read (before any gain: the A-law step's rule, a .WVE input's bytes
+   at full scale, and flattened peaks, as check counts them), how many the
+   A-law step clipped of what was written, and the count the header
+   declares; the input samples that were not numbers
    (made 0), the infinite ones and those of no real recording's
    magnitude (made full scale). */
 struct Converted {
     uint64_t made = 0, clipped = 0, declared = 0;
+    uint64_t inputClipped = 0;
     uint64_t nans = 0, infinities = 0, wild = 0;
     Shaped shaped;
 };

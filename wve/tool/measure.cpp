@@ -1,5 +1,5 @@
-/* Measuring a file: its 8000 Hz sound through the core's meter and
-   libebur128 (true peak, integrated loudness), then the limits. */
+/* Measuring a file: its 8000 Hz sound through the core's meter and true
+   peak and libebur128 (integrated loudness), then the limits. */
 #include "measure.h"
 #include "input.h"
 #include "io.h"
@@ -7,6 +7,7 @@
 #include "text.h"
 #include "wvefile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -24,7 +25,9 @@
 #include "core/alaw.h"
 #include "core/clip.h"
 #include "core/count.h"
+#include "core/flatpeaks.h"
 #include "core/header.h"
+#include "core/truepeak.h"
 
 using namespace wvecore;
 
@@ -42,15 +45,19 @@ std::string decimals(double v, int places)
 
 namespace {
 
-/* What every measurement feeds: the meter, libebur128 and the capture. */
+/* What every measurement feeds: the meter, the true peak, libebur128 and
+   the capture. */
 struct Gauge {
     Meter meter;
+    TruePeakMeter peak;
     ebur128_state *r128;
     const Capture &cap;
+    std::vector<FlatPeaks::Top> tops;
+    FlatPeaks flat;
     uint64_t n = 0;
 
-    explicit Gauge(const Capture &c)
-        : meter(8000), r128(ebur128_init(1, 8000, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK)), cap(c)
+    Gauge(const Capture &c, FlatPeaks::Clipped rule)
+        : meter(8000), r128(ebur128_init(1, 8000, EBUR128_MODE_I)), cap(c), flat(rule, c.clips ? &tops : nullptr)
     {
     }
     ~Gauge()
@@ -72,16 +79,44 @@ struct Gauge {
     void feed(const float *x, size_t k)
     {
         meter.feed(x, k);
+        flat.feed(x, k);
+        peak.feed(x, k);
         if (r128)
             ebur128_add_frames_float(r128, x, k);
         n += k;
+    }
+    /* The flattened peaks into the figures (their samples not clipped
+       already counted as clipped) and the capture's stretches. */
+    void flattened(Figures &f)
+    {
+        const FlatPeaks::Result r = flat.finish();
+        f.flatPeaks = r.peaks;
+        f.levels.clipped += r.samples;
+        if (!r.peaks)
+            return;
+        f.problems.push_back(Problem(std::to_string(r.peaks) + " flattened peaks: the sound was clipped",
+                                     -1, {"clipped"}));
+        if (!cap.clips)
+            return;
+        std::vector<std::pair<uint64_t, uint64_t>> all = std::move(*cap.clips), merged;
+        for (const FlatPeaks::Top &t : tops)
+            if (t.bin <= r.lowestBin)
+                all.push_back({t.first, t.end});
+        std::sort(all.begin(), all.end());
+        for (auto &c : all)
+            if (!merged.empty() && c.first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, c.second);
+            else
+                merged.push_back(c);
+        *cap.clips = std::move(merged);
     }
     void finish(Figures &f)
     {
         f.levels = meter.finish();
         f.samples = n;
-        double tp = 0, lufs = 0;
-        if (r128 && f.levels.energy && ebur128_true_peak(r128, 0, &tp) == EBUR128_SUCCESS && tp > 0)
+        double lufs = 0;
+        const double tp = peak.finish();
+        if (f.levels.energy && tp > 0)
             f.truePeakDb = 20 * std::log10(tp);
         /* Loudness needs one 400 ms block at least. */
         if (r128 && n >= 3200 && ebur128_loudness_global(r128, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs))
@@ -103,7 +138,7 @@ void measureWve(const WveFile &w, Figures &f, const Capture &cap)
         return;
     f.repeats = h.Repeats;
     f.silence = h.SilenceInTicks;
-    Gauge g(cap);
+    Gauge g(cap, FlatPeaks::Clipped::kAtFullScale);
     uint64_t clipped = 0;
     uint64_t left = std::min<uint64_t>(h.Samples, size - kHeaderSize), at = kHeaderSize;
     uint8_t in[8192];
@@ -133,6 +168,7 @@ void measureWve(const WveFile &w, Figures &f, const Capture &cap)
     }
     g.finish(f);
     f.levels.clipped = clipped;
+    g.flattened(f);
 }
 
 /* Another file: what convert makes of it. */
@@ -144,7 +180,7 @@ void measureSound(Input &in, Figures &f, const Capture &cap)
         return;
     }
     ReadCounts counts;
-    Gauge g(cap);
+    Gauge g(cap, FlatPeaks::Clipped::kByStep);
     const bool ok = readResampled(in, [&](const float *x, size_t k) {
         for (size_t i = 0; i < k && (cap.samples || cap.alaw || cap.clips); i++) {
             if (cap.samples)
@@ -163,6 +199,7 @@ void measureSound(Input &in, Figures &f, const Capture &cap)
         return;
     }
     g.finish(f);
+    g.flattened(f);
     /* Not sound a prompt may hold, whatever the limits. */
     if (counts.wild)
         f.problems.push_back(std::to_string(counts.wild) + (counts.wild == 1 ? " sample is" : " samples are") +
@@ -207,8 +244,11 @@ std::string figuresJson(const Figures &f)
     o += ",\"lufs\":" + opt(f.lufs, 2);
     o += ",\"dc\":" + num(m, l.dc, 5);
     o += ",\"clipped\":" + (m ? std::to_string(l.clipped) : std::string("null"));
+    o += ",\"flat_peaks\":" + (m ? std::to_string(f.flatPeaks) : std::string("null"));
     o += ",\"lead_seconds\":" + num(m && l.active, (double)l.lead / 8000, 3);
     o += ",\"trail_seconds\":" + num(m && l.active, (double)l.trail / 8000, 3);
+    o += ",\"noise_db\":" + num(m && l.active, l.noiseDb, 2);
+    o += ",\"snr_db\":" + num(m && l.active, l.snrDb, 2);
     o += ",\"bytes\":" + (f.bytes ? std::to_string(f.bytes) : std::string("null"));
     o += std::string(",\"wve\":") + (f.wve ? "true" : "false");
     o += ",\"repeats\":" + (f.header ? std::to_string(f.repeats) : std::string("null"));

@@ -24,6 +24,7 @@ struct Figures {
     uint64_t bytes = 0;        /* the .WVE file's size, or of what convert makes */
     wvecore::Levels levels;
     std::optional<double> truePeakDb, lufs;
+    uint64_t flatPeaks = 0;    /* flattened peaks found (core/flatpeaks.h); their samples are in levels.clipped */
     bool header = false;       /* a .WVE file's header fields mean something */
     uint16_t repeats = 0, silence = 0;
     bool pass = false;
@@ -43,7 +44,9 @@ struct Capture {
 
 /* Measures the file at path ("-": standard input) and judges it against
    limits. Clipped are the samples the A-law step clips (core/clip.h),
-   and in a .WVE file the bytes at full scale. */
+   and in a .WVE file the bytes at full scale, and besides those the
+   samples of the flattened peaks (core/flatpeaks.h), which are a problem
+   of the file. */
 Figures measureFile(const std::string &path, const Limits &limits, const Capture &capture = {});
 
 /* The JSON object of one file, as wve check --json prints it. */

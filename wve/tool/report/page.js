@@ -10,11 +10,12 @@ for (var b = 0; b < 256; b++) {
 var LEVELS = Array.from(new Set(DEC)).sort(function (x, y) { return x - y; });
 var LABEL = {seconds: "seconds", active_level_db: "level", activity: "activity", rms_db: "RMS",
   peak_db: "peak", true_peak_db: "tpeak", lufs: "LUFS", dc: "dc", clipped: "clipped",
-  lead_seconds: "lead", trail_seconds: "trail", bytes: "bytes"};
+  lead_seconds: "lead", trail_seconds: "trail", noise_db: "noise", snr_db: "SNR", bytes: "bytes"};
 var TITLE = {active_level_db: "active speech level, dBFS", activity: "share of the time active",
   rms_db: "long-term RMS, dBFS", peak_db: "sample peak, dBFS", true_peak_db: "true peak, dBFS",
   lufs: "integrated loudness", dc: "mean of the samples, of full scale", clipped: "samples at full scale",
   lead_seconds: "silence before the speech, s", trail_seconds: "silence after the speech, s",
+  noise_db: "noise floor in the band 200-3400 Hz, dBFS", snr_db: "active level less the noise floor, dB",
   bytes: "size of the .WVE file", repeats: "the header's repeat count", silence: "the header's silence, 1/32 s"};
 var SVG = "http://www.w3.org/2000/svg";
 
