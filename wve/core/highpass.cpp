@@ -29,4 +29,24 @@ void HighPass::run(float *x, size_t n)
     }
 }
 
+void HighPass::settle(double x)
+{
+    /* A constant in, 0 out: s1 = -b0 x (so out = 0), s2 = b2 x. */
+    s1 = -b0 * x;
+    s2 = b2 * x;
+}
+
+DcBlocker::DcBlocker(double rate) { hp.start(kHz, rate); }
+
+void DcBlocker::run(float *x, size_t n)
+{
+    if (n == 0)
+        return;
+    if (!started) {
+        hp.settle(x[0]);
+        started = true;
+    }
+    hp.run(x, n);
+}
+
 }  // namespace wvecore

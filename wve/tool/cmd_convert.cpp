@@ -204,9 +204,15 @@ std::string shapedLine(const Shaped &s)
         o += ", trimmed to " + decimals((double)s.kept / 8000, 2) + " s";
     if (s.leveled && !s.found)
         o += ", no speech level found (silence), gain 0 dB";
-    else if (s.leveled)
-        o += ", level " + decimals(s.levelDb, 1) + " dB, gain " + (s.gainDb >= 0.05 ? "+" : "") +
-             decimals(s.gainDb, 1) + " dB, " + std::to_string(s.limited) + " limited";
+    else if (s.leveled) {
+        /* The level is the written file's, as check measures it. */
+        o += ", level " + decimals(s.levelDb, 1) + " dB";
+        if (s.held)
+            o += " (not " + decimals(s.targetDb, 1) + ": the limiter takes at most " +
+                 decimals(kLimiterTakesDb, 0) + " dB off the peaks)";
+        o += ", gain " + std::string(s.gainDb >= 0.05 ? "+" : "") + decimals(s.gainDb, 1) + " dB, " +
+             std::to_string(s.limited) + " limited";
+    }
     return o;
 }
 

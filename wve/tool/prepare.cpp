@@ -1,11 +1,17 @@
 #include "prepare.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 #include "core/highpass.h"
+#include "core/level.h"
 #include "core/limiter.h"
 #include "core/meter.h"
+#include "io.h"
 #include "numbers.h"
 #include "resampled.h"
 #include "core/trim.h"
@@ -56,53 +62,200 @@ int parseShapeOptions(const Args &a, bool gain, bool exact, ShapeOptions &o)
     return kGoOn;
 }
 
+/* The first pass's 8000 Hz samples, filtered, for the gain's tries: in
+   memory up to kInMemory samples, beyond that in an unnamed scratch file,
+   so that an input of any length needs no more memory. */
+class Shaper::Kept {
+public:
+    Kept() = default;
+    Kept(const Kept &) = delete;
+    Kept &operator=(const Kept &) = delete;
+    ~Kept()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+
+    bool put(const float *x, size_t n, std::string &err)
+    {
+        mem.insert(mem.end(), x, x + n);
+        return (fd < 0 ? mem.size() <= kInMemory : mem.size() < kBlock) || spill(err);
+    }
+    /* Everything put is where each finds it. */
+    bool end(std::string &err) { return fd < 0 || mem.empty() || spill(err); }
+
+    /* Hands every sample kept to take, in order. */
+    bool each(const std::function<bool(const float *, size_t)> &take, std::string &err) const
+    {
+        if (fd < 0) {
+            for (size_t i = 0; i < mem.size(); i += kBlock)
+                if (!take(mem.data() + i, std::min(kBlock, mem.size() - i)))
+                    return false;
+            return true;
+        }
+        std::vector<float> buf(kBlock);
+        for (uint64_t at = 0; at < filed;) {
+            const size_t want = (size_t)std::min<uint64_t>(kBlock, filed - at) * sizeof(float);
+            size_t got = 0;
+            while (got < want) {
+                const ssize_t r = preadSome(fd, (char *)buf.data() + got, want - got, at * sizeof(float) + got);
+                if (r <= 0) {
+                    err = std::string("cannot read back the samples kept for --level: ") +
+                          (r < 0 ? std::strerror(errno) : "the scratch file ends early");
+                    return false;
+                }
+                got += (size_t)r;
+            }
+            if (!take(buf.data(), want / sizeof(float)))
+                return false;
+            at += want / sizeof(float);
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t kInMemory = (size_t)1 << 18, kBlock = (size_t)1 << 14;
+
+    bool spill(std::string &err)
+    {
+        if (fd < 0) {
+            std::string name = scratchDirectory() + "/wve-level-XXXXXX";
+            fd = mkstemp(&name[0]);
+            if (fd < 0) {
+                err = std::string("cannot keep the samples for --level: ") + std::strerror(errno);
+                return false;
+            }
+            unlink(name.c_str());
+        }
+        if (!writeAll(fd, mem.data(), mem.size() * sizeof(float))) {
+            err = std::string("cannot keep the samples for --level: ") + std::strerror(errno);
+            return false;
+        }
+        const bool first = filed == 0;
+        filed += mem.size();
+        mem.clear();
+        if (first) {   /* the memory of the samples held until now back */
+            mem.shrink_to_fit();
+            mem.reserve(kBlock);
+        }
+        return true;
+    }
+
+    std::vector<float> mem;
+    int fd = -1;
+    uint64_t filed = 0;   /* samples in the file */
+};
+
 Shaper::Shaper() = default;
 Shaper::~Shaper() = default;
 
 bool Shaper::start(Input &in, const ShapeOptions &o, std::string &err)
 {
     opt = o;
+    if (o.level)
+        dc.reset(new DcBlocker(8000));
     if (o.highpass > 0) {
         hp.reset(new HighPass);
         hp->start(o.highpass, 8000);
     }
     if (!o.trim && !o.level)
         return true;
+    DcBlocker firstDc(8000);
     HighPass first;
     if (o.highpass > 0)
         first.start(o.highpass, 8000);
     Meter m(8000);
+    Kept kept;
     std::vector<float> buf;
     ReadCounts counts;   /* the conversion's own pass counts them for the line */
     if (!readResampled(in, [&](const float *x, size_t k) {
             buf.assign(x, x + k);
+            if (o.level)
+                firstDc.run(buf.data(), k);
             if (o.highpass > 0)
                 first.run(buf.data(), k);
             m.feed(buf.data(), k);
-            return true;
+            return !o.level || kept.put(buf.data(), k, err);
         }, counts, err))
+        return false;
+    if (!kept.end(err))
         return false;
     const Levels l = m.finish();
     if (!rewind(in, err))
         return false;
     report.found = l.active;
     report.levelDb = l.activeDb;
+    inputSamples = l.samples;
     if (o.trim && l.active) {
-        const Cut c = cutPoints(l.samples, l.first, l.last, (uint64_t)std::llround(o.lead * 8000),
-                                (uint64_t)std::llround(o.tail * 8000));
-        trimmer.reset(new Trimmer(c, l.samples, kFade));
-        padBefore = c.padBefore;
-        padAfter = c.padAfter;
+        cut = cutPoints(l.samples, l.first, l.last, (uint64_t)std::llround(o.lead * 8000),
+                        (uint64_t)std::llround(o.tail * 8000));
+        cutting = true;
         report.trimmed = true;
-        report.kept = c.padBefore + (c.to - c.from) + c.padAfter;
+        report.kept = cut.padBefore + (cut.to - cut.from) + cut.padAfter;
     }
     if (o.level) {
         report.leveled = true;
-        report.gainDb = l.active ? o.target - l.activeDb : 0;
-        gain = (float)std::pow(10.0, report.gainDb / 20);
-        limiter.reset(new Limiter(8000, std::pow(10.0, o.peak / 20)));
+        report.targetDb = o.target;
+        report.gainDb = 0;
+        if (l.active && !findGain(kept, l, err))
+            return false;
     }
+    arm(report.gainDb);
     return true;
+}
+
+/* The gain whose written file is at the target: tried on the samples
+   kept, through the rest of the preparation, the A-law step and the
+   fill, each try a pass over them (GainSearch). The limiter lowers the
+   level where it acts; a try at a higher gain corrects for it, up to the
+   gain that lifts the highest sample kLimiterTakesDb above the ceiling. */
+bool Shaper::findGain(const Kept &kept, const Levels &in, std::string &err)
+{
+    arm(0);
+    double top = 0;   /* the highest sample of what goes to the gain */
+    if (!kept.each([&](const float *x, size_t k) {
+            if (trimmer) {
+                cutOut.resize(k);
+                k = trimmer->feed(x, k, cutOut.data());
+                x = cutOut.data();
+            }
+            for (size_t i = 0; i < k; i++)
+                top = std::max(top, (double)std::fabs(x[i]));
+            return true;
+        }, err))
+        return false;
+    const double most = top > 0 ? opt.peak + kLimiterTakesDb - 20 * std::log10(top) : 0;
+    GainSearch search(opt.target, opt.target - in.activeDb, most);
+    for (double g; search.next(g);) {
+        arm(g);
+        WrittenMeter written;
+        const Put put = [&](const float *x, size_t k) {
+            written.feed(x, k);
+            return true;
+        };
+        if (!kept.each([&](const float *x, size_t k) { return cutAndLevel(x, k, put); }, err) || !end(put))
+            return false;
+        const Levels w = written.finish();
+        search.tried(g, w.active ? w.activeDb : -HUGE_VAL);
+    }
+    report.gainDb = search.gainDb();
+    report.levelDb = search.levelDb();
+    report.held = search.held();
+    return true;
+}
+
+/* The trim, the gain and the limiter made afresh for a pass at gainDb. */
+void Shaper::arm(double gainDb)
+{
+    if (cutting) {
+        trimmer.reset(new Trimmer(cut, inputSamples, kFade));
+        padBefore = cut.padBefore;
+        padAfter = cut.padAfter;
+    }
+    if (opt.level) {
+        gain = (float)std::pow(10.0, gainDb / 20);
+        limiter.reset(new Limiter(8000, std::pow(10.0, opt.peak / 20)));
+    }
 }
 
 /* The gain and the limiter. */
@@ -129,28 +282,41 @@ bool Shaper::silence(uint64_t n, const Put &put)
     return true;
 }
 
-bool Shaper::feed(const float *v, size_t n, const Put &put)
+/* The padding before, the trim, the gain and the limiter, of samples
+   filtered already. */
+bool Shaper::cutAndLevel(const float *v, size_t n, const Put &put)
 {
     if (padBefore) {
         if (!silence(padBefore, put))
             return false;
         padBefore = 0;
     }
-    work.assign(v, v + n);
-    if (hp)
-        hp->run(work.data(), n);
-    if (trimmer)
-        n = trimmer->feed(work.data(), n, work.data());
-    return n == 0 || leveled(work.data(), n, put);
+    if (trimmer) {
+        cutOut.resize(n);
+        n = trimmer->feed(v, n, cutOut.data());
+        v = cutOut.data();
+    }
+    return n == 0 || leveled(v, n, put);
 }
 
-bool Shaper::finish(const Put &put)
+bool Shaper::feed(const float *v, size_t n, const Put &put)
+{
+    work.assign(v, v + n);
+    if (dc)
+        dc->run(work.data(), n);
+    if (hp)
+        hp->run(work.data(), n);
+    return cutAndLevel(work.data(), n, put);
+}
+
+bool Shaper::end(const Put &put)
 {
     if (padBefore && !silence(padBefore, put))
         return false;
     padBefore = 0;
     if (padAfter && !silence(padAfter, put))
         return false;
+    padAfter = 0;
     if (!limiter)
         return true;
     out.resize(limiter->delay());
@@ -158,5 +324,7 @@ bool Shaper::finish(const Put &put)
     report.limited = limiter->touched();
     return k == 0 || put(out.data(), k);
 }
+
+bool Shaper::finish(const Put &put) { return end(put); }
 
 }  // namespace wvetool
