@@ -1,6 +1,8 @@
 #include "highpass.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace wvecore {
 
@@ -36,17 +38,21 @@ void HighPass::settle(double x)
     s2 = b2 * x;
 }
 
-DcBlocker::DcBlocker(double rate) { hp.start(kHz, rate); }
-
-void DcBlocker::run(float *x, size_t n)
+double DcBlocker::startOf(const float *x, size_t n)
 {
     if (n == 0)
-        return;
-    if (!started) {
-        hp.settle(x[0]);
-        started = true;
-    }
-    hp.run(x, n);
+        return 0;
+    std::vector<float> v(x, x + n);
+    std::sort(v.begin(), v.end());
+    return n % 2 ? v[n / 2] : ((double)v[n / 2 - 1] + v[n / 2]) / 2;
 }
+
+DcBlocker::DcBlocker(double rate, double from)
+{
+    hp.start(kHz, rate);
+    hp.settle(from);
+}
+
+void DcBlocker::run(float *x, size_t n) { hp.run(x, n); }
 
 }  // namespace wvecore

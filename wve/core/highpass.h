@@ -22,18 +22,25 @@ private:
 };
 
 /* The DC removal of a prompt levelled: the high-pass at kHz, far below
-   the band of speech (0.007 dB off 50 Hz, 0.0004 dB off 100 Hz), settled on
-   the stream's first sample, so that an offset present from the start
-   makes no step and only what changes after it passes. */
+   the band of speech (0.007 dB off 50 Hz, 0.0004 dB off 100 Hz), settled
+   on the value the stream starts at, so that an offset present from the
+   start makes no step and only what changes after it passes. */
 class DcBlocker {
 public:
     static constexpr double kHz = 10;
-    explicit DcBlocker(double rate);
+    /* How much of the stream's start gives the value it starts at. */
+    static constexpr double kStartSeconds = 0.01;
+
+    /* The value a stream starts at, from its first kStartSeconds: their
+       median, which a resampler's ringing at the first samples or a click
+       does not move. */
+    static double startOf(const float *x, size_t n);
+
+    DcBlocker(double rate, double from);
     void run(float *x, size_t n);
 
 private:
     HighPass hp;
-    bool started = false;
 };
 
 }  // namespace wvecore

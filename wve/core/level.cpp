@@ -44,8 +44,12 @@ void GainSearch::tried(double gainDb, double levelDb)
     if (!std::isfinite(levelDb))   /* nothing measurable: far too quiet */
         levelDb = -1000;
     points.push_back({gainDb, levelDb});
-    if (points.size() == 1 || std::fabs(levelDb - target) < std::fabs(best.level - target))
+    /* Of levels as close (within a thousandth of a dB), the lower gain:
+       where the limiter holds the level, more gain only limits more. */
+    const double e = std::fabs(levelDb - target), was = std::fabs(best.level - target);
+    if (points.size() == 1 || e < was - 1e-3 || (e < was + 1e-3 && gainDb < best.gain))
         best = points.back();
+    triedMost |= gainDb >= most;
 }
 
 bool GainSearch::next(double &gainDb) const
@@ -60,7 +64,18 @@ bool GainSearch::next(double &gainDb) const
         return false;
     if (err > 0 && last.gain >= most)
         return false;
-    /* The nearest gains below and above the target tried so far. */
+    /* A step along the slope of the last two tries (1 dB a dB at first,
+       within a tenth and twice that) ... */
+    double slope = 1;
+    if (points.size() >= 2) {
+        const Point &prev = points[points.size() - 2];
+        if (last.gain != prev.gain)
+            slope = (last.level - prev.level) / (last.gain - prev.gain);
+        slope = std::min(std::max(slope, 0.1), 2.0);
+    }
+    double g = last.gain + err / slope;
+    /* ... kept inside the gains tried either side of the target, halving
+       it where the step would leave it. */
     const Point *lo = nullptr, *hi = nullptr;
     for (const Point &p : points) {
         if (p.level < target && (!lo || p.gain > lo->gain))
@@ -68,22 +83,8 @@ bool GainSearch::next(double &gainDb) const
         if (p.level > target && (!hi || p.gain < hi->gain))
             hi = &p;
     }
-    double g;
-    if (lo && hi && hi->gain > lo->gain) {
-        g = lo->gain + (target - lo->level) / (hi->level - lo->level) * (hi->gain - lo->gain);
-        /* Not at the bracket's ends, where it would stay. */
-        const double inset = 0.05 * (hi->gain - lo->gain);
-        g = std::min(std::max(g, lo->gain + inset), hi->gain - inset);
-    } else {
-        double slope = 1;
-        if (points.size() >= 2) {
-            const Point &prev = points[points.size() - 2];
-            if (last.gain != prev.gain)
-                slope = (last.level - prev.level) / (last.gain - prev.gain);
-            slope = std::min(std::max(slope, 0.1), 2.0);
-        }
-        g = last.gain + err / slope;
-    }
+    if (lo && hi && hi->gain > lo->gain && !(g > lo->gain && g < hi->gain))
+        g = (lo->gain + hi->gain) / 2;
     g = std::min(g, most);
     if (std::fabs(g - last.gain) < 1e-4)
         return false;
@@ -93,7 +94,7 @@ bool GainSearch::next(double &gainDb) const
 
 bool GainSearch::held() const
 {
-    return !points.empty() && best.gain >= most && best.level < target - kToleranceDb;
+    return triedMost && best.level < target - kToleranceDb;
 }
 
 }  // namespace wvecore

@@ -35,8 +35,8 @@ private:
 /* The search for a gain (dB) whose written level (dB) is a target: a
    level that rises with the gain, at first as fast (1 dB a dB), slower
    where the limiter takes from it. Each gain tried is given with the
-   level it gave; the next follows the slope of the last two tried until
-   the target is bracketed, then stays within the bracket. The gain never
+   level it gave; the next follows the slope of the last two tried, within
+   the gains tried either side of the target once there are such. The gain never
    exceeds maxGainDb; where the target lies beyond it the search ends
    there, held. */
 class GainSearch {
@@ -50,10 +50,11 @@ public:
     bool next(double &gainDb) const;
     void tried(double gainDb, double levelDb);
 
-    /* The gain tried whose level came closest to the target, and that level. */
+    /* The gain tried whose level came closest to the target (of levels
+       as close, the lower gain), and that level. */
     double gainDb() const { return best.gain; }
     double levelDb() const { return best.level; }
-    /* Whether the best gain is the greatest allowed and its level below
+    /* Whether the greatest gain allowed was tried and no level reached
        the target. */
     bool held() const;
 
@@ -64,6 +65,7 @@ private:
     double target, first, most;
     std::vector<Point> points;
     Point best{0, 0};
+    bool triedMost = false;
 };
 
 }  // namespace wvecore

@@ -152,34 +152,46 @@ Shaper::~Shaper() = default;
 bool Shaper::start(Input &in, const ShapeOptions &o, std::string &err)
 {
     opt = o;
-    if (o.level)
-        dc.reset(new DcBlocker(8000));
     if (o.highpass > 0) {
         hp.reset(new HighPass);
         hp->start(o.highpass, 8000);
     }
     if (!o.trim && !o.level)
         return true;
-    DcBlocker firstDc(8000);
     HighPass first;
     if (o.highpass > 0)
         first.start(o.highpass, 8000);
     Meter m(8000);
     Kept kept;
-    std::vector<float> buf;
+    const size_t startSamples = (size_t)std::lround(DcBlocker::kStartSeconds * 8000);
+    std::vector<float> buf, starts;
     ReadCounts counts;   /* the conversion's own pass counts them for the line */
+    /* Without --level the first pass measures as it reads; with it, it
+       keeps what it reads, and the DC removal, which starts from the
+       value the input starts at, comes after. */
     if (!readResampled(in, [&](const float *x, size_t k) {
+            if (o.level) {
+                starts.insert(starts.end(), x, x + std::min(k, startSamples - starts.size()));
+                return kept.put(x, k, err);
+            }
             buf.assign(x, x + k);
-            if (o.level)
-                firstDc.run(buf.data(), k);
             if (o.highpass > 0)
                 first.run(buf.data(), k);
             m.feed(buf.data(), k);
-            return !o.level || kept.put(buf.data(), k, err);
+            return true;
         }, counts, err))
         return false;
     if (!kept.end(err))
         return false;
+    if (o.level) {
+        dcFrom = DcBlocker::startOf(starts.data(), starts.size());
+        arm(0);
+        if (!kept.each([&](const float *x, size_t k) {
+                m.feed(filtered(x, k), k);
+                return true;
+            }, err))
+            return false;
+    }
     const Levels l = m.finish();
     if (!rewind(in, err))
         return false;
@@ -214,6 +226,7 @@ bool Shaper::findGain(const Kept &kept, const Levels &in, std::string &err)
     arm(0);
     double top = 0;   /* the highest sample of what goes to the gain */
     if (!kept.each([&](const float *x, size_t k) {
+            x = filtered(x, k);
             if (trimmer) {
                 cutOut.resize(k);
                 k = trimmer->feed(x, k, cutOut.data());
@@ -233,7 +246,7 @@ bool Shaper::findGain(const Kept &kept, const Levels &in, std::string &err)
             written.feed(x, k);
             return true;
         };
-        if (!kept.each([&](const float *x, size_t k) { return cutAndLevel(x, k, put); }, err) || !end(put))
+        if (!kept.each([&](const float *x, size_t k) { return feed(x, k, put); }, err) || !end(put))
             return false;
         const Levels w = written.finish();
         search.tried(g, w.active ? w.activeDb : -HUGE_VAL);
@@ -244,9 +257,16 @@ bool Shaper::findGain(const Kept &kept, const Levels &in, std::string &err)
     return true;
 }
 
-/* The trim, the gain and the limiter made afresh for a pass at gainDb. */
+/* The filters, the trim, the gain and the limiter made afresh for a pass
+   at gainDb. */
 void Shaper::arm(double gainDb)
 {
+    if (opt.level)
+        dc.reset(new DcBlocker(8000, dcFrom));
+    if (opt.highpass > 0) {
+        hp.reset(new HighPass);
+        hp->start(opt.highpass, 8000);
+    }
     if (cutting) {
         trimmer.reset(new Trimmer(cut, inputSamples, kFade));
         padBefore = cut.padBefore;
@@ -256,6 +276,17 @@ void Shaper::arm(double gainDb)
         gain = (float)std::pow(10.0, gainDb / 20);
         limiter.reset(new Limiter(8000, std::pow(10.0, opt.peak / 20)));
     }
+}
+
+/* The DC removal and the high-pass of the next samples, in work. */
+const float *Shaper::filtered(const float *v, size_t n)
+{
+    work.assign(v, v + n);
+    if (dc)
+        dc->run(work.data(), n);
+    if (hp)
+        hp->run(work.data(), n);
+    return work.data();
 }
 
 /* The gain and the limiter. */
@@ -301,12 +332,7 @@ bool Shaper::cutAndLevel(const float *v, size_t n, const Put &put)
 
 bool Shaper::feed(const float *v, size_t n, const Put &put)
 {
-    work.assign(v, v + n);
-    if (dc)
-        dc->run(work.data(), n);
-    if (hp)
-        hp->run(work.data(), n);
-    return cutAndLevel(work.data(), n, put);
+    return cutAndLevel(filtered(v, n), n, put);
 }
 
 bool Shaper::end(const Put &put)

@@ -38,7 +38,7 @@ struct ShapeOptions {
 
 /* The most the limiter may take off a peak: the gain of --level never
    lifts a sample further than this above --peak before the limiter. */
-constexpr double kLimiterTakesDb = 6;
+constexpr double kLimiterTakesDb = 12;
 
 /* The option specs convert takes for these. */
 extern const std::vector<OptSpec> kShapeSpecs;
@@ -80,6 +80,7 @@ private:
     class Kept;
     bool findGain(const Kept &kept, const wvecore::Levels &in, std::string &err);
     void arm(double gainDb);
+    const float *filtered(const float *v, size_t n);
     bool cutAndLevel(const float *v, size_t n, const Put &put);
     bool end(const Put &put);
     bool leveled(const float *v, size_t n, const Put &put);
@@ -87,6 +88,7 @@ private:
 
     ShapeOptions opt;
     std::unique_ptr<wvecore::DcBlocker> dc;
+    double dcFrom = 0;                   /* the value the input starts at */
     std::unique_ptr<wvecore::HighPass> hp;
     std::unique_ptr<wvecore::Trimmer> trimmer;
     std::unique_ptr<wvecore::Limiter> limiter;
