@@ -62,9 +62,10 @@ int parseShapeOptions(const Args &a, bool gain, bool exact, ShapeOptions &o)
     return kGoOn;
 }
 
-/* The first pass's 8000 Hz samples, filtered, for the gain's tries: in
-   memory up to kInMemory samples, beyond that in an unnamed scratch file,
-   so that an input of any length needs no more memory. */
+/* The first pass's 8000 Hz samples as read, for the measurement after it
+   and the gain's tries: in memory up to kInMemory samples, beyond that in
+   an unnamed scratch file, so that an input of any length needs no more
+   memory. */
 class Shaper::Kept {
 public:
     Kept() = default;
@@ -246,7 +247,7 @@ bool Shaper::findGain(const Kept &kept, const Levels &in, std::string &err)
             written.feed(x, k);
             return true;
         };
-        if (!kept.each([&](const float *x, size_t k) { return feed(x, k, put); }, err) || !end(put))
+        if (!kept.each([&](const float *x, size_t k) { return feed(x, k, put); }, err) || !finish(put))
             return false;
         const Levels w = written.finish();
         search.tried(g, w.active ? w.activeDb : -HUGE_VAL);
@@ -335,7 +336,7 @@ bool Shaper::feed(const float *v, size_t n, const Put &put)
     return cutAndLevel(filtered(v, n), n, put);
 }
 
-bool Shaper::end(const Put &put)
+bool Shaper::finish(const Put &put)
 {
     if (padBefore && !silence(padBefore, put))
         return false;
@@ -350,7 +351,5 @@ bool Shaper::end(const Put &put)
     report.limited = limiter->touched();
     return k == 0 || put(out.data(), k);
 }
-
-bool Shaper::finish(const Put &put) { return end(put); }
 
 }  // namespace wvetool

@@ -82,7 +82,6 @@ private:
     void arm(double gainDb);
     const float *filtered(const float *v, size_t n);
     bool cutAndLevel(const float *v, size_t n, const Put &put);
-    bool end(const Put &put);
     bool leveled(const float *v, size_t n, const Put &put);
     bool silence(uint64_t n, const Put &put);
 
