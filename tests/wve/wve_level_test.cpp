@@ -1,9 +1,9 @@
 // wve convert --level as check sees what it wrote: the active level of the
 // decoded file, its fill included, at the target for prompts of 0.2 s to
-// 10 minutes of synthetic speech and of espeak-ng's, with and without
-// --trim --highpass and --peak, and the line saying that level; a DC
-// offset removed; the limiter's bound held and said; a long input's
-// samples kept in a scratch file, in small memory.
+// 10 minutes of synthetic speech and of espeak-ng's, clean and under
+// noise, with and without --trim --highpass and --peak, and the line
+// saying that level; a DC offset removed; the limiter's bound held and
+// said; a long input's samples kept in a scratch file, in small memory.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -93,6 +93,7 @@ struct Prompt {
     bool real;        // espeak-ng's speech, else the synthetic
     double seconds;
     double scale;     // the gain of the source in dB, so that --level lifts some and lowers others
+    double noiseDb = 0;   // white noise under all of it, its RMS in dBFS (0: none)
 };
 
 void PrintTo(const Prompt &p, std::ostream *os) { *os << p.name; }
@@ -124,6 +125,16 @@ TEST_P(Level, WrittenAtTheTarget)
     // Silence before and after for the trim to cut or pad.
     v.insert(v.begin(), (size_t)(0.6 * rate), 0.0f);
     v.insert(v.end(), (size_t)(0.1 * rate), 0.0f);
+    uint32_t seed = 12345;
+    for (float &x : v)
+        if (p.noiseDb != 0) {   // the sum of four uniform draws: near enough Gaussian
+            double u = 0;
+            for (int k = 0; k < 4; k++) {
+                seed = seed * 1664525u + 1013904223u;
+                u += (double)(seed >> 8) / 16777216.0 - 0.5;
+            }
+            x += (float)(u * std::sqrt(3.0) * std::pow(10.0, p.noiseDb / 20));
+        }
     sndpack::writeBytes(dir.at("in.wav"), wav16(rate, v));
     for (const char *target : {"-20", "-26", "-30"})
         for (const std::vector<std::string> &more : std::vector<std::vector<std::string>>{
@@ -146,6 +157,7 @@ TEST_P(Level, WrittenAtTheTarget)
 INSTANTIATE_TEST_SUITE_P(Prompts, Level, ::testing::Values(
     Prompt{"synthetic_0_2s", false, 0.2, -20}, Prompt{"synthetic_1s", false, 1, -3},
     Prompt{"synthetic_10s", false, 10, -30}, Prompt{"synthetic_10min", false, 600, 0},
+    Prompt{"synthetic_noisy_10s", false, 10, -6, -50}, Prompt{"espeak_noisy_1s", true, 1, -10, -50},
     Prompt{"espeak_0_2s", true, 0.2, 0}, Prompt{"espeak_1s", true, 1, -25},
     Prompt{"espeak_10s", true, 10, -6}, Prompt{"espeak_10min", true, 600, -12}));
 
