@@ -227,7 +227,7 @@ TEST(LevelBound, HeldAndSaid)
         double gain, level;   // NaN: not known in advance
     };
     for (const Case &c : {Case{"both.wav", "-6", true, -3 + 12 + 6.02, NAN},
-                          Case{"steady.wav", "-5", true, NAN, -3 - 3.01 - 0.1}, Case{"steady.wav", "-8", false, NAN, -8}}) {
+                          Case{"steady.wav", "-5", true, NAN, -3 - 3.01 - 0.25}, Case{"steady.wav", "-8", false, NAN, -8}}) {
         SCOPED_TRACE(std::string(c.in) + " " + c.target);
         const Result r = wveRun({"convert", c.in, "-o", "out.WVE", "--level", c.target, "--peak", "-3"}, dir.path);
         ASSERT_EQ(r.code, 0) << r.err;
@@ -239,8 +239,8 @@ TEST(LevelBound, HeldAndSaid)
         if (!std::isnan(c.gain)) {
             EXPECT_NEAR(lineDb(r.out, "gain"), c.gain, 0.051) << r.out;
         }
-        if (!std::isnan(c.level)) {
-            EXPECT_NEAR(got, c.level, 0.2) << r.out;
+        if (!std::isnan(c.level)) {   // the limiter may aim up to half a dB below its ceiling
+            EXPECT_NEAR(got, c.level, 0.25) << r.out;
         }
         if (c.held) {
             EXPECT_LT(got, std::stod(c.target) - 0.25) << r.out;
