@@ -1,6 +1,8 @@
 #include "highpass.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace wvecore {
 
@@ -28,5 +30,29 @@ void HighPass::run(float *x, size_t n)
         x[i] = (float)out;
     }
 }
+
+void HighPass::settle(double x)
+{
+    /* A constant in, 0 out: s1 = -b0 x (so out = 0), s2 = b2 x. */
+    s1 = -b0 * x;
+    s2 = b2 * x;
+}
+
+double DcBlocker::startOf(const float *x, size_t n)
+{
+    if (n == 0)
+        return 0;
+    std::vector<float> v(x, x + n);
+    std::sort(v.begin(), v.end());
+    return n % 2 ? v[n / 2] : ((double)v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+DcBlocker::DcBlocker(double rate, double from)
+{
+    hp.start(kHz, rate);
+    hp.settle(from);
+}
+
+void DcBlocker::run(float *x, size_t n) { hp.run(x, n); }
 
 }  // namespace wvecore

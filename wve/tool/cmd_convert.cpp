@@ -58,9 +58,10 @@ const char kConvertHelp[] =
     "  --lead S            S seconds before it (default 0.25) and\n"
     "  --tail S            S seconds after it (default 0.5), padded with silence\n"
     "                      where the input has less; 10 ms fades at the cuts\n"
-    "  --level DB          the gain that brings the active speech level (ITU-T\n"
-    "                      P.56) to DB dBFS (-19.1 is about -19 dBm0), with a\n"
-    "                      true-peak limiter holding the peaks at or below\n"
+    "  --level DB          the gain that brings the written file's active speech\n"
+    "                      level (ITU-T P.56) to DB dBFS (-19.1 is about -19\n"
+    "                      dBm0), DC removed, with a true-peak limiter (taking\n"
+    "                      at most 12 dB) holding the peaks at or below\n"
     "  --peak DB           DB dBFS (default -1.0); not with --gain or --exact\n"
     "                      (these three apply at 8000 Hz, in this order, and\n"
     "                      read the input twice)\n"
@@ -219,9 +220,15 @@ std::string shapedLine(const Shaped &s)
         o += ", trimmed to " + decimals((double)s.kept / 8000, 2) + " s";
     if (s.leveled && !s.found)
         o += ", no speech level found (silence), gain 0 dB";
-    else if (s.leveled)
-        o += ", level " + decimals(s.levelDb, 1) + " dB, gain " + (s.gainDb >= 0.05 ? "+" : "") +
-             decimals(s.gainDb, 1) + " dB, " + std::to_string(s.limited) + " limited";
+    else if (s.leveled) {
+        /* The level is the written file's, as check measures it. */
+        o += ", level " + decimals(s.levelDb, 1) + " dB";
+        if (s.held)
+            o += " (not " + decimals(s.targetDb, 1) + ": the limiter takes at most " +
+                 decimals(kLimiterTakesDb, 0) + " dB off the peaks)";
+        o += ", gain " + std::string(s.gainDb >= 0.05 ? "+" : "") + decimals(s.gainDb, 1) + " dB, " +
+             std::to_string(s.limited) + " limited";
+    }
     return o;
 }
 

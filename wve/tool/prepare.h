@@ -1,7 +1,9 @@
 /* Preparing a prompt in convert, at 8000 Hz before the A-law step: the
-   high-pass, the trim to the speech and the level with its true-peak
-   limiter, in that order. The trim and the level need the whole input
-   measured first: a first pass over it, then the conversion's own. */
+   DC removal of --level, the high-pass, the trim to the speech and the
+   level with its true-peak limiter, in that order. The trim and the level
+   need the whole input measured first: a first pass over it, then the
+   conversion's own. Between them the level's gain is tried on what would
+   be written, from the first pass's samples kept aside. */
 #ifndef WVE_PREPARE_H
 #define WVE_PREPARE_H
 
@@ -11,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "core/meter.h"
+#include "core/trim.h"
 #include "input.h"
 #include "options.h"
 
 namespace wvecore {
+class DcBlocker;
 class HighPass;
 class Limiter;
 class Trimmer;
@@ -31,6 +36,10 @@ struct ShapeOptions {
     bool any() const { return highpass > 0 || trim || level; }
 };
 
+/* The most the limiter may take off a peak: the gain of --level never
+   lifts a sample further than this above --peak before the limiter. */
+constexpr double kLimiterTakesDb = 12;
+
 /* The option specs convert takes for these. */
 extern const std::vector<OptSpec> kShapeSpecs;
 
@@ -42,7 +51,9 @@ int parseShapeOptions(const Args &a, bool gain, bool exact, ShapeOptions &o);
 /* What the preparation found and did, for the line per file. */
 struct Shaped {
     bool leveled = false, found = false;   /* found: the input has an active level */
-    double levelDb = 0, gainDb = 0;
+    double levelDb = 0, gainDb = 0;         /* the written file's level, the gain */
+    bool held = false;                      /* the target needs more than kLimiterTakesDb */
+    double targetDb = 0;
     uint64_t limited = 0;
     bool trimmed = false;
     uint64_t kept = 0;                      /* samples after the trim */
@@ -66,16 +77,26 @@ public:
     Shaped summary;
 
 private:
+    class Kept;
+    bool findGain(const Kept &kept, const wvecore::Levels &in, std::string &err);
+    void arm(double gainDb);
+    const float *filtered(const float *v, size_t n);
+    bool cutAndLevel(const float *v, size_t n, const Take &take);
     bool leveled(const float *v, size_t n, const Take &take);
     bool silence(uint64_t n, const Take &take);
 
     ShapeOptions opt;
+    std::unique_ptr<wvecore::DcBlocker> dc;
+    double dcFrom = 0;                   /* the value the input starts at */
     std::unique_ptr<wvecore::HighPass> hp;
     std::unique_ptr<wvecore::Trimmer> trimmer;
     std::unique_ptr<wvecore::Limiter> limiter;
+    bool cutting = false;                /* cut, of inputSamples, applies */
+    wvecore::Cut cut;
+    uint64_t inputSamples = 0;
     uint64_t padBefore = 0, padAfter = 0;
     float gain = 1;
-    std::vector<float> work, out;
+    std::vector<float> work, cutOut, out;
 };
 
 }  // namespace wvetool
