@@ -34,11 +34,18 @@ const char kCheckHelp[] =
     "  noise      the noise floor: the level a tenth of the 20 ms stretches in\n"
     "             the band 200-3400 Hz lie below (-120: digital silence)\n"
     "  snr        the level less the noise floor\n"
+    "  dropout    the longest dropout inside the speech, in ms: where the sound\n"
+    "             stops abruptly (its edges within 10 dB of the level) into\n"
+    "             digital silence or 30 dB below; natural pauses fade first\n"
+    "  seam       where a looping file's end meets its start (repeats above 1,\n"
+    "             or --loop), the header's silence between: the jump against\n"
+    "             what the sound predicts, in dB of the local peak\n"
     "\n"
     "Limits (a file that breaks one fails, the limit named):\n";
 
 /* After the limit options of the table. */
 const char kCheckHelpEnd[] =
+    "  --loop              check every file's seam as if it played in a loop\n"
     "  --limits FILE       the limits from FILE, one \"key = value\" a line, the\n"
     "                      keys the options' names without the dashes\n"
     "                      (max-seconds = 3); '#' starts a comment; options on\n"
@@ -47,7 +54,8 @@ const char kCheckHelpEnd[] =
     "  --json              one JSON array, an object per file: file, seconds,\n"
     "                      active_level_db, activity, rms_db, peak_db,\n"
     "                      true_peak_db, lufs, dc, clipped, flat_peaks,\n"
-    "                      lead_seconds, trail_seconds, noise_db, snr_db, bytes,\n"
+    "                      lead_seconds, trail_seconds, noise_db, snr_db,\n"
+    "                      dropout_ms, dropouts (at: seconds, ms), seam, bytes,\n"
     "                      wve, repeats, silence, pass, problems; null for a\n"
     "                      figure that does not exist\n"
     "  -j, --jobs N        measure N files at a time (default: one per\n"
@@ -74,6 +82,7 @@ std::string rowText(const Figures &f)
                       cell(m, (double)l.clipped, 0, 8) + cell(m && l.active, (double)l.lead / 8000, 2, 6) +
                       cell(m && l.active, (double)l.trail / 8000, 2, 6) + cell(m && l.active, l.noiseDb, 1, 7) +
                       cell(m && l.active, l.snrDb, 1, 6);
+    row += cell(m && l.active, f.dropoutMs, 0, 9) + cell(m && f.seamDb.has_value(), f.seamDb.value_or(0), 1, 7);
     row += std::string("  ") + (f.pass ? "pass" : "FAIL") + "  " + shown(f.file) + "\n";
     for (auto &p : f.problems)
         row += "    problem: " + shown(p.text) + "\n";
@@ -102,7 +111,7 @@ int cmdCheck(int argc, char **argv)
     if (js)
         std::printf("[");
     else
-        std::printf(" seconds  level  activity   peak  tpeak   LUFS      dc  clipped  lead trail  noise   snr  verdict\n");
+        std::printf(" seconds  level  activity   peak  tpeak   LUFS      dc  clipped  lead trail  noise   snr  dropout   seam  verdict\n");
     /* Each file's row, and its report, when every file before it is done. */
     std::vector<char> passed(a.names.size(), 0);
     auto one = [&](size_t i) {

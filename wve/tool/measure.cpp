@@ -27,6 +27,7 @@
 #include "core/count.h"
 #include "core/flatpeaks.h"
 #include "core/header.h"
+#include "core/seam.h"
 #include "core/truepeak.h"
 
 using namespace wvecore;
@@ -50,6 +51,8 @@ namespace {
 struct Gauge {
     Meter meter;
     TruePeakMeter peak;
+    DropoutDetector drop;
+    LoopSeam seam;
     ebur128_state *r128;
     const Capture &cap;
     std::vector<FlatPeaks::Top> tops;
@@ -81,6 +84,8 @@ struct Gauge {
         meter.feed(x, k);
         flat.feed(x, k);
         peak.feed(x, k);
+        drop.feed(x, k);
+        seam.feed(x, k);
         if (r128)
             ebur128_add_frames_float(r128, x, k);
         n += k;
@@ -122,12 +127,23 @@ struct Gauge {
         if (r128 && n >= 3200 && ebur128_loudness_global(r128, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs))
             f.lufs = lufs;
         f.measured = true;
+        if (f.levels.active) {
+            f.dropouts = drop.finish(f.levels.activeDb, f.levels.first, f.levels.last);
+            for (const Dropout &d : f.dropouts)
+                f.dropoutMs = std::max(f.dropoutMs, (double)(d.end - d.first) / 8);
+        }
+    }
+    /* The seam as the sound plays in a loop, silence samples of the idle
+       value between its end and its start. */
+    void looped(Figures &f, uint64_t silence)
+    {
+        f.seamDb = seam.finish(silence, (float)(alawDecode(kSilenceByte) / 32768.0));
     }
 };
 
 /* A .WVE file: the header checked, the sound there decoded and measured;
    its clipped samples are its bytes at full scale. */
-void measureWve(const WveFile &w, Figures &f, const Capture &cap)
+void measureWve(const WveFile &w, Figures &f, const Capture &cap, bool loop)
 {
     const SndFile &h = w.h;
     const uint64_t size = w.size;
@@ -169,10 +185,12 @@ void measureWve(const WveFile &w, Figures &f, const Capture &cap)
     g.finish(f);
     f.levels.clipped = clipped;
     g.flattened(f);
+    if (h.Repeats > 1 || loop)
+        g.looped(f, (uint64_t)h.SilenceInTicks * 250);
 }
 
 /* Another file: what convert makes of it. */
-void measureSound(Input &in, Figures &f, const Capture &cap)
+void measureSound(Input &in, Figures &f, const Capture &cap, bool loop)
 {
     std::string err;
     if (truncation(in, err)) {
@@ -200,6 +218,8 @@ void measureSound(Input &in, Figures &f, const Capture &cap)
     }
     g.finish(f);
     g.flattened(f);
+    if (loop)
+        g.looped(f, 0);
     /* Not sound a prompt may hold, whatever the limits. */
     if (counts.wild)
         f.problems.push_back(std::to_string(counts.wild) + (counts.wild == 1 ? " sample is" : " samples are") +
@@ -221,9 +241,9 @@ Figures measureFile(const std::string &path, const Limits &limits, const Capture
     if (!in.open(path, err))
         f.problems.push_back(in.openErrno ? problemText(FileProblem::CannotRead, std::strerror(in.openErrno)) : err);
     else if ((f.wve = in.isWve()))
-        measureWve(in.wve, f, cap);
+        measureWve(in.wve, f, cap, limits.loop);
     else
-        measureSound(in, f, cap);
+        measureSound(in, f, cap, limits.loop);
     judge(f, limits);
     return f;
 }
@@ -249,6 +269,18 @@ std::string figuresJson(const Figures &f)
     o += ",\"trail_seconds\":" + num(m && l.active, (double)l.trail / 8000, 3);
     o += ",\"noise_db\":" + num(m && l.active, l.noiseDb, 2);
     o += ",\"snr_db\":" + num(m && l.active, l.snrDb, 2);
+    o += ",\"dropout_ms\":" + num(m && l.active, f.dropoutMs, 0);
+    o += ",\"dropouts\":";
+    if (!(m && l.active))
+        o += "null";
+    else {
+        o += "[";
+        for (size_t i = 0; i < f.dropouts.size(); i++)
+            o += std::string(i ? "," : "") + "{\"at\":" + decimals((double)f.dropouts[i].first / 8000, 3) +
+                 ",\"ms\":" + decimals((double)(f.dropouts[i].end - f.dropouts[i].first) / 8, 0) + "}";
+        o += "]";
+    }
+    o += ",\"seam\":" + opt(f.seamDb, 2);
     o += ",\"bytes\":" + (f.bytes ? std::to_string(f.bytes) : std::string("null"));
     o += std::string(",\"wve\":") + (f.wve ? "true" : "false");
     o += ",\"repeats\":" + (f.header ? std::to_string(f.repeats) : std::string("null"));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dropout.h"
 #include "core/meter.h"
 #include "prompt_limits.h"
 
@@ -27,6 +28,14 @@ struct Figures {
     uint64_t flatPeaks = 0;    /* flattened peaks found (core/flatpeaks.h); their samples are in levels.clipped */
     bool header = false;       /* a .WVE file's header fields mean something */
     uint16_t repeats = 0, silence = 0;
+    /* The dropouts inside the speech (core/dropout.h), in order, and the
+       longest's length in ms (0: none); valid when levels.active. */
+    std::vector<wvecore::Dropout> dropouts;
+    double dropoutMs = 0;
+    /* The loop seam in dB of the local peak (core/seam.h): checked for a
+       .WVE file whose header gives repeats above 1, and for every file
+       with --loop. */
+    std::optional<double> seamDb;
     bool pass = false;
     std::vector<Problem> problems;   /* why it does not pass: the file's, then the limits broken */
 };

@@ -30,6 +30,10 @@ const LimitSpec kLimits[kLimitCount] = {
      "at most S seconds of silence before the speech"},
     {kMaxTrail, "max-trail", LimitKind::Seconds, {"trail_seconds", nullptr}, "S",
      "at most S seconds of silence after it"},
+    {kMaxDropout, "max-dropout", LimitKind::Milliseconds, {"dropout_ms", nullptr}, "MS",
+     "no dropout longer than MS ms inside the speech"},
+    {kMaxSeam, "max-seam", LimitKind::Decibels, {"seam", nullptr}, "DB",
+     "the loop's seam at most DB against the local peak"},
 };
 
 bool setLimit(Limits &l, const std::string &key, const std::string &value, std::string &err)
@@ -53,6 +57,9 @@ bool setLimit(Limits &l, const std::string &key, const std::string &value, std::
     case LimitKind::Decibels:
         ok = parseDecimal(key, value, {"a number of dB", -200, 200}, l.value[spec->id], err);
         break;
+    case LimitKind::Milliseconds:
+        ok = parseDecimal(key, value, {"a number of ms", 0, HUGE_VAL, "", false}, l.value[spec->id], err);
+        break;
     }
     if (ok)
         l.set[spec->id] = true;
@@ -63,6 +70,7 @@ void addLimitOptions(std::vector<OptSpec> &specs)
 {
     for (const LimitSpec &s : kLimits)
         specs.push_back({0, s.name, true});
+    specs.push_back({0, "loop", false});
 }
 
 std::string limitOptionsHelp()
@@ -81,6 +89,7 @@ std::string limitOptionsList()
     std::vector<std::string> items;
     for (const LimitSpec &s : kLimits)
         items.push_back(std::string("--") + s.name + " " + s.metavar);
+    items.push_back("--loop");
     items.push_back("--limits FILE");
     std::string o, line = " ";
     for (size_t i = 0; i < items.size(); i++) {
@@ -96,6 +105,7 @@ std::string limitOptionsList()
 
 bool limitsFromArgs(const Args &a, Limits &l, std::string &err)
 {
+    l.loop = a.has("loop");
     for (auto &o : a.opts)
         if (o.first == "limits" && !readLimits(o.second, l, err))
             return false;
@@ -276,6 +286,29 @@ void judge(Figures &f, const Limits &lim)
                        cell(s.id));
             break;
         }
+        case kMaxDropout: {
+            /* Each dropout beyond the limit, where it is. */
+            std::string where;
+            size_t count = 0;
+            for (const wvecore::Dropout &d : f.dropouts) {
+                const double ms = (double)(d.end - d.first) / 8;
+                if (ms <= v)
+                    continue;
+                where += std::string(count++ ? ", " : "") + decimals(ms, 0) + " ms at " +
+                         decimals((double)d.first / 8000, 3) + " s";
+            }
+            if (count)
+                broken(s.id, std::string(count == 1 ? "a dropout" : "dropouts") + " inside the speech, " + where +
+                                 ", longer than " + decimals(v, 0) + " ms",
+                       cell(s.id));
+            break;
+        }
+        case kMaxSeam:
+            if (f.seamDb && *f.seamDb > v)
+                broken(s.id, "the loop's seam jumps " + decimals(*f.seamDb, 2) + " dB against the local peak, above " +
+                                 decimals(v, 2) + " dB",
+                       cell(s.id));
+            break;
         case kLimitCount:
             break;
         }

@@ -14,10 +14,21 @@
 
 namespace wvetool {
 
-enum LimitId { kMaxSeconds, kMaxBytes, kMinLevel, kMaxLevel, kMaxPeak, kMaxLead, kMaxTrail, kLimitCount };
+enum LimitId {
+    kMaxSeconds,
+    kMaxBytes,
+    kMinLevel,
+    kMaxLevel,
+    kMaxPeak,
+    kMaxLead,
+    kMaxTrail,
+    kMaxDropout,
+    kMaxSeam,
+    kLimitCount
+};
 
 /* The number a limit takes. */
-enum class LimitKind { Seconds, Bytes, Decibels };
+enum class LimitKind { Seconds, Bytes, Decibels, Milliseconds };
 
 struct LimitSpec {
     LimitId id;
@@ -37,6 +48,7 @@ struct Limits {
     bool set[kLimitCount] = {};
     double value[kLimitCount] = {};   /* seconds or dB */
     uint64_t bytes = 0;               /* max-bytes */
+    bool loop = false;                /* --loop: every file checked as played in a loop (its seam) */
 };
 
 /* Sets the limit key ("max-seconds" ...) from value; false with err
@@ -47,7 +59,7 @@ bool setLimit(Limits &l, const std::string &key, const std::string &value, std::
    err naming the file and line when one is wrong. */
 bool readLimits(const std::string &path, Limits &l, std::string &err);
 
-/* The limit options, added to a command's specs. */
+/* The limit options and --loop, added to a command's specs. */
 void addLimitOptions(std::vector<OptSpec> &specs);
 
 /* The limit options as help lists them, each line led by two blanks:

@@ -1,0 +1,110 @@
+/* The loop seam's predictor and its errors at the joints. */
+#include "seam.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wvecore {
+
+LoopSeam::LoopSeam(double rate) : win(std::max<size_t>(4, (size_t)std::lround(rate * kWindowMs / 1000)))
+{
+    head.reserve(win);
+    tail.assign(win, 0.0f);
+}
+
+void LoopSeam::feed(const float *x, size_t count)
+{
+    for (size_t i = 0; i < count; i++, n++) {
+        if (head.size() < win)
+            head.push_back(x[i]);
+        tail[tailAt] = x[i];
+        tailAt = (tailAt + 1) % win;
+    }
+}
+
+namespace {
+
+/* x[i] ~ a1 x[i-1] + a2 x[i-2], fitted to each of the stretches given
+   (never across one's bounds). */
+struct Predictor {
+    double a1 = 0, a2 = 0;
+    double s11 = 0, s12 = 0, s22 = 0, r1 = 0, r2 = 0;
+    void add(const std::vector<double> &x)
+    {
+        for (size_t i = 2; i < x.size(); i++) {
+            s11 += x[i - 1] * x[i - 1];
+            s12 += x[i - 1] * x[i - 2];
+            s22 += x[i - 2] * x[i - 2];
+            r1 += x[i] * x[i - 1];
+            r2 += x[i] * x[i - 2];
+        }
+    }
+    void solve()
+    {
+        const double det = s11 * s22 - s12 * s12;
+        if (det > 1e-12 * (s11 * s22) && det > 0) {
+            a1 = (r1 * s22 - r2 * s12) / det;
+            a2 = (r2 * s11 - r1 * s12) / det;
+        } else if (s11 > 0) {   /* one direction only: the first order */
+            a1 = r1 / s11;
+        }
+    }
+    double next(double x1, double x2) const { return a1 * x1 + a2 * x2; }
+};
+
+/* The largest error over the two samples after the joint in seq, which
+   holds the samples before it and from at on those after it. */
+double jointError(const Predictor &p, const std::vector<double> &seq, size_t at)
+{
+    double worst = 0;
+    for (size_t i = at; i < at + 2 && i < seq.size(); i++)
+        if (i >= 2)
+            worst = std::max(worst, std::fabs(seq[i] - p.next(seq[i - 1], seq[i - 2])));
+    return worst;
+}
+
+}  // namespace
+
+double LoopSeam::finish(uint64_t silence, float idle) const
+{
+    if (n == 0)
+        return kQuietDb;
+    /* The end in order, and the start: each the whole sound when it is
+       shorter than a window. */
+    const size_t tn = (size_t)std::min<uint64_t>(n, win);
+    std::vector<double> end(tn), start(head.begin(), head.end());
+    for (size_t i = 0; i < tn; i++)
+        end[i] = tail[(tailAt + win - tn + i) % win];
+    double peak = 0;
+    for (double v : end)
+        peak = std::max(peak, std::fabs(v));
+    for (double v : start)
+        peak = std::max(peak, std::fabs(v));
+    Predictor p;
+    p.add(end);
+    p.add(start);
+    p.solve();
+    double err = 0;
+    if (silence == 0) {
+        std::vector<double> seq = end;
+        seq.insert(seq.end(), start.begin(), start.end());
+        err = jointError(p, seq, end.size());
+    } else {
+        /* The end into the silence, and the silence into the start. */
+        const std::vector<double> quiet((size_t)std::min<uint64_t>(silence, 2), idle);
+        std::vector<double> out = end;
+        out.insert(out.end(), quiet.begin(), quiet.end());
+        err = jointError(p, out, end.size());
+        std::vector<double> in = quiet;
+        if (in.size() < 2)   /* one sample of silence: the end before it */
+            in.insert(in.begin(), end.back());
+        const size_t at = in.size();
+        in.insert(in.end(), start.begin(), start.end());
+        err = std::max(err, jointError(p, in, at));
+    }
+    if (peak <= 0 || err <= 0)
+        return kQuietDb;
+    return std::max(kQuietDb, 20 * std::log10(err / peak));
+}
+
+}  // namespace wvecore

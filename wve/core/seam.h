@@ -1,0 +1,42 @@
+/* The loop seam: where a sound played again and again meets itself, its
+   end followed by the silence between playings (if any) and then its
+   start. Each joint (end to start, or end to the silence and the silence
+   to the start) is judged by how far the samples after it lie from what
+   the sound before it predicts: a second-order linear predictor fitted
+   (least squares) to the kWindowMs at each end, so that a tone of whole
+   cycles is predicted across the joint and a fade into and out of the
+   joint meets nothing to jump from. The seam is the largest error at a
+   joint over the two samples after it, in dB relative to the local peak
+   (the peak of those windows). Only the ends are kept: constant memory. */
+#ifndef WVECORE_SEAM_H
+#define WVECORE_SEAM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace wvecore {
+
+class LoopSeam {
+public:
+    explicit LoopSeam(double rate = 8000);
+
+    void feed(const float *x, size_t n);
+    /* The seam in dB of the local peak with silence samples of the value
+       idle between the end and the start; kQuietDb when the ends are
+       digital silence or nothing was fed. */
+    double finish(uint64_t silence, float idle) const;
+
+    static constexpr int kWindowMs = 20;
+    static constexpr double kQuietDb = -120;
+
+private:
+    size_t win;
+    std::vector<float> head, tail;   /* the first win samples, the last win (a ring) */
+    size_t tailAt = 0;
+    uint64_t n = 0;
+};
+
+}  // namespace wvecore
+
+#endif
