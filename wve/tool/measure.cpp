@@ -23,6 +23,7 @@
 #include <ebur128.h>
 
 #include "core/alaw.h"
+#include "core/bands.h"
 #include "core/clip.h"
 #include "core/count.h"
 #include "core/flatpeaks.h"
@@ -50,6 +51,7 @@ namespace {
 struct Gauge {
     Meter meter;
     TruePeakMeter peak;
+    BandMeter bands;
     ebur128_state *r128;
     const Capture &cap;
     std::vector<FlatPeaks::Top> tops;
@@ -81,6 +83,7 @@ struct Gauge {
         meter.feed(x, k);
         flat.feed(x, k);
         peak.feed(x, k);
+        bands.feed(x, k);
         if (r128)
             ebur128_add_frames_float(r128, x, k);
         n += k;
@@ -118,6 +121,11 @@ struct Gauge {
         const double tp = peak.finish();
         if (f.levels.energy && tp > 0)
             f.truePeakDb = 20 * std::log10(tp);
+        const BandEnergies b = bands.finish();
+        if (b.speech > 0) {
+            f.bandEdgeDb = b.edgeDb();
+            f.rumbleDb = b.rumbleDb();
+        }
         /* Loudness needs one 400 ms block at least. */
         if (r128 && n >= 3200 && ebur128_loudness_global(r128, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs))
             f.lufs = lufs;
@@ -249,6 +257,8 @@ std::string figuresJson(const Figures &f)
     o += ",\"trail_seconds\":" + num(m && l.active, (double)l.trail / 8000, 3);
     o += ",\"noise_db\":" + num(m && l.active, l.noiseDb, 2);
     o += ",\"snr_db\":" + num(m && l.active, l.snrDb, 2);
+    o += ",\"band_edge_db\":" + opt(f.bandEdgeDb, 2);
+    o += ",\"rumble_db\":" + opt(f.rumbleDb, 2);
     o += ",\"bytes\":" + (f.bytes ? std::to_string(f.bytes) : std::string("null"));
     o += std::string(",\"wve\":") + (f.wve ? "true" : "false");
     o += ",\"repeats\":" + (f.header ? std::to_string(f.repeats) : std::string("null"));
