@@ -146,20 +146,20 @@ TEST(CheckEnds, InNoiseAndHum)
     EXPECT_EQ(field(o.back(), "noise_db"), "null");
     EXPECT_EQ(field(o.back(), "snr_db"), "null");
 
-    // The text row: the two figures after the trail, before the verdict.
+    // The text row: the two figures after the trail, then the band's two.
     args.erase(args.begin() + 1);
     r = wveRun(args, dir.path);
     ASSERT_EQ(r.code, 0) << r.err;
     std::istringstream rows(r.out);
     std::string line;
     std::getline(rows, line);
-    EXPECT_NE(line.find("  lead trail  noise   snr  verdict"), std::string::npos) << line;
+    EXPECT_NE(line.find("  lead trail  noise   snr   edge rumble  verdict"), std::string::npos) << line;
     for (size_t i = 0; std::getline(rows, line); i++) {
         std::istringstream cells(line);
         std::vector<std::string> c;
         for (std::string s; cells >> s;)
             c.push_back(s);
-        ASSERT_EQ(c.size(), 14u) << line;
+        ASSERT_EQ(c.size(), 16u) << line;
         if (i < std::size(kBeds)) {   // one decimal of the same figures
             EXPECT_NEAR(std::stod(c[10]), num(o[i], "noise_db"), 0.051) << line;
             EXPECT_NEAR(std::stod(c[11]), num(o[i], "snr_db"), 0.051) << line;
@@ -167,7 +167,7 @@ TEST(CheckEnds, InNoiseAndHum)
             EXPECT_EQ(c[10], "-") << line;
             EXPECT_EQ(c[11], "-") << line;
         }
-        EXPECT_EQ(c[12], "pass") << line;
+        EXPECT_EQ(c[14], "pass") << line;
     }
 }
 
