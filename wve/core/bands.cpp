@@ -2,31 +2,35 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstring>
 
 namespace wvecore {
 
 namespace {
 
-using cplx = std::complex<double>;
 constexpr size_t kHalf = BandMeter::kFrame / 2;   /* the complex transform's length */
 
 /* What every frame uses: the window, the twiddles of the complex
-   transform and those that split its result into the real one's. */
+   transform and those that split its result into the real one's, each as
+   its cosine and sine. */
 struct Tables {
     double window[BandMeter::kFrame];
-    cplx twiddle[kHalf / 2];
-    cplx split[kHalf];
+    double twRe[kHalf], twIm[kHalf];   /* a stage of half h: h + j, j < h */
+    double spRe[kHalf], spIm[kHalf];
     unsigned reversed[kHalf];
     Tables()
     {
         for (size_t i = 0; i < BandMeter::kFrame; i++)
             window[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double)i / BandMeter::kFrame);
-        for (size_t k = 0; k < kHalf / 2; k++)
-            twiddle[k] = std::polar(1.0, -2 * M_PI * (double)k / kHalf);
-        for (size_t k = 0; k < kHalf; k++)
-            split[k] = std::polar(1.0, -2 * M_PI * (double)k / BandMeter::kFrame);
+        for (size_t h = 1; h < kHalf; h *= 2)
+            for (size_t j = 0; j < h; j++) {
+                twRe[h + j] = std::cos(M_PI * (double)j / (double)h);
+                twIm[h + j] = -std::sin(M_PI * (double)j / (double)h);
+            }
+        for (size_t k = 0; k < kHalf; k++) {
+            spRe[k] = std::cos(2 * M_PI * (double)k / BandMeter::kFrame);
+            spIm[k] = -std::sin(2 * M_PI * (double)k / BandMeter::kFrame);
+        }
         unsigned bits = 0;
         while ((1u << bits) < kHalf)
             bits++;
@@ -46,28 +50,44 @@ const Tables &tables()
 }
 
 /* The power of each bin 0 .. kFrame/2 of the real sequence y (kFrame
-   samples): the sequence taken as kHalf complex values, their transform,
-   then split into the even and odd samples' spectra. */
+   samples): the sequence taken as kHalf complex values z, their
+   transform Z, then split into the even and odd samples' spectra E and O,
+   X[k] = E[k] + w^k O[k], E[k] = (Z[k] + conj Z[-k]) / 2,
+   O[k] = (Z[k] - conj Z[-k]) / 2i. */
 void powerSpectrum(const double *y, double *power)
 {
     const Tables &t = tables();
-    cplx z[kHalf];
-    for (size_t i = 0; i < kHalf; i++)
-        z[t.reversed[i]] = cplx(y[2 * i], y[2 * i + 1]);
-    for (size_t len = 2; len <= kHalf; len *= 2) {
-        const size_t step = kHalf / len;
-        for (size_t at = 0; at < kHalf; at += len)
-            for (size_t j = 0; j < len / 2; j++) {
-                const cplx u = z[at + j], v = z[at + j + len / 2] * t.twiddle[j * step];
-                z[at + j] = u + v;
-                z[at + j + len / 2] = u - v;
+    double re[kHalf], im[kHalf];
+    for (size_t i = 0; i < kHalf; i++) {
+        re[t.reversed[i]] = y[2 * i];
+        im[t.reversed[i]] = y[2 * i + 1];
+    }
+    for (size_t half = 1; half < kHalf; half *= 2) {
+        const double *c = t.twRe + half, *s = t.twIm + half;
+        for (size_t at = 0; at < kHalf; at += 2 * half) {
+            double *ar = re + at, *ai = im + at, *br = ar + half, *bi = ai + half;
+            for (size_t j = 0; j < half; j++) {
+                const double vr = br[j] * c[j] - bi[j] * s[j], vi = br[j] * s[j] + bi[j] * c[j];
+                br[j] = ar[j] - vr;
+                bi[j] = ai[j] - vi;
+                ar[j] += vr;
+                ai[j] += vi;
             }
+        }
     }
     for (size_t k = 0; k <= kHalf; k++) {
-        const cplx a = z[k % kHalf], b = std::conj(z[(kHalf - k) % kHalf]);
-        const cplx even = 0.5 * (a + b), odd = cplx(0, -0.5) * (a - b);
-        const cplx x = k < kHalf ? even + t.split[k] * odd : even - odd;
-        power[k] = std::norm(x);
+        const size_t p = k % kHalf, q = (kHalf - k) % kHalf;
+        const double er = 0.5 * (re[p] + re[q]), ei = 0.5 * (im[p] - im[q]);
+        const double orr = 0.5 * (im[p] + im[q]), oi = -0.5 * (re[p] - re[q]);
+        double xr, xi;
+        if (k < kHalf) {
+            xr = er + t.spRe[k] * orr - t.spIm[k] * oi;
+            xi = ei + t.spRe[k] * oi + t.spIm[k] * orr;
+        } else {
+            xr = er - orr;
+            xi = ei - oi;
+        }
+        power[k] = xr * xr + xi * xi;
     }
 }
 
@@ -97,6 +117,16 @@ BandMeter::BandMeter(double rate)
         share[1][k] = part(edges[2] * bins, edges[3] * bins);
         share[2][k] = part(edges[3] * bins, top);
     }
+    /* The bins each band takes a part of (the DC bin none). */
+    for (int b = 0; b < 3; b++) {
+        from[b] = kHalf + 1;
+        to[b] = 1;
+        for (size_t k = 1; k <= kHalf; k++)
+            if (share[b][k] > 0) {
+                from[b] = std::min(from[b], k);
+                to[b] = k + 1;
+            }
+    }
     tables();
 }
 
@@ -110,8 +140,7 @@ void BandMeter::feed(const float *x, size_t n)
         n -= k;
         if (fill == kFrame) {
             frame();
-            std::memmove(buf, buf + kHop, (kFrame - kHop) * sizeof *buf);
-            fill = kFrame - kHop;
+            fill = 0;
         }
     }
 }
@@ -121,37 +150,41 @@ void BandMeter::feed(const float *x, size_t n)
 void BandMeter::frame()
 {
     const Tables &t = tables();
-    double w[kFrame], y[kFrame] = {};
-    if (fill == kFrame)
-        std::memcpy(w, t.window, sizeof w);
-    else
+    double own[kFrame], y[kFrame];
+    const double *w = t.window;
+    if (fill < kFrame) {
         for (size_t i = 0; i < fill; i++)
-            w[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double)i / (double)fill);
-    double sw = 0, swx = 0;
-    for (size_t i = 0; i < fill; i++) {
-        sw += w[i];
-        swx += w[i] * buf[i];
+            own[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double)i / (double)fill);
+        w = own;
     }
-    const double mean = sw > 0 ? swx / sw : 0;
+    double sw[4] = {}, swx[4] = {};   /* four sums, so that the additions need not wait on each other */
+    for (size_t i = 0; i < fill; i++) {
+        sw[i % 4] += w[i];
+        swx[i % 4] += w[i] * buf[i];
+    }
+    const double wsum = sw[0] + sw[1] + sw[2] + sw[3];
+    const double mean = wsum > 0 ? (swx[0] + swx[1] + swx[2] + swx[3]) / wsum : 0;
     for (size_t i = 0; i < fill; i++)
         y[i] = w[i] * (buf[i] - mean);
+    for (size_t i = fill; i < kFrame; i++)
+        y[i] = 0;
     double power[kHalf + 1];
     powerSpectrum(y, power);
     /* Bins 1 .. kHalf - 1 stand for their negative twins too. */
-    for (size_t k = 1; k <= kHalf; k++) {
-        const double p = power[k] * (k < kHalf ? 2 : 1);
-        sum.rumble += p * share[0][k];
-        sum.speech += p * share[1][k];
-        sum.edge += p * share[2][k];
+    power[kHalf] /= 2;
+    for (int b = 0; b < 3; b++) {
+        double part[4] = {};
+        for (size_t k = from[b]; k < to[b]; k++)
+            part[k % 4] += power[k] * share[b][k];
+        (b == 0 ? sum.rumble : b == 1 ? sum.speech : sum.edge) += 2 * (part[0] + part[1] + part[2] + part[3]);
     }
-    frames++;
 }
 
 BandEnergies BandMeter::finish()
 {
-    /* What the last frame left: the samples past its end, with those of
-       its second half before them, or a stream shorter than a frame. */
-    if (frames == 0 ? fill > 0 : fill > kFrame - kHop)
+    /* What the last frame left: the samples past its end, or a stream
+       shorter than a frame. */
+    if (fill > 0)
         frame();
     return sum;
 }
