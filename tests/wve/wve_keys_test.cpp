@@ -148,7 +148,7 @@ TEST(Keys, EachKeyByOptionAndByFile)
         r = wveRun({"check", "--limits", "k.conf", k.file}, dir.path);
         EXPECT_EQ(r.code, 2) << r.out << r.err;
         EXPECT_EQ(problemOf(problems(r.out)[k.file], k.key), named) << r.out;
-        // The JSON names it as the text does, and the figure among its cells on the page.
+        // The JSON names it as the text does.
         r = wveRun({"check", "--json", "--limits", "k.conf", k.file}, dir.path);
         EXPECT_NE(r.out.find("\"" + named + "\""), std::string::npos) << r.out;
     }
