@@ -146,21 +146,21 @@ TEST(CheckEnds, InNoiseAndHum)
     EXPECT_EQ(field(o.back(), "noise_db"), "null");
     EXPECT_EQ(field(o.back(), "snr_db"), "null");
 
-    // The text row: the two figures after the trail, then the dropout and
-    // the seam, before the verdict.
+    // The text row: the two figures after the trail, then the band's two,
+    // then the dropout and the seam, before the verdict.
     args.erase(args.begin() + 1);
     r = wveRun(args, dir.path);
     ASSERT_EQ(r.code, 0) << r.err;
     std::istringstream rows(r.out);
     std::string line;
     std::getline(rows, line);
-    EXPECT_NE(line.find("  lead trail  noise   snr  dropout   seam  verdict"), std::string::npos) << line;
+    EXPECT_NE(line.find("  lead trail  noise   snr   edge rumble  dropout   seam  verdict"), std::string::npos) << line;
     for (size_t i = 0; std::getline(rows, line); i++) {
         std::istringstream cells(line);
         std::vector<std::string> c;
         for (std::string s; cells >> s;)
             c.push_back(s);
-        ASSERT_EQ(c.size(), 16u) << line;
+        ASSERT_EQ(c.size(), 18u) << line;
         if (i < std::size(kBeds)) {   // one decimal of the same figures
             EXPECT_NEAR(std::stod(c[10]), num(o[i], "noise_db"), 0.051) << line;
             EXPECT_NEAR(std::stod(c[11]), num(o[i], "snr_db"), 0.051) << line;
@@ -168,7 +168,7 @@ TEST(CheckEnds, InNoiseAndHum)
             EXPECT_EQ(c[10], "-") << line;
             EXPECT_EQ(c[11], "-") << line;
         }
-        EXPECT_EQ(c[14], "pass") << line;
+        EXPECT_EQ(c[16], "pass") << line;
     }
 }
 

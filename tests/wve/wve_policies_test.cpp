@@ -110,6 +110,13 @@ TEST(Verdict, CellsAreTheFiguresBeyondEachLimit)
     f.truePeakDb = -6;
     f.levels.lead = 800;    // 0.1 s
     f.levels.trail = 4000;  // 0.5 s
+    f.levels.dc = -0.02;
+    f.levels.clipped = 4;
+    f.levels.noiseDb = -60;
+    f.levels.snrDb = 40;
+    f.bandEdgeDb = -14;
+    f.rumbleDb = -30;
+    f.file = "prompts/Welcome Menu.WVE";
     struct Case {
         std::vector<std::pair<const char *, const char *>> limits;
         std::vector<std::string> texts;
@@ -130,6 +137,27 @@ TEST(Verdict, CellsAreTheFiguresBeyondEachLimit)
                    "max-level: the active level -20.00 dB is above -21.00 dB",
                    "max-lead: the leading silence 0.100 s is longer than 0.050 s"},
                   {{"bytes"}, {"active_level_db"}, {"lead_seconds"}}},
+             Case{{{"min-trail", "0.75"}, {"min-seconds", "2.5"}, {"min-lead", "0.2"}},
+                  {"min-seconds: 2.000 s is shorter than 2.500 s",
+                   "min-lead: the leading silence 0.100 s is shorter than 0.200 s",
+                   "min-trail: the trailing silence 0.500 s is shorter than 0.750 s"},
+                  {{"seconds"}, {"lead_seconds"}, {"trail_seconds"}}},
+             Case{{{"max-clipped", "3"}, {"max-dc", "0.01"}, {"max-noise", "-65"}, {"min-snr", "45"}},
+                  {"max-clipped: 4 clipped samples are more than 3",
+                   "max-dc: the DC offset -0.02000 is more than 0.01000 from 0",
+                   "max-noise: the noise floor -60.00 dB is above -65.00 dB",
+                   "min-snr: the SNR 40.00 dB is below 45.00 dB"},
+                  {{"clipped"}, {"dc"}, {"noise_db"}, {"snr_db"}}},
+             Case{{{"max-band-edge", "-15"}, {"max-rumble", "-31"}, {"max-name-length", "12"}, {"name-chars", "dos"}},
+                  {"max-band-edge: the energy from 3400 Hz up, -14.00 dB against 300-3400 Hz, is above -15.00 dB",
+                   "max-rumble: the energy below 200 Hz, -30.00 dB against 300-3400 Hz, is above -31.00 dB",
+                   "max-name-length: the name 'Welcome Menu.WVE' has 16 characters, more than 12",
+                   "name-chars: the name 'Welcome Menu.WVE' is not an 8.3 name in capitals: its name before the dot "
+                   "has 12 characters, not 1 to 8"},
+                  {{"band_edge_db"}, {"rumble_db"}, {"file"}, {"file"}}},
+             Case{{{"max-clipped", "4"}, {"max-dc", "0.02"}, {"min-snr", "40"}, {"max-band-edge", "-14"},
+                   {"max-name-length", "16"}, {"name-chars", "A-Za-z "}},
+                  {}, {}},
          }) {
         Limits lim;
         std::string err;

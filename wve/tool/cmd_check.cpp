@@ -34,6 +34,9 @@ const char kCheckHelp[] =
     "  noise      the noise floor: the level a tenth of the 20 ms stretches in\n"
     "             the band 200-3400 Hz lie below (-120: digital silence)\n"
     "  snr        the level less the noise floor\n"
+    "  edge       the energy from 3400 Hz to 4000 Hz against 300-3400 Hz, dB\n"
+    "             (a source decimated without an anti-alias filter is hot here)\n"
+    "  rumble     the energy below 200 Hz against 300-3400 Hz, dB (-120: none)\n"
     "  dropout    the longest dropout inside the speech, in ms: where the sound\n"
     "             stops abruptly (its edges within 10 dB of the level) into\n"
     "             digital silence or 30 dB below; natural pauses fade first\n"
@@ -55,9 +58,9 @@ const char kCheckHelpEnd[] =
     "                      active_level_db, activity, rms_db, peak_db,\n"
     "                      true_peak_db, lufs, dc, clipped, flat_peaks,\n"
     "                      lead_seconds, trail_seconds, noise_db, snr_db,\n"
-    "                      dropout_ms, dropouts (at: seconds, ms), seam, bytes,\n"
-    "                      wve, repeats, silence, pass, problems; null for a\n"
-    "                      figure that does not exist\n"
+    "                      band_edge_db, rumble_db, dropout_ms, dropouts (at:\n"
+    "                      seconds, ms), seam, bytes, wve, repeats, silence,\n"
+    "                      pass, problems; null for a figure that does not exist\n"
     "  -j, --jobs N        measure N files at a time (default: one per\n"
     "                      processor); the rows come out in the order of the files\n"
     "  --help              this text\n"
@@ -82,6 +85,8 @@ std::string rowText(const Figures &f)
                       cell(m, (double)l.clipped, 0, 8) + cell(m && l.active, (double)l.lead / 8000, 2, 6) +
                       cell(m && l.active, (double)l.trail / 8000, 2, 6) + cell(m && l.active, l.noiseDb, 1, 7) +
                       cell(m && l.active, l.snrDb, 1, 6);
+    row += cell(m && f.bandEdgeDb.has_value(), f.bandEdgeDb.value_or(0), 1, 7) +
+           cell(m && f.rumbleDb.has_value(), f.rumbleDb.value_or(0), 1, 7);
     row += cell(m && l.active, f.dropoutMs, 0, 9) + cell(m && f.seamDb.has_value(), f.seamDb.value_or(0), 1, 7);
     row += std::string("  ") + (f.pass ? "pass" : "FAIL") + "  " + shown(f.file) + "\n";
     for (auto &p : f.problems)
@@ -111,7 +116,7 @@ int cmdCheck(int argc, char **argv)
     if (js)
         std::printf("[");
     else
-        std::printf(" seconds  level  activity   peak  tpeak   LUFS      dc  clipped  lead trail  noise   snr  dropout   seam  verdict\n");
+        std::printf(" seconds  level  activity   peak  tpeak   LUFS      dc  clipped  lead trail  noise   snr   edge rumble  dropout   seam  verdict\n");
     /* Each file's row, and its report, when every file before it is done. */
     std::vector<char> passed(a.names.size(), 0);
     auto one = [&](size_t i) {

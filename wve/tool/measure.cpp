@@ -23,6 +23,7 @@
 #include <ebur128.h>
 
 #include "core/alaw.h"
+#include "core/bands.h"
 #include "core/clip.h"
 #include "core/count.h"
 #include "core/flatpeaks.h"
@@ -51,6 +52,7 @@ namespace {
 struct Gauge {
     Meter meter;
     TruePeakMeter peak;
+    BandMeter bands;
     DropoutDetector drop;
     LoopSeam seam;
     ebur128_state *r128;
@@ -84,6 +86,7 @@ struct Gauge {
         meter.feed(x, k);
         flat.feed(x, k);
         peak.feed(x, k);
+        bands.feed(x, k);
         drop.feed(x, k);
         seam.feed(x, k);
         if (r128)
@@ -123,6 +126,11 @@ struct Gauge {
         const double tp = peak.finish();
         if (f.levels.energy && tp > 0)
             f.truePeakDb = 20 * std::log10(tp);
+        const BandEnergies b = bands.finish();
+        if (b.speech > 0) {
+            f.bandEdgeDb = b.edgeDb();
+            f.rumbleDb = b.rumbleDb();
+        }
         /* Loudness needs one 400 ms block at least. */
         if (r128 && n >= 3200 && ebur128_loudness_global(r128, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs))
             f.lufs = lufs;
@@ -269,6 +277,8 @@ std::string figuresJson(const Figures &f)
     o += ",\"trail_seconds\":" + num(m && l.active, (double)l.trail / 8000, 3);
     o += ",\"noise_db\":" + num(m && l.active, l.noiseDb, 2);
     o += ",\"snr_db\":" + num(m && l.active, l.snrDb, 2);
+    o += ",\"band_edge_db\":" + opt(f.bandEdgeDb, 2);
+    o += ",\"rumble_db\":" + opt(f.rumbleDb, 2);
     o += ",\"dropout_ms\":" + num(m && l.active, f.dropoutMs, 0);
     o += ",\"dropouts\":";
     if (!(m && l.active))

@@ -26,6 +26,9 @@ struct Figures {
     wvecore::Levels levels;
     std::optional<double> truePeakDb, lufs;
     uint64_t flatPeaks = 0;    /* flattened peaks found (core/flatpeaks.h); their samples are in levels.clipped */
+    /* The energy from 3400 Hz up and below 200 Hz, dB relative to the
+       speech band's (core/bands.h); none without sound in that band. */
+    std::optional<double> bandEdgeDb, rumbleDb;
     bool header = false;       /* a .WVE file's header fields mean something */
     uint16_t repeats = 0, silence = 0;
     /* The dropouts inside the speech (core/dropout.h), in order, and the

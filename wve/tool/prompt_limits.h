@@ -15,20 +15,14 @@
 namespace wvetool {
 
 enum LimitId {
-    kMaxSeconds,
-    kMaxBytes,
-    kMinLevel,
-    kMaxLevel,
-    kMaxPeak,
-    kMaxLead,
-    kMaxTrail,
-    kMaxDropout,
-    kMaxSeam,
+    kMaxSeconds, kMaxBytes, kMinLevel, kMaxLevel, kMaxPeak, kMaxLead, kMaxTrail,
+    kMinSeconds, kMinLead, kMinTrail, kMaxClipped, kMaxDc, kMaxNoise, kMinSnr, kMaxBandEdge, kMaxRumble,
+    kMaxNameLength, kNameChars, kMaxDropout, kMaxSeam,
     kLimitCount
 };
 
-/* The number a limit takes. */
-enum class LimitKind { Seconds, Bytes, Decibels, Milliseconds };
+/* The value a limit takes: a number, or (Chars) a set of characters. */
+enum class LimitKind { Seconds, Bytes, Decibels, Count, Fraction, Chars, Milliseconds };
 
 struct LimitSpec {
     LimitId id;
@@ -48,6 +42,12 @@ struct Limits {
     bool set[kLimitCount] = {};
     double value[kLimitCount] = {};   /* seconds or dB */
     uint64_t bytes = 0;               /* max-bytes */
+    uint64_t count[kLimitCount] = {}; /* the limits that take a whole number */
+    /* name-chars: the characters a name may hold, or (dos) an 8.3 name in
+       capitals; its value as given, for the problem's words. */
+    bool nameChar[256] = {};
+    bool dosNames = false;
+    std::string nameCharsGiven;
     bool loop = false;                /* --loop: every file checked as played in a loop (its seam) */
 };
 
