@@ -13,6 +13,7 @@
 #include "measure.h"
 #include "options.h"
 #include "output.h"
+#include "prompt_set.h"
 #include "report_page.h"
 #include "targets.h"
 #include "text.h"
@@ -118,25 +119,33 @@ std::vector<std::string> failingKeys(const Figures &f)
     return keys;
 }
 
-/* A file's row: check's figures and verdict, the picture of the sound
-   measured, the A-law bytes that convert makes of it (or the .WVE's). */
-PageRow rowOf(const std::string &path, const Limits &lim, bool &measured)
+/* A row's verdict, figures and problems as check gives them, the set's
+   figures among them. */
+void verdictOf(PageRow &r, const Figures &f, const std::string &set)
+{
+    r.check = figuresJson(f, set);
+    r.pass = f.pass;
+    r.problems.clear();
+    for (auto &p : f.problems)
+        r.problems.push_back(p.text);
+    r.failing = failingKeys(f);
+}
+
+/* A file's row: check's figures and verdict (the set's limits judged
+   later), the picture of the sound measured, the A-law bytes that convert
+   makes of it (or the .WVE's). */
+PageRow rowOf(const std::string &path, const Limits &lim, Figures &f)
 {
     std::vector<int16_t> samples;
     std::vector<uint8_t> alaw;
     std::vector<std::pair<uint64_t, uint64_t>> clips;
-    const Figures f = measureFile(path, lim, Capture{&samples, &alaw, &clips});
+    f = measureFile(path, lim, Capture{&samples, &alaw, &clips});
     PageRow r;
     r.file = path;
-    r.check = figuresJson(f);
-    r.pass = f.pass;
-    for (auto &p : f.problems)
-        r.problems.push_back(p.text);
-    r.failing = failingKeys(f);
+    verdictOf(r, f, "");
     r.header = f.header;
     r.repeats = f.repeats;
     r.silence = f.silence;
-    measured = f.measured;
     if (!f.measured)
         return r;
     const wvecore::Levels &l = f.levels;
@@ -194,12 +203,17 @@ int cmdReport(int argc, char **argv)
     }
     catchSignals();
     std::vector<PageRow> rows(files.size());
+    std::vector<Figures> figs(files.size());
     runBatch(files.size(), jobs, [&](size_t i) { return files[i] == "-"; }, [&](size_t i) {
-        bool measured = false;
-        rows[i] = rowOf(files[i], lim, measured);
-        if (!measured && !rows[i].problems.empty())
+        rows[i] = rowOf(files[i], lim, figs[i]);
+        if (!figs[i].measured && !rows[i].problems.empty())
             fileError(files[i], rows[i].problems.front());
     });
+    /* The page has the set's figures in each row's object, under "set". */
+    const SetFigures set = setFigures(figs);
+    judgeSet(figs, set, lim);
+    for (size_t i = 0; i < rows.size(); i++)
+        verdictOf(rows[i], figs[i], setJson(set, figs, figs[i]));
     rc = kOk;
     for (auto &r : rows)
         if (!r.pass)

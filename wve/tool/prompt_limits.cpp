@@ -30,7 +30,21 @@ const LimitSpec kLimits[kLimitCount] = {
      "at most S seconds of silence before the speech"},
     {kMaxTrail, "max-trail", LimitKind::Seconds, {"trail_seconds", nullptr}, "S",
      "at most S seconds of silence after it"},
+    {kMaxLevelDeviation, "max-level-deviation", LimitKind::Decibels, {"active_level_db", "set.deviation_db"}, "DB",
+     "the active level at most DB from the set's median", true},
+    {kMaxLevelSpread, "max-level-spread", LimitKind::Decibels, {"set.spread_db", nullptr}, "DB",
+     "the set's active levels at most DB apart", true},
+    {kMaxTotalBytes, "max-total-bytes", LimitKind::Bytes, {"set.total_bytes", nullptr}, "N",
+     "the set's .WVE bytes (or what convert makes) at most N", true},
 };
+
+bool anySetLimit(const Limits &l)
+{
+    for (const LimitSpec &s : kLimits)
+        if (s.wholeSet && l.set[s.id])
+            return true;
+    return false;
+}
 
 bool setLimit(Limits &l, const std::string &key, const std::string &value, std::string &err)
 {
@@ -45,7 +59,8 @@ bool setLimit(Limits &l, const std::string &key, const std::string &value, std::
     bool ok = false;
     switch (spec->kind) {
     case LimitKind::Bytes:
-        ok = parseWhole(key, value, {"a whole number of bytes", 0, 9999999999999999999ull, false}, l.bytes, err);
+        ok = parseWhole(key, value, {"a whole number of bytes", 0, 9999999999999999999ull, false},
+                        spec->id == kMaxTotalBytes ? l.totalBytes : l.bytes, err);
         break;
     case LimitKind::Seconds:
         ok = parseDecimal(key, value, {"a number of seconds", 0, HUGE_VAL, "", false}, l.value[spec->id], err);
@@ -276,6 +291,9 @@ void judge(Figures &f, const Limits &lim)
                        cell(s.id));
             break;
         }
+        case kMaxLevelDeviation:
+        case kMaxLevelSpread:
+        case kMaxTotalBytes:   /* the whole set's: judgeSet */
         case kLimitCount:
             break;
         }
