@@ -85,7 +85,9 @@ std::string limitOptionsHelp()
     std::string o;
     for (const LimitSpec &s : kLimits) {
         std::string opt = std::string("  --") + s.name + " " + s.metavar;
-        opt.resize(std::max<size_t>(opt.size() + 1, 22), ' ');
+        if (opt.size() >= 22)   /* too long for the column: its words on the next line */
+            opt += "\n";
+        opt.resize(opt.back() == '\n' ? opt.size() + 22 : 22, ' ');
         o += opt + s.help + "\n";
     }
     return o;
