@@ -43,7 +43,7 @@ SetFigures setFigures(const std::vector<Figures> &fs)
         return s;
     std::vector<size_t> order;
     for (size_t i = 0; i < fs.size(); i++)
-        if (hasLevel(fs[i]))
+        if (hasLevel(fs[i]) && fs[i].levels.activeDb != s.medianDb)   /* the median's own file is not far */
             order.push_back(i);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         return std::fabs(fs[a].levels.activeDb - s.medianDb) > std::fabs(fs[b].levels.activeDb - s.medianDb);

@@ -24,7 +24,7 @@ struct SetFigures {
     size_t levels = 0;           /* those with an active level, which the level figures are of */
     double medianDb = 0;         /* the median of their active levels (of the middle two for an even count) */
     double lowestDb = 0, highestDb = 0;
-    std::vector<size_t> farthest;   /* up to kSetFarthest files, the farthest from the median first */
+    std::vector<size_t> farthest;   /* up to kSetFarthest files off the median, the farthest first */
     uint64_t totalBytes = 0;     /* the .WVE bytes of the files read (of what convert makes of the others) */
 };
 
