@@ -250,8 +250,8 @@ TEST(Check, UnreadableAndOddNames)
     EXPECT_NE(r.err.find("wve: junk.wav: not a sound file"), std::string::npos) << r.err;
     const std::vector<std::string> o = objects(r.out);
     ASSERT_EQ(o.size(), 3u) << r.out;
-    EXPECT_EQ(field(o[0], "pass"), "false");
-    EXPECT_EQ(field(o[0], "seconds"), "null");
+    // A file that cannot be read has no figures: its name, verdict and problems.
+    EXPECT_EQ(o[0], "{\"file\":\"missing.wav\",\"pass\":false,\"problems\":[\"cannot be read: No such file or directory\"]}");
     EXPECT_EQ(field(o[2], "file"), "\"caf\xEF\xBF\xBD.wav\"");
     EXPECT_EQ(field(o[2], "pass"), "true");
 }

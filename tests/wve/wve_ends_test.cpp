@@ -155,7 +155,7 @@ TEST(CheckEnds, InNoiseAndHum)
     std::string line;
     std::getline(rows, line);
     EXPECT_NE(line.find("  lead trail  noise   snr   edge rumble  dropout   seam  verdict"), std::string::npos) << line;
-    for (size_t i = 0; std::getline(rows, line); i++) {
+    for (size_t i = 0; std::getline(rows, line) && line.rfind("set: ", 0) != 0; i++) {
         std::istringstream cells(line);
         std::vector<std::string> c;
         for (std::string s; cells >> s;)

@@ -9,6 +9,7 @@
 #include "measure.h"
 #include "numbers.h"
 #include "prompt_limits.h"
+#include "prompt_set.h"
 #endif
 
 using namespace wvetest;
@@ -174,11 +175,18 @@ TEST(Verdict, CellsAreTheFiguresBeyondEachLimit)
             EXPECT_EQ(g.problems[i].text.rfind(std::string(kLimits[g.problems[i].limit].name) + ": ", 0), 0u);
         }
     }
-    // Every key the table names is one of check's object.
-    const std::string json = figuresJson(f);
+    // Every key the table names is one of check's object, "set." ones of
+    // the set's object in it.
+    const std::vector<Figures> set = {f};
+    const std::string json = figuresJson(f, setJson(setFigures(set), set, f));
+    const std::string inSet = json.substr(json.find("\"set\":{"));
     for (const LimitSpec &spec : kLimits)
-        for (const char *key : spec.keys)
-            EXPECT_TRUE(!key || json.find(std::string("\"") + key + "\":") != std::string::npos) << key;
+        for (std::string key : {spec.keys[0], spec.keys[1] ? spec.keys[1] : ""}) {
+            const bool ofSet = key.rfind("set.", 0) == 0;
+            const std::string &where = ofSet ? inSet : json;
+            EXPECT_TRUE(key.empty() || where.find("\"" + key.substr(ofSet ? 4 : 0) + "\":") != std::string::npos)
+                << key;
+        }
 }
 #endif
 

@@ -115,7 +115,7 @@ TEST(ReportChecks, NewFiguresShowInColumnsAndTheirFailingCellsAreMarked)
 
 // The set's figures as every measured row carries them.
 const std::string kSet = R"({"files":11,"median_level_db":-20.02,"lowest_level_db":-26.05,)"
-                         R"("highest_level_db":-19.71,"farthest":["low.WVE","<i>odd</i>.WVE"]})";
+                         R"("highest_level_db":-19.71,"farthest":[{"deviation_db":-6.03,"file":"low.WVE"},{"deviation_db":0.31,"file":"<i>odd</i>.WVE"}]})";
 const std::string kSetText = "The set: 11 files, median active level -20.02 dBFS, spread -26.05 to -19.71 dBFS "
                              "(6.34 dB), farthest from the median: low.WVE, <i>odd</i>.WVE";
 

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "measure.h"
 #include "options.h"
+#include "prompt_set.h"
 #include "text.h"
 #include "tool.h"
 
@@ -43,8 +44,12 @@ const char kCheckHelp[] =
     "  seam       where a looping file's end meets its start (repeats above 1,\n"
     "             or --loop), the header's silence between: the jump against\n"
     "             what the sound predicts, in dB of the local peak\n"
+    "After the rows, the set's line: the number of files, the median of their\n"
+    "active levels, the spread (lowest .. highest), the files farthest from the\n"
+    "median (their distance from it) and the .WVE bytes of them all.\n"
     "\n"
-    "Limits (a file that breaks one fails, the limit named):\n";
+    "Limits (a file that breaks one fails, the limit named; a limit of the set\n"
+    "holds the rows until every file is measured):\n";
 
 /* After the limit options of the table. */
 const char kCheckHelpEnd[] =
@@ -60,7 +65,12 @@ const char kCheckHelpEnd[] =
     "                      lead_seconds, trail_seconds, noise_db, snr_db,\n"
     "                      band_edge_db, rumble_db, dropout_ms, dropouts (at:\n"
     "                      seconds, ms), seam, bytes, wve, repeats, silence,\n"
-    "                      pass, problems; null for a figure that does not exist\n"
+    "                      pass, problems; null for a figure that does not exist;\n"
+    "                      set: the set's figures (files, levels,\n"
+    "                      median_level_db, lowest_level_db, highest_level_db,\n"
+    "                      spread_db, farthest, total_bytes) and the file's\n"
+    "                      deviation_db from the median; a file that cannot be\n"
+    "                      read: file, pass and problems alone\n"
     "  -j, --jobs N        measure N files at a time (default: one per\n"
     "                      processor); the rows come out in the order of the files\n"
     "  --help              this text\n"
@@ -117,20 +127,31 @@ int cmdCheck(int argc, char **argv)
         std::printf("[");
     else
         std::printf(" seconds  level  activity   peak  tpeak   LUFS      dc  clipped  lead trail  noise   snr   edge rumble  dropout   seam  verdict\n");
-    /* Each file's row, and its report, when every file before it is done. */
-    std::vector<char> passed(a.names.size(), 0);
+    /* Each file's report when every file before it is done; its row too,
+       unless the row waits for the whole set: a limit of the set judges
+       it, or (JSON) it carries the set's figures. */
+    const bool hold = js || anySetLimit(lim);
+    std::vector<Figures> figs(a.names.size());
     auto one = [&](size_t i) {
-        const Figures f = measureFile(a.names[i], lim);
+        Figures f = measureFile(a.names[i], lim);
         if (!f.measured && !f.problems.empty())
             fileError(f.file, f.problems.front().text);
-        say(stdout, js ? (i ? ",\n" : "\n") + figuresJson(f) : rowText(f));
-        sayFlush(stdout);
-        passed[i] = f.pass;
+        if (!hold) {
+            say(stdout, rowText(f));
+            sayFlush(stdout);
+        }
+        figs[i] = std::move(f);
     };
     runBatch(a.names.size(), jobs, [&](size_t i) { return a.names[i] == "-"; }, one);
+    const SetFigures set = setFigures(figs);
+    judgeSet(figs, set, lim);
+    for (size_t i = 0; hold && i < figs.size(); i++)
+        say(stdout, js ? (i ? ",\n" : "\n") + figuresJson(figs[i], setJson(set, figs, figs[i])) : rowText(figs[i]));
+    if (!js)
+        say(stdout, setText(set, figs));
     rc = kOk;
-    for (char p : passed)
-        if (!p)
+    for (const Figures &f : figs)
+        if (!f.pass)
             rc = kFailed;
     if (js)
         std::printf("\n]\n");

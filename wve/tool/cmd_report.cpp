@@ -13,6 +13,7 @@
 #include "measure.h"
 #include "options.h"
 #include "output.h"
+#include "prompt_set.h"
 #include "report_page.h"
 #include "targets.h"
 #include "text.h"
@@ -149,9 +150,9 @@ PageRow measuredRow(const std::string &path, const Limits &lim, Figures &f)
 
 /* The row's figures and verdict as check gives them, once the whole set
    is measured. */
-void judgedRow(PageRow &r, const Figures &f)
+void judgedRow(PageRow &r, const Figures &f, const std::string &set)
 {
-    r.check = figuresJson(f);
+    r.check = figuresJson(f, set);
     r.pass = f.pass;
     for (auto &p : f.problems)
         r.problems.push_back(p.text);
@@ -205,9 +206,12 @@ int cmdReport(int argc, char **argv)
         if (!figures[i].measured && !figures[i].problems.empty())
             fileError(files[i], figures[i].problems.front().text);
     });
+    /* The page has the set's figures in each row's object, under "set". */
+    const SetFigures set = setFigures(figures);
+    judgeSet(figures, set, lim);
     rc = kOk;
     for (size_t i = 0; i < rows.size(); i++) {
-        judgedRow(rows[i], figures[i]);
+        judgedRow(rows[i], figures[i], setJson(set, figures, figures[i]));
         if (!rows[i].pass)
             rc = kFailed;
     }

@@ -256,10 +256,19 @@ Figures measureFile(const std::string &path, const Limits &limits, const Capture
     return f;
 }
 
-std::string figuresJson(const Figures &f)
+std::string figuresJson(const Figures &f, const std::string &set)
 {
     const Levels &l = f.levels;
     const bool m = f.measured;
+    auto problems = [&] {
+        std::string o = ",\"problems\":[";
+        for (size_t i = 0; i < f.problems.size(); i++)
+            o += (i ? "," : "") + json(f.problems[i].text);
+        return o + "]";
+    };
+    /* A file that could not be read has no figures. */
+    if (!m)
+        return "{\"file\":" + json(f.file) + ",\"pass\":false" + problems() + "}";
     auto num = [](bool have, double v, int places) { return have ? decimals(v, places) : std::string("null"); };
     auto opt = [&](const std::optional<double> &v, int places) { return num(m && v.has_value(), v ? *v : 0, places); };
     std::string o = "{\"file\":" + json(f.file);
@@ -295,10 +304,10 @@ std::string figuresJson(const Figures &f)
     o += std::string(",\"wve\":") + (f.wve ? "true" : "false");
     o += ",\"repeats\":" + (f.header ? std::to_string(f.repeats) : std::string("null"));
     o += ",\"silence\":" + (f.header ? std::to_string(f.silence) : std::string("null"));
-    o += std::string(",\"pass\":") + (f.pass ? "true" : "false") + ",\"problems\":[";
-    for (size_t i = 0; i < f.problems.size(); i++)
-        o += (i ? "," : "") + json(f.problems[i].text);
-    return o + "]}";
+    o += std::string(",\"pass\":") + (f.pass ? "true" : "false") + problems();
+    if (!set.empty())
+        o += ",\"set\":" + set;
+    return o + "}";
 }
 
 }  // namespace wvetool

@@ -61,8 +61,11 @@ struct Capture {
    of the file. */
 Figures measureFile(const std::string &path, const Limits &limits, const Capture &capture = {});
 
-/* The JSON object of one file, as wve check --json prints it. */
-std::string figuresJson(const Figures &f);
+/* The JSON object of one file, as wve check --json prints it: its
+   figures, verdict and problems, and the set's figures (prompt_set.h's
+   setJson) under "set" when given; a file that could not be read has
+   its name, verdict and problems alone. */
+std::string figuresJson(const Figures &f, const std::string &set = "");
 
 /* A figure in dB or seconds as the reports print it: two or three
    decimals, never "-0.00". */

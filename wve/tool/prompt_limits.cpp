@@ -52,6 +52,12 @@ const LimitSpec kLimits[kLimitCount] = {
      "no dropout longer than MS ms inside the speech"},
     {kMaxSeam, "max-seam", LimitKind::Decibels, {"seam", nullptr}, "DB",
      "the loop's seam at most DB against the local peak"},
+    {kMaxLevelDeviation, "max-level-deviation", LimitKind::Decibels, {"active_level_db", "set.deviation_db"}, "DB",
+     "the active level at most DB from the set's median", true},
+    {kMaxLevelSpread, "max-level-spread", LimitKind::Decibels, {"set.spread_db", nullptr}, "DB",
+     "the set's active levels at most DB apart", true},
+    {kMaxTotalBytes, "max-total-bytes", LimitKind::Bytes, {"set.total_bytes", nullptr}, "N",
+     "the set's .WVE bytes (or what convert makes) at most N", true},
 };
 
 namespace {
@@ -119,6 +125,15 @@ uint64_t characters(const std::string &s)
 
 }  // namespace
 
+
+bool anySetLimit(const Limits &l)
+{
+    for (const LimitSpec &s : kLimits)
+        if (s.wholeSet && l.set[s.id])
+            return true;
+    return false;
+}
+
 bool setLimit(Limits &l, const std::string &key, const std::string &value, std::string &err)
 {
     const LimitSpec *spec = nullptr;
@@ -132,7 +147,8 @@ bool setLimit(Limits &l, const std::string &key, const std::string &value, std::
     bool ok = false;
     switch (spec->kind) {
     case LimitKind::Bytes:
-        ok = parseWhole(key, value, {"a whole number of bytes", 0, 9999999999999999999ull, false}, l.bytes, err);
+        ok = parseWhole(key, value, {"a whole number of bytes", 0, 9999999999999999999ull, false},
+                        spec->id == kMaxTotalBytes ? l.totalBytes : l.bytes, err);
         break;
     case LimitKind::Seconds:
         ok = parseDecimal(key, value, {"a number of seconds", 0, HUGE_VAL, "", false}, l.value[spec->id], err);
@@ -173,7 +189,9 @@ std::string limitOptionsHelp()
     std::string o;
     for (const LimitSpec &s : kLimits) {
         std::string opt = std::string("  --") + s.name + " " + s.metavar;
-        opt.resize(std::max<size_t>(opt.size() + 1, 22), ' ');
+        if (opt.size() >= 22)   /* too long for the column: its words on the next line */
+            opt += "\n";
+        opt.resize(opt.back() == '\n' ? opt.size() + 22 : 22, ' ');
         o += opt + s.help + "\n";
     }
     return o;
@@ -485,6 +503,9 @@ void judge(Figures &f, const Limits &lim)
                                  decimals(v, 2) + " dB",
                        cell(s.id));
             break;
+        case kMaxLevelDeviation:
+        case kMaxLevelSpread:
+        case kMaxTotalBytes:   /* the whole set's: judgeSet */
         case kLimitCount:
             break;
         }

@@ -18,6 +18,7 @@ enum LimitId {
     kMaxSeconds, kMaxBytes, kMinLevel, kMaxLevel, kMaxPeak, kMaxLead, kMaxTrail,
     kMinSeconds, kMinLead, kMinTrail, kMaxClipped, kMaxDc, kMaxNoise, kMinSnr, kMaxBandEdge, kMaxRumble,
     kMaxNameLength, kNameChars, kMaxDropout, kMaxSeam,
+    kMaxLevelDeviation, kMaxLevelSpread, kMaxTotalBytes,
     kLimitCount
 };
 
@@ -31,6 +32,7 @@ struct LimitSpec {
     const char *keys[2];   /* the figure it judges: its keys in check's JSON object (the second may be null) */
     const char *metavar;   /* the option's value in the help */
     const char *help;      /* what it asks of that figure, as the help says it */
+    bool wholeSet = false; /* judged on the whole set of files (prompt_set.h), not on one */
 };
 
 /* Every limit, in the order of kLimitId: the order the help lists them
@@ -49,7 +51,12 @@ struct Limits {
     bool dosNames = false;
     std::string nameCharsGiven;
     bool loop = false;                /* --loop: every file checked as played in a loop (its seam) */
+    uint64_t totalBytes = 0;          /* max-total-bytes */
 };
+
+/* Whether a limit of the whole set is given: then no row can be judged
+   before every file is measured. */
+bool anySetLimit(const Limits &l);
 
 /* Sets the limit key ("max-seconds" ...) from value; false with err
    when the key or the value is not one. */
@@ -85,7 +92,8 @@ struct Problem {
 struct Figures;
 
 /* The verdict on f: the limits it breaks added to its problems in the
-   table's order, and whether it passes (measured, and no problem). */
+   table's order, and whether it passes (measured, and no problem). The
+   limits of the whole set are left to judgeSet (prompt_set.h). */
 void judge(Figures &f, const Limits &lim);
 
 }  // namespace wvetool

@@ -146,7 +146,9 @@ if (set) {
   };
   var text = function (t) { setLine.appendChild(document.createTextNode(t)); };
   var lo = set.lowest_level_db, hi = set.highest_level_db;
-  var far = Array.isArray(set.farthest) ? set.farthest : [];
+  var far = (Array.isArray(set.farthest) ? set.farthest : []).map(function (f) {
+    return f && typeof f === "object" ? String(f.file) : String(f);
+  });
   text("The set: ");
   setLine.appendChild(part("files", shown(set.files)));
   text(set.files === 1 ? " file, median active level " : " files, median active level ");
