@@ -30,14 +30,32 @@ const LimitSpec kLimits[kLimitCount] = {
      "at most S seconds of silence before the speech"},
     {kMaxTrail, "max-trail", LimitKind::Seconds, {"trail_seconds", nullptr}, "S",
      "at most S seconds of silence after it"},
+    {kMaxClipped, "max-clipped", LimitKind::Count, {"clipped", nullptr}, "N", "at most N clipped samples"},
 };
+
+/* Each is wrong on any line, whatever the site. The dropout's and the
+   seam's keys come with their detectors; a key the table does not hold
+   has no default. */
+const LimitDefault kDefaults[] = {
+    {"max-clipped", "0", "any clipped sample"},
+    {"max-peak", "0", "a true peak above 0 dBFS"},
+    {"min-level", nullptr, "no speech: digital silence, or nothing in the band 200-3400 Hz 9 dB above its noise floor"},
+    {"max-dropout", "100", "a dropout in the speech longer than 100 ms"},
+    {"max-seam", "-12", "with repeats, a click where the end meets the start: a jump above a quarter of the local peak"},
+};
+const size_t kDefaultCount = sizeof kDefaults / sizeof kDefaults[0];
+
+static const LimitSpec *limitNamed(const std::string &key)
+{
+    for (const LimitSpec &s : kLimits)
+        if (key == s.name)
+            return &s;
+    return nullptr;
+}
 
 bool setLimit(Limits &l, const std::string &key, const std::string &value, std::string &err)
 {
-    const LimitSpec *spec = nullptr;
-    for (const LimitSpec &s : kLimits)
-        if (key == s.name)
-            spec = &s;
+    const LimitSpec *spec = limitNamed(key);
     if (!spec) {
         err = "unknown limit '" + key + "'";
         return false;
@@ -53,16 +71,40 @@ bool setLimit(Limits &l, const std::string &key, const std::string &value, std::
     case LimitKind::Decibels:
         ok = parseDecimal(key, value, {"a number of dB", -200, 200}, l.value[spec->id], err);
         break;
+    case LimitKind::Count: {
+        uint64_t n = 0;
+        if ((ok = parseWhole(key, value, {"a whole number", 0, 9999999999999999999ull, false}, n, err)))
+            l.value[spec->id] = (double)n;
+        break;
     }
-    if (ok)
+    }
+    if (ok) {
         l.set[spec->id] = true;
+        l.byDefault[spec->id] = false;
+    }
     return ok;
+}
+
+void applyDefaults(Limits &l)
+{
+    for (size_t i = 0; i < kDefaultCount; i++) {
+        const LimitDefault &d = kDefaults[i];
+        const LimitSpec *spec = limitNamed(d.key);
+        if (!spec || l.set[spec->id])
+            continue;
+        std::string err;
+        if (!d.value)
+            l.speech = true;
+        else if (setLimit(l, d.key, d.value, err))
+            l.byDefault[spec->id] = true;
+    }
 }
 
 void addLimitOptions(std::vector<OptSpec> &specs)
 {
     for (const LimitSpec &s : kLimits)
         specs.push_back({0, s.name, true});
+    specs.push_back({0, "no-defaults", false});
 }
 
 std::string limitOptionsHelp()
@@ -82,6 +124,7 @@ std::string limitOptionsList()
     for (const LimitSpec &s : kLimits)
         items.push_back(std::string("--") + s.name + " " + s.metavar);
     items.push_back("--limits FILE");
+    items.push_back("--no-defaults");
     std::string o, line = " ";
     for (size_t i = 0; i < items.size(); i++) {
         const std::string item = " " + items[i] + (i + 1 < items.size() ? "," : "");
@@ -92,6 +135,37 @@ std::string limitOptionsList()
         line += item;
     }
     return o + line + "\n";
+}
+
+std::string limitDefaultsHelp()
+{
+    std::string o;
+    for (size_t i = 0; i < kDefaultCount; i++) {
+        const LimitDefault &d = kDefaults[i];
+        if (!limitNamed(d.key))
+            continue;
+        std::string key = std::string("  ") + d.key + (d.value ? std::string(" ") + d.value : "");
+        key.resize(std::max<size_t>(key.size() + 1, 22), ' ');
+        /* The words wrapped at 78 columns under their own start. */
+        std::string line = key;
+        size_t at = 0;
+        const std::string words = d.help;
+        while (at < words.size()) {
+            size_t end = words.find(' ', at);
+            if (end == std::string::npos)
+                end = words.size();
+            const std::string w = words.substr(at, end - at);
+            if (line.size() > 22 && line.size() + 1 + w.size() > 78) {
+                o += line + "\n";
+                line = std::string(22, ' ') + w;
+            } else {
+                line += (line.size() > key.size() ? " " : "") + w;
+            }
+            at = end + 1;
+        }
+        o += line + "\n";
+    }
+    return o;
 }
 
 bool limitsFromArgs(const Args &a, Limits &l, std::string &err)
@@ -105,6 +179,8 @@ bool limitsFromArgs(const Args &a, Limits &l, std::string &err)
                 err = "--" + err;
                 return false;
             }
+    if (!a.has("no-defaults"))
+        applyDefaults(l);
     return true;
 }
 
@@ -217,9 +293,14 @@ void judge(Figures &f, const Limits &lim)
     }
     const wvecore::Levels &l = f.levels;
     auto broken = [&](LimitId id, const std::string &text, std::vector<std::string> cells) {
-        f.problems.push_back({std::string(kLimits[id].name) + ": " + text, id, std::move(cells)});
+        f.problems.push_back({std::string(kLimits[id].name) + ": " + text + (lim.byDefault[id] ? " (default)" : ""),
+                              id, std::move(cells)});
     };
     auto cell = [](LimitId id) { return std::vector<std::string>{kLimits[id].keys[0]}; };
+    if (lim.speech && !(l.active && l.speech))
+        f.problems.push_back({std::string(kLimits[kMinLevel].name) + ": no speech, " +
+                                  (l.active ? "nothing above the noise floor" : "digital silence") + " (default)",
+                              kMinLevel, cell(kMinLevel)});
     for (const LimitSpec &s : kLimits) {
         if (!lim.set[s.id])
             continue;
@@ -276,6 +357,12 @@ void judge(Figures &f, const Limits &lim)
                        cell(s.id));
             break;
         }
+        case kMaxClipped:
+            if ((double)l.clipped > v)
+                broken(s.id, std::to_string(l.clipped) + (l.clipped == 1 ? " sample is" : " samples are") +
+                                 " clipped, more than " + decimals(v, 0),
+                       cell(s.id));
+            break;
         case kLimitCount:
             break;
         }
