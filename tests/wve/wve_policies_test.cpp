@@ -194,13 +194,13 @@ TEST(Verdict, ThePageMarksTheCellsTheVerdictNames)
         sndpack::put16(d, (unsigned)lrint(0.5 * 32767 * sin(M_PI / 2 * i + M_PI / 4)) & 0xFFFF);
     sndpack::writeBytes(dir.at("t.wav"), wavFile(8000, 16, d));
     writeText(dir.at("site.conf"), "max-peak = -7.5\nmax-seconds = 0.5\n");
-    Result r = wveRun({"report", "--limits", "site.conf", "-o", "r.html", "t.wav"}, dir.path);
+    Result r = wveRun({"report", "--no-defaults", "--limits", "site.conf", "-o", "r.html", "t.wav"}, dir.path);
     EXPECT_EQ(r.code, 2) << r.err;
     const std::string page = str(sndpack::readBytes(dir.at("r.html")));
     EXPECT_NE(page.find("\"failing\":[\"seconds\",\"true_peak_db\"]"), std::string::npos);
     EXPECT_NE(page.find("\"max-peak: the true peak -"), std::string::npos);
     // Below both peaks, both cells.
-    r = wveRun({"report", "--max-peak", "-12", "-o", "r.html", "t.wav"}, dir.path);
+    r = wveRun({"report", "--no-defaults", "--max-peak", "-12", "-o", "r.html", "t.wav"}, dir.path);
     EXPECT_EQ(r.code, 2) << r.err;
     EXPECT_NE(str(sndpack::readBytes(dir.at("r.html"))).find("\"failing\":[\"peak_db\",\"true_peak_db\"]"),
               std::string::npos);
