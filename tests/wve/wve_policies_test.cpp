@@ -152,6 +152,65 @@ TEST(Verdict, CellsAreTheFiguresBeyondEachLimit)
         for (const char *key : spec.keys)
             EXPECT_TRUE(!key || json.find(std::string("\"") + key + "\":") != std::string::npos) << key;
 }
+
+// The defaults as data: each names a limit of the table and its value is
+// one that limit takes; applied, they fill the keys not given and leave a
+// given one as it was, and their problems say they are defaults.
+TEST(Verdict, DefaultsFillTheKeysNotGiven)
+{
+    std::vector<std::string> missing;
+    for (size_t i = 0; i < kDefaultCount; i++) {
+        const LimitDefault &d = kDefaults[i];
+        bool named = false;
+        for (const LimitSpec &spec : kLimits)
+            named = named || d.key == std::string(spec.name);
+        if (!named) {
+            missing.push_back(d.key);
+            continue;
+        }
+        Limits one;
+        std::string err;
+        EXPECT_TRUE(!d.value || setLimit(one, d.key, d.value, err)) << d.key << ": " << err;
+    }
+    Limits given;
+    std::string err;
+    ASSERT_TRUE(setLimit(given, "max-peak", "-3", err)) << err;
+    applyDefaults(given);
+    EXPECT_TRUE(given.set[kMaxPeak] && !given.byDefault[kMaxPeak]);
+    EXPECT_EQ(given.value[kMaxPeak], -3);
+    EXPECT_TRUE(given.set[kMaxClipped] && given.byDefault[kMaxClipped]);
+    EXPECT_EQ(given.value[kMaxClipped], 0);
+    EXPECT_TRUE(given.speech && !given.set[kMinLevel]);
+
+    Figures f;
+    f.measured = true;
+    f.samples = 8000;
+    f.levels.active = f.levels.energy = f.levels.speech = true;
+    f.levels.activeDb = -20;
+    f.levels.peakDb = -2;
+    f.truePeakDb = -1;
+    f.levels.clipped = 2;
+    Figures g = f;
+    judge(g, given);
+    ASSERT_EQ(g.problems.size(), 2u);
+    EXPECT_EQ(g.problems[0].text, "max-peak: the true peak -1.00 dB is above -3.00 dB");
+    EXPECT_EQ(g.problems[1].text, "max-clipped: 2 samples are clipped, more than 0 (default)");
+    EXPECT_EQ(g.problems[1].cells, std::vector<std::string>{"clipped"});
+    // No speech: min-level's default, its cell the level's.
+    f.levels.speech = false;
+    f.levels.clipped = 0;
+    Limits none;
+    applyDefaults(none);
+    judge(f, none);
+    ASSERT_EQ(f.problems.size(), 1u);
+    EXPECT_EQ(f.problems[0].text, "min-level: no speech, nothing above the noise floor (default)");
+    EXPECT_EQ(f.problems[0].cells, std::vector<std::string>{"active_level_db"});
+
+    // The dropout's and the seam's keys come with their detectors.
+    if (missing == std::vector<std::string>{"max-dropout", "max-seam"})
+        GTEST_SKIP() << "needs the dropout detector and the seam detector";
+    EXPECT_TRUE(missing.empty()) << missing.front();
+}
 #endif
 
 // Each option that takes a number names itself and its range when the
