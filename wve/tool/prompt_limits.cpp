@@ -297,11 +297,12 @@ void judge(Figures &f, const Limits &lim)
                               id, std::move(cells)});
     };
     auto cell = [](LimitId id) { return std::vector<std::string>{kLimits[id].keys[0]}; };
-    if (lim.speech && !(l.active && l.speech))
-        f.problems.push_back({std::string(kLimits[kMinLevel].name) + ": no speech, " +
-                                  (l.active ? "nothing above the noise floor" : "digital silence") + " (default)",
-                              kMinLevel, cell(kMinLevel)});
     for (const LimitSpec &s : kLimits) {
+        /* min-level's default: the file holds speech. */
+        if (s.id == kMinLevel && lim.speech && !(l.active && l.speech))
+            f.problems.push_back({std::string(s.name) + ": no speech, " +
+                                      (l.active ? "nothing above the noise floor" : "digital silence") + " (default)",
+                                  s.id, cell(s.id)});
         if (!lim.set[s.id])
             continue;
         const double v = lim.value[s.id];
