@@ -83,7 +83,7 @@ TEST(Check, FiguresOfKnownSignals)
     sndpack::writeBytes(dir.at("quarter.wav"), wav16(8000, sine(2000, 0.9, 8000, M_PI / 4)));
     sndpack::writeBytes(dir.at("short.wav"), wav16(8000, sine(500, 0.5, 2400)));
     sndpack::writeBytes(dir.at("zero.wav"), wav16(8000, std::vector<float>(8000, 0.0f)));
-    Result r = wveRun({"check", "--json", "sine.wav", "quarter.wav", "short.wav", "zero.wav"}, dir.path);
+    Result r = wveRun({"check", "--json", "--no-defaults", "sine.wav", "quarter.wav", "short.wav", "zero.wav"}, dir.path);
     ASSERT_EQ(r.code, 0) << r.err;
     const std::vector<std::string> o = objects(r.out);
     ASSERT_EQ(o.size(), 4u) << r.out;
@@ -244,7 +244,7 @@ TEST(Check, UnreadableAndOddNames)
     TempDir dir;
     sndpack::writeBytes(dir.at("junk.wav"), Bytes(100, 'x'));
     sndpack::writeBytes(dir.at("caf\xE9.wav"), wav16(8000, sine(500, 0.5, 8000)));
-    Result r = wveRun({"check", "--json", "missing.wav", "junk.wav", "caf\xE9.wav"}, dir.path);
+    Result r = wveRun({"check", "--json", "--no-defaults", "missing.wav", "junk.wav", "caf\xE9.wav"}, dir.path);
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("wve: missing.wav: cannot be read: No such file"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("wve: junk.wav: not a sound file"), std::string::npos) << r.err;

@@ -119,7 +119,7 @@ const Bed kBeds[] = {
 TEST(CheckEnds, InNoiseAndHum)
 {
     TempDir dir;
-    std::vector<std::string> args = {"check", "--json"};
+    std::vector<std::string> args = {"check", "--json", "--no-defaults"};
     std::vector<Recording> recs;
     for (size_t i = 0; i < std::size(kBeds); i++) {
         recs.push_back(record(1.05, 2.33, -23, kBeds[i].noiseDb, kBeds[i].humDb, (uint32_t)i + 1));

@@ -144,7 +144,7 @@ TEST(Verdict, CellsAreTheFiguresBeyondEachLimit)
                    "min-trail: the trailing silence 0.500 s is shorter than 0.750 s"},
                   {{"seconds"}, {"lead_seconds"}, {"trail_seconds"}}},
              Case{{{"max-clipped", "3"}, {"max-dc", "0.01"}, {"max-noise", "-65"}, {"min-snr", "45"}},
-                  {"max-clipped: 4 clipped samples are more than 3",
+                  {"max-clipped: 4 samples are clipped, more than 3",
                    "max-dc: the DC offset -0.02000 is more than 0.01000 from 0",
                    "max-noise: the noise floor -60.00 dB is above -65.00 dB",
                    "min-snr: the SNR 40.00 dB is below 45.00 dB"},
@@ -188,6 +188,62 @@ TEST(Verdict, CellsAreTheFiguresBeyondEachLimit)
                 << key;
         }
 }
+
+// The defaults as data: each names a limit of the table and its value is
+// one that limit takes; applied, they fill the keys not given and leave a
+// given one as it was, and their problems say they are defaults.
+TEST(Verdict, DefaultsFillTheKeysNotGiven)
+{
+    std::vector<std::string> missing;
+    for (size_t i = 0; i < kDefaultCount; i++) {
+        const LimitDefault &d = kDefaults[i];
+        bool named = false;
+        for (const LimitSpec &spec : kLimits)
+            named = named || d.key == std::string(spec.name);
+        if (!named) {
+            missing.push_back(d.key);
+            continue;
+        }
+        Limits one;
+        std::string err;
+        EXPECT_TRUE(!d.value || setLimit(one, d.key, d.value, err)) << d.key << ": " << err;
+    }
+    Limits given;
+    std::string err;
+    ASSERT_TRUE(setLimit(given, "max-peak", "-3", err)) << err;
+    applyDefaults(given);
+    EXPECT_TRUE(given.set[kMaxPeak] && !given.byDefault[kMaxPeak]);
+    EXPECT_EQ(given.value[kMaxPeak], -3);
+    EXPECT_TRUE(given.set[kMaxClipped] && given.byDefault[kMaxClipped]);
+    EXPECT_EQ(given.value[kMaxClipped], 0);
+    EXPECT_TRUE(given.speech && !given.set[kMinLevel]);
+
+    Figures f;
+    f.measured = true;
+    f.samples = 8000;
+    f.levels.active = f.levels.energy = f.levels.speech = true;
+    f.levels.activeDb = -20;
+    f.levels.peakDb = -2;
+    f.truePeakDb = -1;
+    f.levels.clipped = 2;
+    Figures g = f;
+    judge(g, given);
+    ASSERT_EQ(g.problems.size(), 2u);
+    EXPECT_EQ(g.problems[0].text, "max-peak: the true peak -1.00 dB is above -3.00 dB");
+    EXPECT_EQ(g.problems[1].text, "max-clipped: 2 samples are clipped, more than 0 (default)");
+    EXPECT_EQ(g.problems[1].cells, std::vector<std::string>{"clipped"});
+    // No speech: min-level's default, its cell the level's.
+    f.levels.speech = false;
+    f.levels.clipped = 0;
+    Limits none;
+    applyDefaults(none);
+    judge(f, none);
+    ASSERT_EQ(f.problems.size(), 1u);
+    EXPECT_EQ(f.problems[0].text, "min-level: no speech, nothing above the noise floor (default)");
+    EXPECT_EQ(f.problems[0].cells, std::vector<std::string>{"active_level_db"});
+
+    EXPECT_TRUE(missing.empty()) << missing.front();
+}
 #endif
 
 // Each option that takes a number names itself and its range when the
@@ -230,13 +286,13 @@ TEST(Verdict, ThePageMarksTheCellsTheVerdictNames)
         sndpack::put16(d, (unsigned)lrint(0.5 * 32767 * sin(M_PI / 2 * i + M_PI / 4)) & 0xFFFF);
     sndpack::writeBytes(dir.at("t.wav"), wavFile(8000, 16, d));
     writeText(dir.at("site.conf"), "max-peak = -7.5\nmax-seconds = 0.5\n");
-    Result r = wveRun({"report", "--limits", "site.conf", "-o", "r.html", "t.wav"}, dir.path);
+    Result r = wveRun({"report", "--no-defaults", "--limits", "site.conf", "-o", "r.html", "t.wav"}, dir.path);
     EXPECT_EQ(r.code, 2) << r.err;
     const std::string page = str(sndpack::readBytes(dir.at("r.html")));
     EXPECT_NE(page.find("\"failing\":[\"seconds\",\"true_peak_db\"]"), std::string::npos);
     EXPECT_NE(page.find("\"max-peak: the true peak -"), std::string::npos);
     // Below both peaks, both cells.
-    r = wveRun({"report", "--max-peak", "-12", "-o", "r.html", "t.wav"}, dir.path);
+    r = wveRun({"report", "--no-defaults", "--max-peak", "-12", "-o", "r.html", "t.wav"}, dir.path);
     EXPECT_EQ(r.code, 2) << r.err;
     EXPECT_NE(str(sndpack::readBytes(dir.at("r.html"))).find("\"failing\":[\"peak_db\",\"true_peak_db\"]"),
               std::string::npos);

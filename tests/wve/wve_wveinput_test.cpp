@@ -202,7 +202,7 @@ TEST(WveInput, OneClipCountEverywhere)
     EXPECT_NE(conv.out.find(", 2000 clipped"), std::string::npos) << conv.out;
     const Result check = wveRun({"check", "--json", "f.wav"}, dir.path);
     EXPECT_EQ(field(check.out, "clipped"), "2000") << check.out;
-    ASSERT_EQ(wveRun({"report", "-o", "r.html", "f.wav"}, dir.path).code, 0);
+    ASSERT_EQ(wveRun({"report", "-o", "r.html", "f.wav"}, dir.path).code, 2);   // clipped: it fails the default
     const std::string html = sndpack::slurp(dir.at("r.html"));
     EXPECT_NE(html.find("\"check\":{\"file\":\"f.wav\"" + figures(check) + ","), std::string::npos);
     // The page marks one stretch: the third quarter of the columns.

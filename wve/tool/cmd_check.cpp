@@ -58,6 +58,13 @@ const char kCheckHelpEnd[] =
     "                      keys the options' names without the dashes\n"
     "                      (max-seconds = 3); '#' starts a comment; options on\n"
     "                      the command line come first\n"
+    "  --no-defaults       judge by the limits given alone; without it, each\n"
+    "                      key not given keeps its default below\n"
+    "\n"
+    "Defaults (with no limit given for its key, a file fails on):\n";
+
+/* After the defaults. */
+const char kCheckHelpTail[] =
     "\n"
     "  --json              one JSON array, an object per file: file, seconds,\n"
     "                      active_level_db, activity, rms_db, peak_db,\n"
@@ -111,7 +118,7 @@ int cmdCheck(int argc, char **argv)
     std::vector<OptSpec> specs = {{0, "json", false}, {0, "limits", true}, {'j', "jobs", true}};
     addLimitOptions(specs);
     Args a;
-    const std::string help = kCheckHelp + limitOptionsHelp() + kCheckHelpEnd;
+    const std::string help = kCheckHelp + limitOptionsHelp() + kCheckHelpEnd + limitDefaultsHelp() + kCheckHelpTail;
     int rc = beginCommand("check", specs, help.c_str(), argc, argv, a);
     if (rc >= 0)
         return rc;

@@ -39,7 +39,8 @@ const char kReportHelp[] =
 
 /* After the list of the limit options. */
 const char kReportHelpEnd[] =
-    "                      the limits, as wve check takes them (wve check --help)\n"
+    "                      the limits, as wve check takes them, and its defaults\n"
+    "                      unless --no-defaults (wve check --help)\n"
     "  -j, --jobs N        measure N files at a time (default: one per processor)\n"
     "  -f, --force         replace a read-only page (refused without)\n"
     "  --help              this text\n"

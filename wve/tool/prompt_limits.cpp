@@ -60,6 +60,26 @@ const LimitSpec kLimits[kLimitCount] = {
      "the set's .WVE bytes (or what convert makes) at most N", true},
 };
 
+/* Each is wrong on any line, whatever the site. The dropout's and the
+   seam's keys come with their detectors; a key the table does not hold
+   has no default. */
+const LimitDefault kDefaults[] = {
+    {"max-clipped", "0", "any clipped sample"},
+    {"max-peak", "0", "a true peak above 0 dBFS"},
+    {"min-level", nullptr, "no speech: digital silence, or nothing in the band 200-3400 Hz 9 dB above its noise floor"},
+    {"max-dropout", "100", "a dropout in the speech longer than 100 ms"},
+    {"max-seam", "-12", "with repeats, a click where the end meets the start: a jump above a quarter of the local peak"},
+};
+const size_t kDefaultCount = sizeof kDefaults / sizeof kDefaults[0];
+
+static const LimitSpec *limitNamed(const std::string &key)
+{
+    for (const LimitSpec &s : kLimits)
+        if (key == s.name)
+            return &s;
+    return nullptr;
+}
+
 namespace {
 
 /* name-chars's value: "dos", or characters and ranges of them (A-Z), a
@@ -136,10 +156,7 @@ bool anySetLimit(const Limits &l)
 
 bool setLimit(Limits &l, const std::string &key, const std::string &value, std::string &err)
 {
-    const LimitSpec *spec = nullptr;
-    for (const LimitSpec &s : kLimits)
-        if (key == s.name)
-            spec = &s;
+    const LimitSpec *spec = limitNamed(key);
     if (!spec) {
         err = "unknown limit '" + key + "'";
         return false;
@@ -172,9 +189,26 @@ bool setLimit(Limits &l, const std::string &key, const std::string &value, std::
         ok = parseDecimal(key, value, {"a number of ms", 0, HUGE_VAL, "", false}, l.value[spec->id], err);
         break;
     }
-    if (ok)
+    if (ok) {
         l.set[spec->id] = true;
+        l.byDefault[spec->id] = false;
+    }
     return ok;
+}
+
+void applyDefaults(Limits &l)
+{
+    for (size_t i = 0; i < kDefaultCount; i++) {
+        const LimitDefault &d = kDefaults[i];
+        const LimitSpec *spec = limitNamed(d.key);
+        if (!spec || l.set[spec->id])
+            continue;
+        std::string err;
+        if (!d.value)
+            l.speech = true;
+        else if (setLimit(l, d.key, d.value, err))
+            l.byDefault[spec->id] = true;
+    }
 }
 
 void addLimitOptions(std::vector<OptSpec> &specs)
@@ -182,6 +216,7 @@ void addLimitOptions(std::vector<OptSpec> &specs)
     for (const LimitSpec &s : kLimits)
         specs.push_back({0, s.name, true});
     specs.push_back({0, "loop", false});
+    specs.push_back({0, "no-defaults", false});
 }
 
 std::string limitOptionsHelp()
@@ -204,6 +239,7 @@ std::string limitOptionsList()
         items.push_back(std::string("--") + s.name + " " + s.metavar);
     items.push_back("--loop");
     items.push_back("--limits FILE");
+    items.push_back("--no-defaults");
     std::string o, line = " ";
     for (size_t i = 0; i < items.size(); i++) {
         const std::string item = " " + items[i] + (i + 1 < items.size() ? "," : "");
@@ -214,6 +250,37 @@ std::string limitOptionsList()
         line += item;
     }
     return o + line + "\n";
+}
+
+std::string limitDefaultsHelp()
+{
+    std::string o;
+    for (size_t i = 0; i < kDefaultCount; i++) {
+        const LimitDefault &d = kDefaults[i];
+        if (!limitNamed(d.key))
+            continue;
+        std::string key = std::string("  ") + d.key + (d.value ? std::string(" ") + d.value : "");
+        key.resize(std::max<size_t>(key.size() + 1, 22), ' ');
+        /* The words wrapped at 78 columns under their own start. */
+        std::string line = key;
+        size_t at = 0;
+        const std::string words = d.help;
+        while (at < words.size()) {
+            size_t end = words.find(' ', at);
+            if (end == std::string::npos)
+                end = words.size();
+            const std::string w = words.substr(at, end - at);
+            if (line.size() > 22 && line.size() + 1 + w.size() > 78) {
+                o += line + "\n";
+                line = std::string(22, ' ') + w;
+            } else {
+                line += (line.size() > key.size() ? " " : "") + w;
+            }
+            at = end + 1;
+        }
+        o += line + "\n";
+    }
+    return o;
 }
 
 bool limitsFromArgs(const Args &a, Limits &l, std::string &err)
@@ -228,6 +295,8 @@ bool limitsFromArgs(const Args &a, Limits &l, std::string &err)
                 err = "--" + err;
                 return false;
             }
+    if (!a.has("no-defaults"))
+        applyDefaults(l);
     return true;
 }
 
@@ -340,13 +409,19 @@ void judge(Figures &f, const Limits &lim)
     }
     const wvecore::Levels &l = f.levels;
     auto broken = [&](LimitId id, const std::string &text, std::vector<std::string> cells) {
-        f.problems.push_back({std::string(kLimits[id].name) + ": " + text, id, std::move(cells)});
+        f.problems.push_back({std::string(kLimits[id].name) + ": " + text + (lim.byDefault[id] ? " (default)" : ""),
+                              id, std::move(cells)});
     };
     auto cell = [](LimitId id) { return std::vector<std::string>{kLimits[id].keys[0]}; };
     /* The name the name limits judge: the file's own, without its
        directory; standard input has none. */
     const std::string name = f.file == "-" ? "" : baseName(f.file);
     for (const LimitSpec &s : kLimits) {
+        /* min-level's default: the file holds speech. */
+        if (s.id == kMinLevel && lim.speech && !(l.active && l.speech))
+            f.problems.push_back({std::string(s.name) + ": no speech, " +
+                                      (l.active ? "nothing above the noise floor" : "digital silence") + " (default)",
+                                  s.id, cell(s.id)});
         if (!lim.set[s.id])
             continue;
         const double v = lim.value[s.id];
@@ -420,8 +495,8 @@ void judge(Figures &f, const Limits &lim)
         }
         case kMaxClipped:
             if (l.clipped > lim.count[s.id])
-                broken(s.id, std::to_string(l.clipped) + (l.clipped == 1 ? " clipped sample is" : " clipped samples are") +
-                                 " more than " + std::to_string(lim.count[s.id]),
+                broken(s.id, std::to_string(l.clipped) + (l.clipped == 1 ? " sample is" : " samples are") +
+                                 " clipped, more than " + std::to_string(lim.count[s.id]),
                        cell(s.id));
             break;
         case kMaxDc:
