@@ -226,7 +226,7 @@ TEST(TrimEnds, InNoiseAndHum)
         EXPECT_NEAR((double)(from + lead - first) / kRate, 0, b.boundS) << b.name;
         EXPECT_NEAR((double)(from + (long)made - 1 - tail - (long)rec.last) / kRate, 0, b.boundS) << b.name;
 
-        r = wveRun({"check", "--json", "out.WVE"}, dir.path);
+        r = wveRun({"check", "--no-defaults", "--json", "out.WVE"}, dir.path);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_NEAR(num(r.out, "lead_seconds"), 0.25, b.boundS) << b.name << "\n" << r.out;
     }

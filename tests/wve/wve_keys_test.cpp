@@ -162,7 +162,7 @@ TEST(Keys, SilenceAndBadValues)
     TempDir dir;
     sndpack::writeBytes(dir.at("zero.wav"), wav16(8000, std::vector<float>(8000, 0.0f)));
     Result r = wveRun({"check", "--min-snr", "10", "--max-band-edge", "-200", "--max-rumble", "-200", "--max-noise",
-                       "-200", "--min-lead", "5", "--min-trail", "5", "zero.wav"},
+                       "-200", "--min-lead", "5", "--min-trail", "5", "--no-defaults", "zero.wav"},
                       dir.path);
     EXPECT_EQ(r.code, 2) << r.err;
     EXPECT_EQ(problems(r.out)["zero.wav"], std::vector<std::string>{"min-snr: no SNR (digital silence)"}) << r.out;
@@ -299,7 +299,7 @@ TEST(Keys, Names)
             EXPECT_EQ(problemOf(problems(r.out)[c.file], c.limit), got) << r.out;
         }
     }
-    Result r = runIo(wveProgram(), {"check", "--name-chars", "dos", "--max-name-length", "0", "-"}, dir.path,
+    Result r = runIo(wveProgram(), {"check", "--no-defaults", "--name-chars", "dos", "--max-name-length", "0", "-"}, dir.path,
                      dir.at("base.WVE"));
     EXPECT_EQ(problems(r.out)["-"], std::vector<std::string>{}) << r.out;
 }

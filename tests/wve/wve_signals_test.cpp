@@ -100,7 +100,7 @@ TEST(Dropouts, GapInASentenceFailsNaturalPausesDoNot)
     EXPECT_NE(r.out.find(" ms at " + std::to_string(secs).substr(0, 3), p), std::string::npos) << r.out;
     // A limit above it passes; the text row gives the dropout in ms.
     EXPECT_EQ(wveRun({"check", "--max-dropout", "300", "cut.wav"}, dir.path).code, 0);
-    const Result row = wveRun({"check", "cut.wav"}, dir.path);
+    const Result row = wveRun({"check", "--no-defaults", "cut.wav"}, dir.path);
     EXPECT_NE(row.out.find("  dropout   seam  verdict\n"), std::string::npos) << row.out;
     EXPECT_NE(row.out.find(" " + field(r.out, "dropout_ms") + "      -  pass  cut.wav\n"), std::string::npos)
         << row.out;
@@ -146,7 +146,7 @@ TEST(LoopSeam, WholeCyclesPassACutFailsLoopChecksAnyFile)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         toneWve(dir.at(c.name), c.hz, c.n, c.repeats, c.silence);
-        const Result r = wveRun({"check", "--json", "--max-seam", "-12", c.name}, dir.path);
+        const Result r = wveRun({"check", "--no-defaults", "--json", "--max-seam", "-12", c.name}, dir.path);
         EXPECT_EQ(r.code, c.code) << r.out;
         const std::string seam = field(r.out, "seam");
         if (c.repeats == 1)
@@ -157,14 +157,14 @@ TEST(LoopSeam, WholeCyclesPassACutFailsLoopChecksAnyFile)
             EXPECT_NE(r.out.find("max-seam: the loop's seam jumps "), std::string::npos) << r.out;
     }
     // --loop: the file played once is checked as a loop, and so is a WAV.
-    EXPECT_EQ(wveRun({"check", "--loop", "--max-seam", "-12", "once.WVE"}, dir.path).code, 2);
+    EXPECT_EQ(wveRun({"check", "--no-defaults", "--loop", "--max-seam", "-12", "once.WVE"}, dir.path).code, 2);
     sndpack::writeBytes(dir.at("cut.wav"), wavFile(8000, 16, sine16(8000, 250, 0.5, 8000 + 8)));
     sndpack::writeBytes(dir.at("whole.wav"), wavFile(8000, 16, sine16(8000, 400, 0.5, 8000)));
-    const Result wav = wveRun({"check", "--json", "--max-seam", "-12", "cut.wav"}, dir.path);
+    const Result wav = wveRun({"check", "--no-defaults", "--json", "--max-seam", "-12", "cut.wav"}, dir.path);
     EXPECT_EQ(wav.code, 0) << wav.out;
     EXPECT_EQ(field(wav.out, "seam"), "null") << wav.out;
-    EXPECT_EQ(wveRun({"check", "--loop", "--max-seam", "-12", "cut.wav"}, dir.path).code, 2);
-    EXPECT_EQ(wveRun({"check", "--loop", "--max-seam", "-12", "whole.wav"}, dir.path).code, 0);
+    EXPECT_EQ(wveRun({"check", "--no-defaults", "--loop", "--max-seam", "-12", "cut.wav"}, dir.path).code, 2);
+    EXPECT_EQ(wveRun({"check", "--no-defaults", "--loop", "--max-seam", "-12", "whole.wav"}, dir.path).code, 0);
     // The same in a limits file, and the page.
     sndpack::writeBytes(dir.at("l.txt"), Bytes{'m', 'a', 'x', '-', 's', 'e', 'a', 'm', '=', '-', '1', '2', '\n'});
     EXPECT_EQ(wveRun({"check", "--limits", "l.txt", "cut.WVE"}, dir.path).code, 2);
