@@ -4,6 +4,7 @@
 // filters written here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -183,6 +184,49 @@ TEST(Speech, IsSoundAboveItsNoiseFloor)
     };
     for (auto &c : cases)
         EXPECT_EQ(measure(c.v).speech, c.speech) << c.what;
+}
+
+/* The sine integral, by Simpson's rule. */
+double sinIntegral(double x)
+{
+    const int steps = 2000;
+    const double h = x / steps;
+    double sum = 0;
+    for (int i = 0; i <= steps; i++) {
+        const double t = i * h, f = t == 0 ? 1 : std::sin(t) / t;
+        sum += f * (i == 0 || i == steps ? 1 : i % 2 ? 4 : 2);
+    }
+    return sum * h / 3;
+}
+
+// A resampler's ringing where its input starts off zero (a DC offset
+// removed after it): the step from nothing to the offset through an ideal
+// low-pass at the band's top, less the offset, over the first 4 ms. It
+// fades in the envelope long before any syllable would, so the speech
+// starts where the speech does, at every level down to the quietest and
+// for offsets up to half of full scale. A sound at the start that lasts as
+// long as a short syllable, or speech from the first sample, still counts.
+TEST(EndsAtTheStart, RingingIsNotSpeechButSoundIs)
+{
+    const size_t ring = 32, lead = 4000;
+    for (double offset : {0.15, 0.5})
+        for (double level : {-26.0, -60.0}) {
+            std::vector<float> speech = speechlike::make(kRate, 1.6, 0.5, 2);
+            setLevel(speech, measure(speech).activeDb, level);
+            std::vector<float> v(lead + speech.size() + 2400, 0.0f);
+            for (size_t i = 0; i < ring; i++)
+                v[i] = (float)(offset * (sinIntegral(M_PI * (double)i) / M_PI - 0.5) *
+                               std::cos(M_PI / 2 * (double)i / ring));
+            for (size_t i = 0; i < speech.size(); i++)
+                v[lead + i] = speech[i];
+            const std::string where = "offset " + std::to_string(offset) + ", speech at " + std::to_string(level);
+            EXPECT_NEAR((double)measure(v).first, (double)lead, 0.03 * kRate) << where;
+            const std::vector<float> burst = tone(800, 1000, level);   // 0.1 s
+            std::copy(burst.begin(), burst.end(), v.begin());
+            EXPECT_LT(measure(v).first, 0.03 * kRate) << where;
+            speech.resize(speech.size() + 2400, 0.0f);
+            EXPECT_LT(measure(speech).first, 0.03 * kRate) << where;
+        }
 }
 
 /* The band's power gain at hz: the analog Butterworth responses the

@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/alaw.h"
+#include "core/clip.h"
 #include "core/highpass.h"
 #include "core/level.h"
 #include "speechlike.h"
@@ -81,8 +83,8 @@ TEST(DcBlocker, ButterworthResponseAndNoStep)
 
 // What is written is counted to the format's rule (the next multiple of
 // 1024 above the samples made, always at least one idle byte) and the
-// fill is the idle byte's +16 of 32768; the sound itself keeps its level
-// through the A-law step.
+// fill is the idle byte's +16 of 32768. A tone's level is that of its
+// decoded samples and the fill after them over the time counted active.
 TEST(WrittenMeter, FillAndLevel)
 {
     for (size_t n : {(size_t)1, (size_t)1000, (size_t)1023, (size_t)1024, (size_t)5000}) {
@@ -94,10 +96,25 @@ TEST(WrittenMeter, FillAndLevel)
         EXPECT_NEAR(l.peakDb, 20 * std::log10(16.0 / 32768), 1e-6) << n;
         EXPECT_NEAR(l.dc, 16.0 / 32768, 1e-9) << n;
     }
+    // 10 s of a tone at -10 dBFS peak, the last sample short of a whole
+    // count, so 897 idle samples follow. Each decoded sample is the
+    // nearest level: the peak, 647.6 of 2048, rounds up to 656 where the
+    // tone dwells, so the decoded tone is 0.015 dB above the tone's -13.010.
+    // The fill lies within the 0.2 s hang-over and counts as active (0.048
+    // dB down); the envelope, two 30 ms smoothers, reaches the threshold
+    // 15.9 dB below the level some 0.66 time constants (20 ms) in, and
+    // those samples do not count. Within 10 ms of that onset, 0.005 dB.
     WrittenMeter w;
     const std::vector<float> v = sine(1031, std::pow(10.0, -10.0 / 20), 0, 8000 * 10 - 1);
     w.feed(v.data(), v.size());
-    EXPECT_NEAR(w.finish().activeDb, -10 - 3.01, 0.02);
+    const double idle = alawDecode(kSilenceByte) / 32768.0;
+    const size_t total = (v.size() / 1024 + 1) * 1024;
+    double e = idle * idle * (double)(total - v.size());
+    for (float x : v) {
+        const double d = alawDecode(alawStep(x * kAlawScale).byte) / 32768.0;
+        e += d * d;
+    }
+    EXPECT_NEAR(w.finish().activeDb, 10 * std::log10(e / ((double)total - 0.66 * 0.03 * 8000)), 0.005);
     // A 0.2 s burst: the fill after it lies in the hang-over and counts
     // as active, so the written file's level is below the burst's own.
     const std::vector<float> burst = speechlike::make(8000, 0.2, 0.5, 4);

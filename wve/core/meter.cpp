@@ -12,13 +12,17 @@ namespace {
 
 constexpr double kTime = 0.03, kHang = 0.2, kMargin = 15.9;
 constexpr double kEndsTime = 0.01;   /* the ends' smoother */
+/* A start transient: reached within kEarly of the stream's start and left
+   within kShortest of it. */
+constexpr double kEarly = 0.005, kShortest = 0.08;
 constexpr uint64_t kNone = ~(uint64_t)0;
 
 }  // namespace
 
 Meter::Meter(double rate)
     : g(std::exp(-1 / (rate * kTime))), ge(std::exp(-1 / (rate * kEndsTime))), band(rate), noise(rate),
-      hang((uint64_t)std::lround(kHang * rate)),
+      hang((uint64_t)std::lround(kHang * rate)), early((uint64_t)std::lround(kEarly * rate)),
+      shortest((uint64_t)std::lround(kShortest * rate)),
       firstAt(kBins, kNone), lastAt(kBins, kNone),
       /* Ten time constants: what the backward smoother misses of the
          samples beyond a block is below -60 dB. */
@@ -84,6 +88,16 @@ void Meter::feed(const float *x, size_t count)
             for (int b = bin(e); binMax < b;)
                 firstAt[(size_t)++binMax] = n;
             nextUp = edge(binMax + 1);
+        }
+        /* A transient at the very start that the envelope leaves again
+           sooner than any syllable, such as a resampler's ringing where the
+           input starts off zero, is not the speech's start: the bins it
+           alone reached are free to be reached again. */
+        if (n < shortest && binMax >= 0 && firstAt[(size_t)binMax] < early && e < edge(binMax)) {
+            const int now = e > 0 ? bin(e) : -1;
+            while (binMax > now && firstAt[(size_t)binMax] < early)
+                firstAt[(size_t)binMax--] = kNone;
+            nextUp = binMax >= 0 ? edge(binMax + 1) : 0;
         }
         mag.push_back((float)ya);
         if (mag.size() >= 3 * block)

@@ -33,7 +33,10 @@ struct Levels {
        never below the active level less kEndsBelowDb nor below
        kEndsFloorDb. The envelope for these is a first-order smoother alone,
        run forward for the first and backward from the end for the last, so
-       that neither counts a smoother's slow rise or decay as sound. */
+       that neither counts a smoother's slow rise or decay as sound. A level
+       the envelope reaches only within the first 5 ms and leaves within
+       the first 80 ms, such as a resampler's ringing at the start, does
+       not mark the first. */
     uint64_t first = 0, last = 0;
     uint64_t lead = 0, trail = 0;
     /* Something of the telephone band reaches the ends' level: the stream
@@ -77,7 +80,7 @@ private:
     double ge, e = 0;   /* the ends' smoother and its envelope of the band */
     TelephoneBand band;
     NoiseFloor noise;
-    uint64_t hang, n = 0;
+    uint64_t hang, early, shortest, n = 0;
     double energy = 0, sum = 0, peak = 0;
     uint64_t clipped = 0;
     double thr[kThresholds];
