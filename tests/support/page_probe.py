@@ -166,7 +166,9 @@ def main():
                 b.call("Page.navigate", {"url": url})
                 b.pump(lambda m: m["method"] == "Page.loadEventFired", 60)
             elif "wait" in s:
-                end = time.time() + 10
+                # Generous: under a loaded machine (the suites run in
+                # parallel, a sanitizer build beside) a page may take long.
+                end = time.time() + 60
                 while not b.evaluate("!!(" + s["wait"] + ")"):
                     if time.time() > end:
                         raise RuntimeError("waited in vain for " + s["wait"])
