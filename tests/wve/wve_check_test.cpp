@@ -12,40 +12,7 @@ namespace {
 
 void writeText(const std::string &path, const std::string &s) { sndpack::writeBytes(path, Bytes(s.begin(), s.end())); }
 
-// The raw text of a key's value in one JSON object ("" when missing).
-std::string field(const std::string &obj, const std::string &key)
-{
-    const size_t at = obj.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return "";
-    size_t from = at + key.size() + 3, to = from;
-    int depth = 0;
-    bool str = false;
-    for (; to < obj.size(); to++) {
-        const char c = obj[to];
-        if (str) {
-            if (c == '\\')
-                to++;
-            else if (c == '"')
-                str = false;
-        } else if (c == '"')
-            str = true;
-        else if (c == '[' || c == '{')
-            depth++;
-        else if ((c == ']' || c == '}') && depth)
-            depth--;
-        else if ((c == ',' || c == '}') && !depth)
-            break;
-    }
-    return obj.substr(from, to - from);
-}
 
-double num(const std::string &obj, const std::string &key)
-{
-    const std::string v = field(obj, key);
-    EXPECT_FALSE(v.empty() || v == "null") << key << " in " << obj;
-    return v.empty() || v == "null" ? NAN : std::stod(v);
-}
 
 // The objects of check --json's array, one per line.
 std::vector<std::string> objects(const std::string &out)

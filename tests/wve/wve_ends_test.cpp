@@ -17,22 +17,7 @@ namespace {
 
 constexpr double kRate = 8000;
 
-/* A field of one object of check --json ("" when there is none). */
-std::string field(const std::string &obj, const std::string &key)
-{
-    const size_t at = obj.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return "";
-    const size_t from = at + key.size() + 3;
-    return obj.substr(from, obj.find_first_of(",}", from) - from);
-}
 
-double num(const std::string &obj, const std::string &key)
-{
-    const std::string v = field(obj, key);
-    EXPECT_FALSE(v.empty() || v == "null") << key << " in " << obj;
-    return v.empty() || v == "null" ? NAN : std::stod(v);
-}
 
 double rmsDb(const std::vector<float> &v)
 {

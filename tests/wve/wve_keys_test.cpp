@@ -18,22 +18,7 @@ namespace {
 
 void writeText(const std::string &path, const std::string &s) { sndpack::writeBytes(path, Bytes(s.begin(), s.end())); }
 
-// The raw text of a scalar key's value in one JSON object ("" when missing).
-std::string field(const std::string &obj, const std::string &key)
-{
-    const size_t at = obj.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return "";
-    const size_t from = at + key.size() + 3;
-    return obj.substr(from, obj.find_first_of(",}", from) - from);
-}
 
-double num(const std::string &obj, const std::string &key)
-{
-    const std::string v = field(obj, key);
-    EXPECT_FALSE(v.empty() || v == "null") << key << " in " << obj;
-    return v.empty() || v == "null" ? NAN : std::stod(v);
-}
 
 // The problems of each file in check's text rows, by the file's name.
 std::map<std::string, std::vector<std::string>> problems(const std::string &out)

@@ -17,40 +17,7 @@ using namespace wvetest;
 
 namespace {
 
-// The raw text of a key's first value in a JSON text ("" when missing).
-std::string field(const std::string &obj, const std::string &key)
-{
-    const size_t at = obj.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return "";
-    size_t from = at + key.size() + 3, to = from;
-    int depth = 0;
-    bool str = false;
-    for (; to < obj.size(); to++) {
-        const char c = obj[to];
-        if (str) {
-            if (c == '\\')
-                to++;
-            else if (c == '"')
-                str = false;
-        } else if (c == '"')
-            str = true;
-        else if (c == '[' || c == '{')
-            depth++;
-        else if ((c == ']' || c == '}') && depth)
-            depth--;
-        else if ((c == ',' || c == '}') && !depth)
-            break;
-    }
-    return obj.substr(from, to - from);
-}
 
-double num(const std::string &obj, const std::string &key)
-{
-    const std::string v = field(obj, key);
-    EXPECT_FALSE(v.empty() || v == "null") << key << " in " << obj;
-    return v.empty() || v == "null" ? NAN : std::stod(v);
-}
 
 // The rows of check --json: one array, an object a line.
 std::vector<std::string> rows(const std::string &out)

@@ -18,15 +18,6 @@ using namespace wvetest;
 
 namespace {
 
-// The raw text of a value in one JSON object ("" when missing).
-std::string field(const std::string &obj, const std::string &key)
-{
-    const size_t at = obj.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return "";
-    const size_t from = at + key.size() + 3;
-    return obj.substr(from, obj.find_first_of(",}", from) - from);
-}
 
 // A 16-bit WAV's samples after its 44-byte header (espeak-ng's layout).
 std::vector<int16_t> samples16(const std::string &b)

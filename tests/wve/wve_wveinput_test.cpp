@@ -20,15 +20,6 @@ std::string q(const std::string &s) { return "'" + s + "'"; }
 // The sample bytes of a .WVE file, its header left out.
 std::string samplesOf(const std::string &wve) { return wve.substr(wvecore::kHeaderSize); }
 
-// The raw text of a key's value in one JSON object ("" when missing).
-std::string field(const std::string &obj, const std::string &key)
-{
-    const size_t at = obj.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return "";
-    const size_t from = at + key.size() + 3;
-    return obj.substr(from, obj.find_first_of(",}", from) - from);
-}
 
 // check --json's object of one file, its "file" left out.
 std::string figures(const Result &r)
