@@ -10,6 +10,7 @@
 
 #include <math.h>
 
+#include "core/alaw.h"
 #include "core/header.h"
 #include "sndpack_run.h"
 
@@ -231,6 +232,16 @@ inline double num(const std::string &obj, const std::string &key)
     const std::string v = field(obj, key);
     EXPECT_FALSE(v.empty() || v == "null") << key << " in " << obj;
     return v.empty() || v == "null" ? NAN : std::stod(v);
+}
+
+/* The decoded sound of a .WVE file's bytes (its header left out), of
+   full scale 1. */
+inline std::vector<float> decoded(const std::string &wve)
+{
+    std::vector<float> v;
+    for (size_t i = wvecore::kHeaderSize; i < wve.size(); i++)
+        v.push_back((float)(wvecore::alawDecode((uint8_t)wve[i]) / 32768.0));
+    return v;
 }
 
 }  // namespace wvetest
