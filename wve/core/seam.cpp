@@ -12,13 +12,34 @@ LoopSeam::LoopSeam(double rate) : win(std::max<size_t>(4, (size_t)std::lround(ra
     tail.assign(win, 0.0f);
 }
 
+void LoopSeam::push(float v)
+{
+    tail[tailAt] = v;
+    tailAt = (tailAt + 1) % win;
+    tailN++;
+}
+
 void LoopSeam::feed(const float *x, size_t count)
 {
     for (size_t i = 0; i < count; i++, n++) {
+        const float v = x[i];
         if (head.size() < win)
-            head.push_back(x[i]);
-        tail[tailAt] = x[i];
-        tailAt = (tailAt + 1) % win;
+            head.push_back(v);
+        if (run && v == runValue) {
+            run++;
+            continue;
+        }
+        /* The run so far was sound after all: into the tail (no more of it
+           than the tail holds). */
+        for (uint64_t k = std::min<uint64_t>(run, win); k > 0; k--)
+            push(runValue);
+        run = 0;
+        if (std::fabs(v) <= kIdle) {
+            run = 1;
+            runValue = v;
+        } else {
+            push(v);
+        }
     }
 }
 
@@ -67,11 +88,11 @@ double jointError(const Predictor &p, const std::vector<double> &seq, size_t at)
 
 double LoopSeam::finish(uint64_t silence, float idle) const
 {
-    if (n == 0)
+    if (tailN == 0)   /* nothing, or one idle value throughout */
         return kQuietDb;
     /* The end in order, and the start: each the whole sound when it is
        shorter than a window. */
-    const size_t tn = (size_t)std::min<uint64_t>(n, win);
+    const size_t tn = (size_t)std::min<uint64_t>(tailN, win);
     std::vector<double> end(tn), start(head.begin(), head.end());
     for (size_t i = 0; i < tn; i++)
         end[i] = tail[(tailAt + win - tn + i) % win];
@@ -85,17 +106,22 @@ double LoopSeam::finish(uint64_t silence, float idle) const
     p.add(start);
     p.solve();
     double err = 0;
-    if (silence == 0) {
+    /* What plays between the end and the start: the idle run, then the
+       header's silence; its first two samples and its last two. */
+    const uint64_t between = run + silence;
+    auto quietAt = [&](uint64_t i) { return i < run ? (double)runValue : (double)idle; };
+    if (between == 0) {
         std::vector<double> seq = end;
         seq.insert(seq.end(), start.begin(), start.end());
         err = jointError(p, seq, end.size());
     } else {
         /* The end into the silence, and the silence into the start. */
-        const std::vector<double> quiet((size_t)std::min<uint64_t>(silence, 2), idle);
-        std::vector<double> out = end;
-        out.insert(out.end(), quiet.begin(), quiet.end());
+        std::vector<double> out = end, in;
+        for (uint64_t i = 0; i < std::min<uint64_t>(between, 2); i++)
+            out.push_back(quietAt(i));
         err = jointError(p, out, end.size());
-        std::vector<double> in = quiet;
+        for (uint64_t i = between - std::min<uint64_t>(between, 2); i < between; i++)
+            in.push_back(quietAt(i));
         if (in.size() < 2)   /* one sample of silence: the end before it */
             in.insert(in.begin(), end.back());
         const size_t at = in.size();

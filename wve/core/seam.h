@@ -7,7 +7,11 @@
    cycles is predicted across the joint and a fade into and out of the
    joint meets nothing to jump from. The seam is the largest error at a
    joint over the two samples after it, in dB relative to the local peak
-   (the peak of those windows). Only the ends are kept: constant memory. */
+   (the peak of those windows). A run of one idle value that ends the
+   stream (a .WVE file's fill after its sound, or a WAV file's trailing
+   digital silence) plays as silence: it joins the silence between the
+   end and the start, and the end window is the sound before it. Only the
+   ends are kept: constant memory. */
 #ifndef WVECORE_SEAM_H
 #define WVECORE_SEAM_H
 
@@ -29,12 +33,20 @@ public:
 
     static constexpr int kWindowMs = 20;
     static constexpr double kQuietDb = -120;
+    /* A value at most this far from zero is idle: zeros, or the idle byte
+       decoded (+-16 of 32768). */
+    static constexpr float kIdle = 1.0f / 1024;
 
 private:
+    void push(float v);
+
     size_t win;
-    std::vector<float> head, tail;   /* the first win samples, the last win (a ring) */
+    std::vector<float> head, tail;   /* the first win samples; the last win before the idle run (a ring) */
     size_t tailAt = 0;
+    uint64_t tailN = 0;   /* samples pushed into the tail */
     uint64_t n = 0;
+    uint64_t run = 0;     /* the idle run that ends the stream so far */
+    float runValue = 0;
 };
 
 }  // namespace wvecore
