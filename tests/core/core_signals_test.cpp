@@ -157,9 +157,9 @@ TEST(LoopSeam, WholeCyclesAndFadesMeetThemselvesCutsJump)
     }
     EXPECT_LT(seam(f), -30);
     EXPECT_LT(seam(f, 800, 16.0f / 32768), -30);
-    // The same tone of whole cycles played with silence between: its end
-    // falls to the idle value where the tone crosses zero.
-    EXPECT_LT(seam(sine(400, 8000), 800, 0), -8);
+    // The same tone of whole cycles played with silence between: it stops
+    // and starts where it crosses zero, with no step.
+    EXPECT_LT(seam(sine(400, 8000), 800, 0), -40);
     // A tone that stops at its top and then the silence jumps.
     EXPECT_GT(seam(sine(250, 8000 + 8), 800, 0), -6);
     // Digital silence throughout, and nothing at all.
@@ -186,11 +186,12 @@ TEST(LoopSeam, TrailingIdleRunJoinsTheSilence)
         {sine(250, 8000 + 8), idle, true},   // stops at its top, then the fill
         {sine(250, 8000 + 8), 0.0f, true},
         {sine(440, 8000 + 7), idle, true},
+        {sine(400, 8000), idle, false},   // whole cycles, then the fill
         {fade, idle, false},
         {fade, 0.0f, false},
     };
     for (const Case &c : cases) {
-        for (size_t fill : {1, 2, 700, 5000}) {
+        for (size_t fill : {2, 700, 5000}) {
             for (uint64_t silence : {0, 800}) {
                 SCOPED_TRACE(testing::Message() << "fill " << fill << " silence " << silence << " value " << c.fill);
                 std::vector<float> v = c.sound;

@@ -10,6 +10,7 @@ LoopSeam::LoopSeam(double rate) : win(std::max<size_t>(4, (size_t)std::lround(ra
 {
     head.reserve(win);
     tail.assign(win, 0.0f);
+    quiet.assign(win, 0.0f);
 }
 
 void LoopSeam::push(float v)
@@ -25,21 +26,21 @@ void LoopSeam::feed(const float *x, size_t count)
         const float v = x[i];
         if (head.size() < win)
             head.push_back(v);
-        if (run && v == runValue) {
+        if (std::fabs(v) <= kIdle) {
+            if (run < 2)
+                runFirst[run] = v;
+            quiet[quietAt] = v;
+            quietAt = (quietAt + 1) % win;
             run++;
             continue;
         }
         /* The run so far was sound after all: into the tail (no more of it
            than the tail holds). */
-        for (uint64_t k = std::min<uint64_t>(run, win); k > 0; k--)
-            push(runValue);
+        const size_t k = (size_t)std::min<uint64_t>(run, win);
+        for (size_t j = 0; j < k; j++)
+            push(quiet[(quietAt + win - k + j) % win]);
         run = 0;
-        if (std::fabs(v) <= kIdle) {
-            run = 1;
-            runValue = v;
-        } else {
-            push(v);
-        }
+        push(v);
     }
 }
 
@@ -73,12 +74,12 @@ struct Predictor {
     double next(double x1, double x2) const { return a1 * x1 + a2 * x2; }
 };
 
-/* The largest error over the two samples after the joint in seq, which
+/* The largest error over the count samples after the joint in seq, which
    holds the samples before it and from at on those after it. */
-double jointError(const Predictor &p, const std::vector<double> &seq, size_t at)
+double jointError(const Predictor &p, const std::vector<double> &seq, size_t at, size_t count)
 {
     double worst = 0;
-    for (size_t i = at; i < at + 2 && i < seq.size(); i++)
+    for (size_t i = at; i < at + count && i < seq.size(); i++)
         if (i >= 2)
             worst = std::max(worst, std::fabs(seq[i] - p.next(seq[i - 1], seq[i - 2])));
     return worst;
@@ -109,24 +110,33 @@ double LoopSeam::finish(uint64_t silence, float idle) const
     /* What plays between the end and the start: the idle run, then the
        header's silence; its first two samples and its last two. */
     const uint64_t between = run + silence;
-    auto quietAt = [&](uint64_t i) { return i < run ? (double)runValue : (double)idle; };
+    auto betweenAt = [&](uint64_t i) -> double {
+        if (i >= run)
+            return idle;
+        if (i < 2)
+            return runFirst[i];
+        return quiet[(size_t)((quietAt + win - (run - i) % win) % win)];
+    };
     if (between == 0) {
         std::vector<double> seq = end;
         seq.insert(seq.end(), start.begin(), start.end());
-        err = jointError(p, seq, end.size());
+        err = jointError(p, seq, end.size(), 2);
     } else {
-        /* The end into the silence, and the silence into the start. */
+        /* The end into the silence, and the silence into the start, each
+           by the sample after it: the step there. (The sample after that
+           holds the motion the sound had, which a tone that stops or
+           starts where it crosses zero has too.) */
         std::vector<double> out = end, in;
         for (uint64_t i = 0; i < std::min<uint64_t>(between, 2); i++)
-            out.push_back(quietAt(i));
-        err = jointError(p, out, end.size());
+            out.push_back(betweenAt(i));
+        err = jointError(p, out, end.size(), 1);
         for (uint64_t i = between - std::min<uint64_t>(between, 2); i < between; i++)
-            in.push_back(quietAt(i));
+            in.push_back(betweenAt(i));
         if (in.size() < 2)   /* one sample of silence: the end before it */
             in.insert(in.begin(), end.back());
         const size_t at = in.size();
         in.insert(in.end(), start.begin(), start.end());
-        err = std::max(err, jointError(p, in, at));
+        err = std::max(err, jointError(p, in, at, 1));
     }
     if (peak <= 0 || err <= 0)
         return kQuietDb;
