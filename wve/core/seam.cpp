@@ -16,7 +16,8 @@ LoopSeam::LoopSeam(double rate) : win(std::max<size_t>(4, (size_t)std::lround(ra
 void LoopSeam::push(float v)
 {
     tail[tailAt] = v;
-    tailAt = (tailAt + 1) % win;
+    if (++tailAt == win)
+        tailAt = 0;
     tailN++;
 }
 
@@ -24,13 +25,14 @@ void LoopSeam::feed(const float *x, size_t count)
 {
     for (size_t i = 0; i < count; i++, n++) {
         const float v = x[i];
-        if (head.size() < win)
+        if (n < win)
             head.push_back(v);
         if (std::fabs(v) <= kIdle) {
             if (run < 2)
                 runFirst[run] = v;
             quiet[quietAt] = v;
-            quietAt = (quietAt + 1) % win;
+            if (++quietAt == win)
+                quietAt = 0;
             run++;
             continue;
         }
