@@ -23,26 +23,32 @@ void LoopSeam::push(float v)
 
 void LoopSeam::feed(const float *x, size_t count)
 {
-    for (size_t i = 0; i < count; i++, n++) {
-        const float v = x[i];
-        if (n < win)
-            head.push_back(v);
-        if (std::fabs(v) <= kIdle) {
-            if (run < 2)
-                runFirst[run] = v;
-            quiet[quietAt] = v;
-            if (++quietAt == win)
-                quietAt = 0;
-            run++;
-            continue;
-        }
-        /* The run so far was sound after all: into the tail (no more of it
-           than the tail holds). */
-        const size_t k = (size_t)std::min<uint64_t>(run, win);
-        for (size_t j = 0; j < k; j++)
-            push(quiet[(quietAt + win - k + j) % win]);
+    for (size_t i = 0; i < count && n + i < win; i++)
+        head.push_back(x[i]);
+    n += count;
+    /* The block's last sound; the idle values after it continue the run
+       (or begin one). Only the last win samples before the run matter. */
+    size_t last = count;
+    while (last > 0 && std::fabs(x[last - 1]) <= kIdle)
+        last--;
+    if (last > 0) {
+        /* The run so far was sound after all, then the block up to its
+           last sound: into the tail, no more of them than it holds. */
+        const size_t fromBlock = std::min(last, win);
+        const size_t fromRun = (size_t)std::min<uint64_t>(run, win - fromBlock);
+        for (size_t j = 0; j < fromRun; j++)
+            push(quiet[(quietAt + win - fromRun + j) % win]);
+        for (size_t j = last - fromBlock; j < last; j++)
+            push(x[j]);
         run = 0;
-        push(v);
+    }
+    for (size_t j = last; j < count; j++) {
+        if (run < 2)
+            runFirst[run] = x[j];
+        quiet[quietAt] = x[j];
+        if (++quietAt == win)
+            quietAt = 0;
+        run++;
     }
 }
 
