@@ -157,12 +157,64 @@ TEST(LoopSeam, WholeCyclesAndFadesMeetThemselvesCutsJump)
     }
     EXPECT_LT(seam(f), -30);
     EXPECT_LT(seam(f, 800, 16.0f / 32768), -30);
-    // The same tone of whole cycles played with silence between: its end
-    // falls to the idle value where the tone crosses zero.
-    EXPECT_LT(seam(sine(400, 8000), 800, 0), -8);
+    // The same tone of whole cycles played with silence between: it stops
+    // and starts where it crosses zero, with no step.
+    EXPECT_LT(seam(sine(400, 8000), 800, 0), -40);
     // A tone that stops at its top and then the silence jumps.
     EXPECT_GT(seam(sine(250, 8000 + 8), 800, 0), -6);
     // Digital silence throughout, and nothing at all.
     EXPECT_EQ(seam(std::vector<float>(800, 0.0f)), LoopSeam::kQuietDb);
     EXPECT_EQ(seam({}), LoopSeam::kQuietDb);
+}
+
+// A .WVE file's fill (the idle value after the sound) and a WAV file's
+// trailing digital silence play as silence: the seam is that of the sound
+// before them with the run counted into the silence, whatever the pieces.
+TEST(LoopSeam, TrailingIdleRunJoinsTheSilence)
+{
+    const float idle = 16.0f / 32768;
+    std::vector<float> fade = sine(440, 8000);
+    for (size_t i = 0; i < 400; i++) {
+        fade[i] *= (float)i / 400;
+        fade[fade.size() - 1 - i] *= (float)i / 400;
+    }
+    struct Case {
+        std::vector<float> sound;
+        float fill;
+        bool jumps;
+    } cases[] = {
+        {sine(250, 8000 + 8), idle, true},   // stops at its top, then the fill
+        {sine(250, 8000 + 8), 0.0f, true},
+        {sine(440, 8000 + 7), idle, true},
+        {sine(400, 8000), idle, false},   // whole cycles, then the fill
+        {fade, idle, false},
+        {fade, 0.0f, false},
+    };
+    for (const Case &c : cases) {
+        for (size_t fill : {2, 700, 5000}) {
+            for (uint64_t silence : {0, 800}) {
+                SCOPED_TRACE(testing::Message() << "fill " << fill << " silence " << silence << " value " << c.fill);
+                std::vector<float> v = c.sound;
+                v.insert(v.end(), fill, c.fill);
+                const double db = seam(v, silence, idle, 333);
+                if (c.jumps) {
+                    EXPECT_GT(db, -6) << db;
+                } else {
+                    EXPECT_LT(db, -30) << db;
+                }
+                if (c.fill == idle) {   // the same as the sound with that much more silence
+                    EXPECT_NEAR(db, seam(c.sound, silence + fill, idle), 0.01);
+                }
+            }
+        }
+    }
+    // Values in the sound equal to the idle value are sound: a tone of
+    // whole cycles whose samples pass through zero still meets itself.
+    EXPECT_LT(seam(sine(1000, 8000), 0, 0, 1), -40);
+    // The sound before a long run is kept, however short it is.
+    std::vector<float> blip = {0.5f, -0.5f, 0.5f};
+    blip.insert(blip.end(), 20000, 0.0f);
+    EXPECT_GT(seam(blip), -6);
+    // The fill alone is silence.
+    EXPECT_EQ(seam(std::vector<float>(900, idle), 800, idle), LoopSeam::kQuietDb);
 }

@@ -10,15 +10,45 @@ LoopSeam::LoopSeam(double rate) : win(std::max<size_t>(4, (size_t)std::lround(ra
 {
     head.reserve(win);
     tail.assign(win, 0.0f);
+    quiet.assign(win, 0.0f);
+}
+
+void LoopSeam::push(float v)
+{
+    tail[tailAt] = v;
+    if (++tailAt == win)
+        tailAt = 0;
+    tailN++;
 }
 
 void LoopSeam::feed(const float *x, size_t count)
 {
-    for (size_t i = 0; i < count; i++, n++) {
-        if (head.size() < win)
-            head.push_back(x[i]);
-        tail[tailAt] = x[i];
-        tailAt = (tailAt + 1) % win;
+    for (size_t i = 0; i < count && n + i < win; i++)
+        head.push_back(x[i]);
+    n += count;
+    /* The block's last sound; the idle values after it continue the run
+       (or begin one). Only the last win samples before the run matter. */
+    size_t last = count;
+    while (last > 0 && std::fabs(x[last - 1]) <= kIdle)
+        last--;
+    if (last > 0) {
+        /* The run so far was sound after all, then the block up to its
+           last sound: into the tail, no more of them than it holds. */
+        const size_t fromBlock = std::min(last, win);
+        const size_t fromRun = (size_t)std::min<uint64_t>(run, win - fromBlock);
+        for (size_t j = 0; j < fromRun; j++)
+            push(quiet[(quietAt + win - fromRun + j) % win]);
+        for (size_t j = last - fromBlock; j < last; j++)
+            push(x[j]);
+        run = 0;
+    }
+    for (size_t j = last; j < count; j++) {
+        if (run < 2)
+            runFirst[run] = x[j];
+        quiet[quietAt] = x[j];
+        if (++quietAt == win)
+            quietAt = 0;
+        run++;
     }
 }
 
@@ -52,12 +82,12 @@ struct Predictor {
     double next(double x1, double x2) const { return a1 * x1 + a2 * x2; }
 };
 
-/* The largest error over the two samples after the joint in seq, which
+/* The largest error over the count samples after the joint in seq, which
    holds the samples before it and from at on those after it. */
-double jointError(const Predictor &p, const std::vector<double> &seq, size_t at)
+double jointError(const Predictor &p, const std::vector<double> &seq, size_t at, size_t count)
 {
     double worst = 0;
-    for (size_t i = at; i < at + 2 && i < seq.size(); i++)
+    for (size_t i = at; i < at + count && i < seq.size(); i++)
         if (i >= 2)
             worst = std::max(worst, std::fabs(seq[i] - p.next(seq[i - 1], seq[i - 2])));
     return worst;
@@ -67,11 +97,11 @@ double jointError(const Predictor &p, const std::vector<double> &seq, size_t at)
 
 double LoopSeam::finish(uint64_t silence, float idle) const
 {
-    if (n == 0)
+    if (tailN == 0)   /* nothing, or one idle value throughout */
         return kQuietDb;
     /* The end in order, and the start: each the whole sound when it is
        shorter than a window. */
-    const size_t tn = (size_t)std::min<uint64_t>(n, win);
+    const size_t tn = (size_t)std::min<uint64_t>(tailN, win);
     std::vector<double> end(tn), start(head.begin(), head.end());
     for (size_t i = 0; i < tn; i++)
         end[i] = tail[(tailAt + win - tn + i) % win];
@@ -85,22 +115,36 @@ double LoopSeam::finish(uint64_t silence, float idle) const
     p.add(start);
     p.solve();
     double err = 0;
-    if (silence == 0) {
+    /* What plays between the end and the start: the idle run, then the
+       header's silence; its first two samples and its last two. */
+    const uint64_t between = run + silence;
+    auto betweenAt = [&](uint64_t i) -> double {
+        if (i >= run)
+            return idle;
+        if (i < 2)
+            return runFirst[i];
+        return quiet[(size_t)((quietAt + win - (run - i) % win) % win)];
+    };
+    if (between == 0) {
         std::vector<double> seq = end;
         seq.insert(seq.end(), start.begin(), start.end());
-        err = jointError(p, seq, end.size());
+        err = jointError(p, seq, end.size(), 2);
     } else {
-        /* The end into the silence, and the silence into the start. */
-        const std::vector<double> quiet((size_t)std::min<uint64_t>(silence, 2), idle);
-        std::vector<double> out = end;
-        out.insert(out.end(), quiet.begin(), quiet.end());
-        err = jointError(p, out, end.size());
-        std::vector<double> in = quiet;
+        /* The end into the silence, and the silence into the start, each
+           by the sample after it: the step there. (The sample after that
+           holds the motion the sound had, which a tone that stops or
+           starts where it crosses zero has too.) */
+        std::vector<double> out = end, in;
+        for (uint64_t i = 0; i < std::min<uint64_t>(between, 2); i++)
+            out.push_back(betweenAt(i));
+        err = jointError(p, out, end.size(), 1);
+        for (uint64_t i = between - std::min<uint64_t>(between, 2); i < between; i++)
+            in.push_back(betweenAt(i));
         if (in.size() < 2)   /* one sample of silence: the end before it */
             in.insert(in.begin(), end.back());
         const size_t at = in.size();
         in.insert(in.end(), start.begin(), start.end());
-        err = std::max(err, jointError(p, in, at));
+        err = std::max(err, jointError(p, in, at, 1));
     }
     if (peak <= 0 || err <= 0)
         return kQuietDb;
