@@ -6,6 +6,8 @@
 // files of docs/limits are read without error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
@@ -221,13 +223,21 @@ TEST(Defaults, ADropoutFails)
     Prompts p;
     ASSERT_FALSE(p.speech.empty());
     std::vector<float> v = p.speech;
+    // Into the loudest part: where the speech is loudest on both sides of
+    // the gap (the quieter of the 20 ms before it and the 20 ms after it),
+    // so the sound stops and starts again abruptly rather than running
+    // into one of the sentence's own pauses.
     size_t loudest = 0;
     double best = 0;
-    const size_t cut = p.rate / 4, win = p.rate / 10;
-    for (size_t i = win; i + win + cut < v.size(); i += win / 2) {
+    const size_t cut = p.rate / 4, edge = p.rate / 50, step = p.rate / 200;
+    auto energy = [&](size_t from) {
         double e = 0;
-        for (size_t k = i; k < i + cut; k++)
+        for (size_t k = from; k < from + edge; k++)
             e += (double)v[k] * v[k];
+        return e;
+    };
+    for (size_t i = edge; i + cut + edge < v.size(); i += step) {
+        const double e = std::min(energy(i - edge), energy(i + cut));
         if (e > best)
             best = e, loudest = i;
     }
