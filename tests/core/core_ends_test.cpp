@@ -152,6 +152,40 @@ INSTANTIATE_TEST_SUITE_P(Beds, Ends, ::testing::Values(
     Case{Bed::Hum, 17, -23, 60}, Case{Bed::Hum, 10, -23, 60},
     Case{Bed::Dc, -10, -26, 30}));   // an offset 10 dB above the speech
 
+// Whether a stream holds speech: sound that rises above its noise floor
+// somewhere. Speech in silence or in noise 20 dB under it does, and so
+// does a tone between two silences; digital silence, a constant (a .WVE
+// file's idle fill), steady noise and a steady tone do not.
+TEST(Speech, IsSoundAboveItsNoiseFloor)
+{
+    const size_t n = 3 * (size_t)kRate;
+    std::vector<float> speech = speechlike::make(kRate, 2, 0.5, 3);
+    std::vector<float> inNoise = white(speech.size(), 4);
+    setLevel(inNoise, rmsDb(inNoise), measure(speech).activeDb - 20);
+    for (size_t i = 0; i < speech.size(); i++)
+        inNoise[i] += speech[i];
+    std::vector<float> burst(4000, 0.0f), t = tone(8000, 1000, -20);
+    burst.insert(burst.end(), t.begin(), t.end());
+    burst.resize(burst.size() + 4000, 0.0f);
+    std::vector<float> noise = white(n, 5);
+    setLevel(noise, rmsDb(noise), -40);
+    const struct {
+        const char *what;
+        std::vector<float> v;
+        bool speech;
+    } cases[] = {
+        {"speech in silence", speech, true},
+        {"speech in noise 20 dB under it", inNoise, true},
+        {"a tone between silences", burst, true},
+        {"digital silence", std::vector<float>(n, 0.0f), false},
+        {"the idle fill", std::vector<float>(n, 16.0f / 32768), false},
+        {"white noise", noise, false},
+        {"a steady tone", tone(n, 1000, -20), false},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(measure(c.v).speech, c.speech) << c.what;
+}
+
 /* The sine integral, by Simpson's rule. */
 double sinIntegral(double x)
 {

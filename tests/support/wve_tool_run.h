@@ -10,6 +10,7 @@
 
 #include <math.h>
 
+#include "core/alaw.h"
 #include "core/header.h"
 #include "sndpack_run.h"
 
@@ -193,6 +194,54 @@ inline std::string differ(const std::string &a, const std::string &b)
 inline bool infoValid(const std::string &file, const std::string &dir)
 {
     return wveRun({"info", file}, dir).code == 0;
+}
+
+/* The raw text of a key's value in one JSON object, a nested array or
+   object whole ("" when the key is missing). */
+inline std::string field(const std::string &obj, const std::string &key)
+{
+    const size_t at = obj.find("\"" + key + "\":");
+    if (at == std::string::npos)
+        return "";
+    size_t from = at + key.size() + 3, to = from;
+    int depth = 0;
+    bool str = false;
+    for (; to < obj.size(); to++) {
+        const char c = obj[to];
+        if (str) {
+            if (c == '\\')
+                to++;
+            else if (c == '"')
+                str = false;
+        } else if (c == '"')
+            str = true;
+        else if (c == '[' || c == '{')
+            depth++;
+        else if ((c == ']' || c == '}') && depth)
+            depth--;
+        else if ((c == ',' || c == '}') && !depth)
+            break;
+    }
+    return obj.substr(from, to - from);
+}
+
+/* A key's number in one JSON object; a missing key or null fails the
+   test and gives NaN. */
+inline double num(const std::string &obj, const std::string &key)
+{
+    const std::string v = field(obj, key);
+    EXPECT_FALSE(v.empty() || v == "null") << key << " in " << obj;
+    return v.empty() || v == "null" ? NAN : std::stod(v);
+}
+
+/* The decoded sound of a .WVE file's bytes (its header left out), of
+   full scale 1. */
+inline std::vector<float> decoded(const std::string &wve)
+{
+    std::vector<float> v;
+    for (size_t i = wvecore::kHeaderSize; i < wve.size(); i++)
+        v.push_back((float)(wvecore::alawDecode((uint8_t)wve[i]) / 32768.0));
+    return v;
 }
 
 }  // namespace wvetest

@@ -12,40 +12,7 @@ namespace {
 
 void writeText(const std::string &path, const std::string &s) { sndpack::writeBytes(path, Bytes(s.begin(), s.end())); }
 
-// The raw text of a key's value in one JSON object ("" when missing).
-std::string field(const std::string &obj, const std::string &key)
-{
-    const size_t at = obj.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return "";
-    size_t from = at + key.size() + 3, to = from;
-    int depth = 0;
-    bool str = false;
-    for (; to < obj.size(); to++) {
-        const char c = obj[to];
-        if (str) {
-            if (c == '\\')
-                to++;
-            else if (c == '"')
-                str = false;
-        } else if (c == '"')
-            str = true;
-        else if (c == '[' || c == '{')
-            depth++;
-        else if ((c == ']' || c == '}') && depth)
-            depth--;
-        else if ((c == ',' || c == '}') && !depth)
-            break;
-    }
-    return obj.substr(from, to - from);
-}
 
-double num(const std::string &obj, const std::string &key)
-{
-    const std::string v = field(obj, key);
-    EXPECT_FALSE(v.empty() || v == "null") << key << " in " << obj;
-    return v.empty() || v == "null" ? NAN : std::stod(v);
-}
 
 // The objects of check --json's array, one per line.
 std::vector<std::string> objects(const std::string &out)
@@ -83,7 +50,7 @@ TEST(Check, FiguresOfKnownSignals)
     sndpack::writeBytes(dir.at("quarter.wav"), wav16(8000, sine(2000, 0.9, 8000, M_PI / 4)));
     sndpack::writeBytes(dir.at("short.wav"), wav16(8000, sine(500, 0.5, 2400)));
     sndpack::writeBytes(dir.at("zero.wav"), wav16(8000, std::vector<float>(8000, 0.0f)));
-    Result r = wveRun({"check", "--json", "sine.wav", "quarter.wav", "short.wav", "zero.wav"}, dir.path);
+    Result r = wveRun({"check", "--json", "--no-defaults", "sine.wav", "quarter.wav", "short.wav", "zero.wav"}, dir.path);
     ASSERT_EQ(r.code, 0) << r.err;
     const std::vector<std::string> o = objects(r.out);
     ASSERT_EQ(o.size(), 4u) << r.out;
@@ -244,14 +211,14 @@ TEST(Check, UnreadableAndOddNames)
     TempDir dir;
     sndpack::writeBytes(dir.at("junk.wav"), Bytes(100, 'x'));
     sndpack::writeBytes(dir.at("caf\xE9.wav"), wav16(8000, sine(500, 0.5, 8000)));
-    Result r = wveRun({"check", "--json", "missing.wav", "junk.wav", "caf\xE9.wav"}, dir.path);
+    Result r = wveRun({"check", "--json", "--no-defaults", "missing.wav", "junk.wav", "caf\xE9.wav"}, dir.path);
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("wve: missing.wav: cannot be read: No such file"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("wve: junk.wav: not a sound file"), std::string::npos) << r.err;
     const std::vector<std::string> o = objects(r.out);
     ASSERT_EQ(o.size(), 3u) << r.out;
-    EXPECT_EQ(field(o[0], "pass"), "false");
-    EXPECT_EQ(field(o[0], "seconds"), "null");
+    // A file that cannot be read has no figures: its name, verdict and problems.
+    EXPECT_EQ(o[0], "{\"file\":\"missing.wav\",\"pass\":false,\"problems\":[\"cannot be read: No such file or directory\"]}");
     EXPECT_EQ(field(o[2], "file"), "\"caf\xEF\xBF\xBD.wav\"");
     EXPECT_EQ(field(o[2], "pass"), "true");
 }

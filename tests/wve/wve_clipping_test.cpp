@@ -14,15 +14,6 @@ using namespace wvetest;
 
 namespace {
 
-// The raw text of a number's value in one JSON object ("" when missing).
-std::string field(const std::string &obj, const std::string &key)
-{
-    const size_t at = obj.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return "";
-    const size_t from = at + key.size() + 3;
-    return obj.substr(from, obj.find_first_of(",}", from) - from);
-}
 
 // Each object of check --json's array.
 std::vector<std::string> objects(const std::string &json)

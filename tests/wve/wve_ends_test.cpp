@@ -17,22 +17,7 @@ namespace {
 
 constexpr double kRate = 8000;
 
-/* A field of one object of check --json ("" when there is none). */
-std::string field(const std::string &obj, const std::string &key)
-{
-    const size_t at = obj.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return "";
-    const size_t from = at + key.size() + 3;
-    return obj.substr(from, obj.find_first_of(",}", from) - from);
-}
 
-double num(const std::string &obj, const std::string &key)
-{
-    const std::string v = field(obj, key);
-    EXPECT_FALSE(v.empty() || v == "null") << key << " in " << obj;
-    return v.empty() || v == "null" ? NAN : std::stod(v);
-}
 
 double rmsDb(const std::vector<float> &v)
 {
@@ -119,7 +104,7 @@ const Bed kBeds[] = {
 TEST(CheckEnds, InNoiseAndHum)
 {
     TempDir dir;
-    std::vector<std::string> args = {"check", "--json"};
+    std::vector<std::string> args = {"check", "--json", "--no-defaults"};
     std::vector<Recording> recs;
     for (size_t i = 0; i < std::size(kBeds); i++) {
         recs.push_back(record(1.05, 2.33, -23, kBeds[i].noiseDb, kBeds[i].humDb, (uint32_t)i + 1));
@@ -146,20 +131,21 @@ TEST(CheckEnds, InNoiseAndHum)
     EXPECT_EQ(field(o.back(), "noise_db"), "null");
     EXPECT_EQ(field(o.back(), "snr_db"), "null");
 
-    // The text row: the two figures after the trail, before the verdict.
+    // The text row: the two figures after the trail, then the band's two,
+    // then the dropout and the seam, before the verdict.
     args.erase(args.begin() + 1);
     r = wveRun(args, dir.path);
     ASSERT_EQ(r.code, 0) << r.err;
     std::istringstream rows(r.out);
     std::string line;
     std::getline(rows, line);
-    EXPECT_NE(line.find("  lead trail  noise   snr  verdict"), std::string::npos) << line;
-    for (size_t i = 0; std::getline(rows, line); i++) {
+    EXPECT_NE(line.find("  lead trail  noise   snr   edge rumble  dropout   seam  verdict"), std::string::npos) << line;
+    for (size_t i = 0; std::getline(rows, line) && line.rfind("set: ", 0) != 0; i++) {
         std::istringstream cells(line);
         std::vector<std::string> c;
         for (std::string s; cells >> s;)
             c.push_back(s);
-        ASSERT_EQ(c.size(), 14u) << line;
+        ASSERT_EQ(c.size(), 18u) << line;
         if (i < std::size(kBeds)) {   // one decimal of the same figures
             EXPECT_NEAR(std::stod(c[10]), num(o[i], "noise_db"), 0.051) << line;
             EXPECT_NEAR(std::stod(c[11]), num(o[i], "snr_db"), 0.051) << line;
@@ -167,7 +153,7 @@ TEST(CheckEnds, InNoiseAndHum)
             EXPECT_EQ(c[10], "-") << line;
             EXPECT_EQ(c[11], "-") << line;
         }
-        EXPECT_EQ(c[12], "pass") << line;
+        EXPECT_EQ(c[16], "pass") << line;
     }
 }
 
@@ -225,7 +211,7 @@ TEST(TrimEnds, InNoiseAndHum)
         EXPECT_NEAR((double)(from + lead - first) / kRate, 0, b.boundS) << b.name;
         EXPECT_NEAR((double)(from + (long)made - 1 - tail - (long)rec.last) / kRate, 0, b.boundS) << b.name;
 
-        r = wveRun({"check", "--json", "out.WVE"}, dir.path);
+        r = wveRun({"check", "--no-defaults", "--json", "out.WVE"}, dir.path);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_NEAR(num(r.out, "lead_seconds"), 0.25, b.boundS) << b.name << "\n" << r.out;
     }

@@ -74,7 +74,7 @@ TEST(WveInputs, SamplesBeyondAnyRecording)
         std::vector<float> v = speech;
         v[12345] = c.value;
         writeFloatWav(dir.at("odd.wav"), 16000, v);
-        r = wveRun({"check", "--json", "odd.wav"}, dir.path);
+        r = wveRun({"check", "--json", "--no-defaults", "odd.wav"}, dir.path);
         if (!c.wild) {   // within the bound: as loud as it says
             EXPECT_EQ(r.code, 0) << r.out;
             EXPECT_GT(jsonNumber(r.out, "peak_db"), 40) << r.out;
@@ -320,7 +320,7 @@ TEST(WveInputs, ControlCharactersInNames)
     const std::vector<Case> cases = {
         {{"convert", stem + ".wav"}, false, plain + ".wav -> " + plain + ".WVE: 8000 samples"},
         {{"info", stem + ".WVE"}, false, plain + ".WVE: valid\n"},
-        {{"check", stem + ".WVE"}, false, "pass  " + plain + ".WVE\n"},
+        {{"check", "--no-defaults", stem + ".WVE"}, false, "pass  " + plain + ".WVE\n"},
         {{"decode", "-f", stem + ".WVE"}, false, plain + ".WVE -> " + plain + ".wav: 8192 samples"},
         {{"set", "-r", "2", stem + ".WVE"}, false, plain + ".WVE: repeats 2"},
         {{"info", stem + ".x"}, true, "wve: " + plain + ".x: cannot be read"},
@@ -414,7 +414,7 @@ TEST(WveInputs, ReadErrorIsReportedAsItself)
         {{"convert", "in.wav", "-o", "out.WVE"}, "in.wav"},
         {{"convert", "in.wav", "-o", "out.WVE", "--exact"}, "in.wav"},
         {{"convert", "st.wav", "-o", "out.WVE", "--level", "-20"}, "st.wav"},
-        {{"check", "st.wav"}, "st.wav"},
+        {{"check", "--no-defaults", "st.wav"}, "st.wav"},
     };
     for (const Case &c : cases) {
         auto faulty = [&](const char *op, long at) {

@@ -38,15 +38,6 @@ double lineDb(const std::string &line, const std::string &word)
     return std::stod(line.substr(at + word.size() + 3));
 }
 
-// The decoded sound of a .WVE file, of full scale 1.
-std::vector<float> decoded(const std::string &wve)
-{
-    std::vector<float> v;
-    for (size_t i = 32; i < wve.size(); i++)
-        v.push_back((float)(wvecore::alawDecode((uint8_t)wve[i]) / 32768.0));
-    return v;
-}
-
 // The samples of a 16-bit mono PCM WAV file such as espeak-ng writes.
 std::vector<float> readWav16(const std::string &bytes, uint32_t &rate)
 {

@@ -62,13 +62,19 @@ TEST(Manual, EveryExampleRuns)
     NEED_TOOL("sox");
     const std::vector<std::string> lines = examples();
     ASSERT_GE(lines.size(), 10u);
+    // A tone between two stretches of silence: sound above its noise
+    // floor, which the defaults pass.
+    Bytes pcm(4410 * 2, 0);
+    const Bytes tone = sine16(22050, 440, 0.3, 17640);
+    pcm.insert(pcm.end(), tone.begin(), tone.end());
+    pcm.resize(pcm.size() + 4410 * 2, 0);
+    const Bytes prompt = wavFile(22050, 16, pcm);
     const std::string bin = wveProgram().substr(0, wveProgram().rfind('/'));
     for (const std::string &line : lines) {
         SCOPED_TRACE(line);
         TempDir dir;
-        const Bytes tone = wavFile(22050, 16, sine16(22050, 440, 0.3, 22050));
-        sndpack::writeBytes(dir.at("in.wav"), tone);
-        sndpack::writeBytes(dir.at("prompt.wav"), tone);
+        sndpack::writeBytes(dir.at("in.wav"), prompt);
+        sndpack::writeBytes(dir.at("prompt.wav"), prompt);
         ASSERT_EQ(shell("sox -n -r 44100 -c 1 -b 16 'Welcome message.flac' synth 1 sine 440 vol 0.3", dir.path), 0);
         ASSERT_EQ(shell("mkdir prompts out bin && printf 'max-seconds = 30\\n' > site.conf && "
                         "printf '#!/bin/sh\\ncat > played.wav\\n' > bin/aplay && chmod +x bin/aplay",

@@ -9,6 +9,7 @@
 #include "measure.h"
 #include "numbers.h"
 #include "prompt_limits.h"
+#include "prompt_set.h"
 #endif
 
 using namespace wvetest;
@@ -110,6 +111,13 @@ TEST(Verdict, CellsAreTheFiguresBeyondEachLimit)
     f.truePeakDb = -6;
     f.levels.lead = 800;    // 0.1 s
     f.levels.trail = 4000;  // 0.5 s
+    f.levels.dc = -0.02;
+    f.levels.clipped = 4;
+    f.levels.noiseDb = -60;
+    f.levels.snrDb = 40;
+    f.bandEdgeDb = -14;
+    f.rumbleDb = -30;
+    f.file = "prompts/Welcome Menu.WVE";
     struct Case {
         std::vector<std::pair<const char *, const char *>> limits;
         std::vector<std::string> texts;
@@ -130,6 +138,27 @@ TEST(Verdict, CellsAreTheFiguresBeyondEachLimit)
                    "max-level: the active level -20.00 dB is above -21.00 dB",
                    "max-lead: the leading silence 0.100 s is longer than 0.050 s"},
                   {{"bytes"}, {"active_level_db"}, {"lead_seconds"}}},
+             Case{{{"min-trail", "0.75"}, {"min-seconds", "2.5"}, {"min-lead", "0.2"}},
+                  {"min-seconds: 2.000 s is shorter than 2.500 s",
+                   "min-lead: the leading silence 0.100 s is shorter than 0.200 s",
+                   "min-trail: the trailing silence 0.500 s is shorter than 0.750 s"},
+                  {{"seconds"}, {"lead_seconds"}, {"trail_seconds"}}},
+             Case{{{"max-clipped", "3"}, {"max-dc", "0.01"}, {"max-noise", "-65"}, {"min-snr", "45"}},
+                  {"max-clipped: 4 samples are clipped, more than 3",
+                   "max-dc: the DC offset -0.02000 is more than 0.01000 from 0",
+                   "max-noise: the noise floor -60.00 dB is above -65.00 dB",
+                   "min-snr: the SNR 40.00 dB is below 45.00 dB"},
+                  {{"clipped"}, {"dc"}, {"noise_db"}, {"snr_db"}}},
+             Case{{{"max-band-edge", "-15"}, {"max-rumble", "-31"}, {"max-name-length", "12"}, {"name-chars", "dos"}},
+                  {"max-band-edge: the energy from 3400 Hz up, -14.00 dB against 300-3400 Hz, is above -15.00 dB",
+                   "max-rumble: the energy below 200 Hz, -30.00 dB against 300-3400 Hz, is above -31.00 dB",
+                   "max-name-length: the name 'Welcome Menu.WVE' has 16 characters, more than 12",
+                   "name-chars: the name 'Welcome Menu.WVE' is not an 8.3 name in capitals: its name before the dot "
+                   "has 12 characters, not 1 to 8"},
+                  {{"band_edge_db"}, {"rumble_db"}, {"file"}, {"file"}}},
+             Case{{{"max-clipped", "4"}, {"max-dc", "0.02"}, {"min-snr", "40"}, {"max-band-edge", "-14"},
+                   {"max-name-length", "16"}, {"name-chars", "A-Za-z "}},
+                  {}, {}},
          }) {
         Limits lim;
         std::string err;
@@ -146,11 +175,74 @@ TEST(Verdict, CellsAreTheFiguresBeyondEachLimit)
             EXPECT_EQ(g.problems[i].text.rfind(std::string(kLimits[g.problems[i].limit].name) + ": ", 0), 0u);
         }
     }
-    // Every key the table names is one of check's object.
-    const std::string json = figuresJson(f);
+    // Every key the table names is one of check's object, "set." ones of
+    // the set's object in it.
+    const std::vector<Figures> set = {f};
+    const std::string json = figuresJson(f, setJson(setFigures(set), set, f));
+    const std::string inSet = json.substr(json.find("\"set\":{"));
     for (const LimitSpec &spec : kLimits)
-        for (const char *key : spec.keys)
-            EXPECT_TRUE(!key || json.find(std::string("\"") + key + "\":") != std::string::npos) << key;
+        for (std::string key : {spec.keys[0], spec.keys[1] ? spec.keys[1] : ""}) {
+            const bool ofSet = key.rfind("set.", 0) == 0;
+            const std::string &where = ofSet ? inSet : json;
+            EXPECT_TRUE(key.empty() || where.find("\"" + key.substr(ofSet ? 4 : 0) + "\":") != std::string::npos)
+                << key;
+        }
+}
+
+// The defaults as data: each names a limit of the table and its value is
+// one that limit takes; applied, they fill the keys not given and leave a
+// given one as it was, and their problems say they are defaults.
+TEST(Verdict, DefaultsFillTheKeysNotGiven)
+{
+    std::vector<std::string> missing;
+    for (size_t i = 0; i < kDefaultCount; i++) {
+        const LimitDefault &d = kDefaults[i];
+        bool named = false;
+        for (const LimitSpec &spec : kLimits)
+            named = named || d.key == std::string(spec.name);
+        if (!named) {
+            missing.push_back(d.key);
+            continue;
+        }
+        Limits one;
+        std::string err;
+        EXPECT_TRUE(!d.value || setLimit(one, d.key, d.value, err)) << d.key << ": " << err;
+    }
+    Limits given;
+    std::string err;
+    ASSERT_TRUE(setLimit(given, "max-peak", "-3", err)) << err;
+    applyDefaults(given);
+    EXPECT_TRUE(given.set[kMaxPeak] && !given.byDefault[kMaxPeak]);
+    EXPECT_EQ(given.value[kMaxPeak], -3);
+    EXPECT_TRUE(given.set[kMaxClipped] && given.byDefault[kMaxClipped]);
+    EXPECT_EQ(given.value[kMaxClipped], 0);
+    EXPECT_TRUE(given.speech && !given.set[kMinLevel]);
+
+    Figures f;
+    f.measured = true;
+    f.samples = 8000;
+    f.levels.active = f.levels.energy = f.levels.speech = true;
+    f.levels.activeDb = -20;
+    f.levels.peakDb = -2;
+    f.truePeakDb = -1;
+    f.levels.clipped = 2;
+    Figures g = f;
+    judge(g, given);
+    ASSERT_EQ(g.problems.size(), 2u);
+    EXPECT_EQ(g.problems[0].text, "max-peak: the true peak -1.00 dB is above -3.00 dB");
+    EXPECT_EQ(g.problems[1].text, "max-clipped: 2 samples are clipped, more than 0 (default)");
+    EXPECT_EQ(g.problems[1].cells, std::vector<std::string>{"clipped"});
+    // No speech: min-level's default, its cell the level's.
+    f.levels.speech = false;
+    f.levels.clipped = 0;
+    Limits none;
+    applyDefaults(none);
+    judge(f, none);
+    ASSERT_EQ(f.problems.size(), 1u);
+    EXPECT_EQ(f.problems[0].text, "min-level: no speech, nothing above the noise floor (default)");
+    EXPECT_EQ(f.problems[0].cells, std::vector<std::string>{"active_level_db"});
+
+    EXPECT_TRUE(missing.empty()) << missing.front();
 }
 #endif
 
@@ -194,13 +286,13 @@ TEST(Verdict, ThePageMarksTheCellsTheVerdictNames)
         sndpack::put16(d, (unsigned)lrint(0.5 * 32767 * sin(M_PI / 2 * i + M_PI / 4)) & 0xFFFF);
     sndpack::writeBytes(dir.at("t.wav"), wavFile(8000, 16, d));
     writeText(dir.at("site.conf"), "max-peak = -7.5\nmax-seconds = 0.5\n");
-    Result r = wveRun({"report", "--limits", "site.conf", "-o", "r.html", "t.wav"}, dir.path);
+    Result r = wveRun({"report", "--no-defaults", "--limits", "site.conf", "-o", "r.html", "t.wav"}, dir.path);
     EXPECT_EQ(r.code, 2) << r.err;
     const std::string page = str(sndpack::readBytes(dir.at("r.html")));
     EXPECT_NE(page.find("\"failing\":[\"seconds\",\"true_peak_db\"]"), std::string::npos);
     EXPECT_NE(page.find("\"max-peak: the true peak -"), std::string::npos);
     // Below both peaks, both cells.
-    r = wveRun({"report", "--max-peak", "-12", "-o", "r.html", "t.wav"}, dir.path);
+    r = wveRun({"report", "--no-defaults", "--max-peak", "-12", "-o", "r.html", "t.wav"}, dir.path);
     EXPECT_EQ(r.code, 2) << r.err;
     EXPECT_NE(str(sndpack::readBytes(dir.at("r.html"))).find("\"failing\":[\"peak_db\",\"true_peak_db\"]"),
               std::string::npos);

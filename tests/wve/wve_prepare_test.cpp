@@ -15,15 +15,6 @@ using namespace wvetest;
 
 namespace {
 
-// The decoded sound of a .WVE file, of full scale 1.
-std::vector<float> decoded(const std::string &wve)
-{
-    std::vector<float> v;
-    for (size_t i = 32; i < wve.size(); i++)
-        v.push_back((float)(wvecore::alawDecode((uint8_t)wve[i]) / 32768.0));
-    return v;
-}
-
 wvecore::Levels levels(const std::vector<float> &v, double rate = 8000)
 {
     wvecore::Meter m(rate);

@@ -236,7 +236,9 @@ TEST(Report, RowsFiguresAndPicturesAreThoseOfCheck)
             EXPECT_EQ(clips, 0);
         }
     }
-    EXPECT_EQ(p.results[2], "active_level_db\n\npeak_db,true_peak_db\n");
+    // hot.wav breaks max-clipped's default too; cut.WVE, cut short in the
+    // middle of its tone and played with repeats, clicks at its seam.
+    EXPECT_EQ(p.results[2], "active_level_db\n\npeak_db,true_peak_db,clipped\nseam");
     EXPECT_EQ(p.results[3].substr(0, 32), "4 files, 1 passing, 3 failing, t");
     EXPECT_EQ(p.results[4], "");
     EXPECT_EQ(sndpack::slurp(shot).substr(0, 4), "\x89PNG");
@@ -292,7 +294,7 @@ TEST(Report, PlayDecodesAsDecodeDoesAndThePhoneSwitchAddsTheBand)
 {
     NEED_BROWSER();
     Set s;
-    ASSERT_EQ(wveRun({"report", "-o", "r.html", "loud.WVE", "hot.wav"}, s.dir.path).code, 0);
+    ASSERT_EQ(wveRun({"report", "--no-defaults", "-o", "r.html", "loud.WVE", "hot.wav"}, s.dir.path).code, 0);
     ASSERT_EQ(wveRun({"decode", "-q", "loud.WVE", "-o", "loud-back.wav"}, s.dir.path).code, 0);
     ASSERT_EQ(wveRun({"convert", "-q", "hot.wav", "-o", "hot.WVE"}, s.dir.path).code, 0);
     ASSERT_EQ(wveRun({"decode", "-q", "hot.WVE", "-o", "hot-back.wav"}, s.dir.path).code, 0);

@@ -161,7 +161,7 @@ TEST(Safety, EveryReadAndSeekFailure)
         return args;
     };
     for (const std::vector<std::string> &args :
-         {convert, with({"--exact"}), with({"--level", "-20"}), {"check", "--json", "in.wav"}}) {
+         {convert, with({"--exact"}), with({"--level", "-20"}), {"check", "--json", "--no-defaults", "in.wav"}}) {
         const bool check = args[0] == "check";
         auto faulty = [&](const char *op, int at) {
             return sndpack::run(wveProgram(), args, dir.path, [&] { preloadFault(WVE_FAULTIO, "in.wav", op, at, "counts"); });

@@ -19,14 +19,6 @@ using namespace wvetest;
 
 namespace {
 
-std::vector<float> decoded(const std::string &wve)
-{
-    std::vector<float> v;
-    for (size_t i = 32; i < wve.size(); i++)
-        v.push_back((float)(wvecore::alawDecode((uint8_t)wve[i]) / 32768.0));
-    return v;
-}
-
 // Speech with a few short bursts of white noise at full scale, the
 // plosives that set a prompt's peaks, at 22050 Hz.
 std::vector<float> speechWithBursts()

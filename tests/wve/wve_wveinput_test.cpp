@@ -20,15 +20,6 @@ std::string q(const std::string &s) { return "'" + s + "'"; }
 // The sample bytes of a .WVE file, its header left out.
 std::string samplesOf(const std::string &wve) { return wve.substr(wvecore::kHeaderSize); }
 
-// The raw text of a key's value in one JSON object ("" when missing).
-std::string field(const std::string &obj, const std::string &key)
-{
-    const size_t at = obj.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return "";
-    const size_t from = at + key.size() + 3;
-    return obj.substr(from, obj.find_first_of(",}", from) - from);
-}
 
 // check --json's object of one file, its "file" left out.
 std::string figures(const Result &r)
@@ -202,7 +193,7 @@ TEST(WveInput, OneClipCountEverywhere)
     EXPECT_NE(conv.out.find(", 2000 clipped"), std::string::npos) << conv.out;
     const Result check = wveRun({"check", "--json", "f.wav"}, dir.path);
     EXPECT_EQ(field(check.out, "clipped"), "2000") << check.out;
-    ASSERT_EQ(wveRun({"report", "-o", "r.html", "f.wav"}, dir.path).code, 0);
+    ASSERT_EQ(wveRun({"report", "-o", "r.html", "f.wav"}, dir.path).code, 2);   // clipped: it fails the default
     const std::string html = sndpack::slurp(dir.at("r.html"));
     EXPECT_NE(html.find("\"check\":{\"file\":\"f.wav\"" + figures(check) + ","), std::string::npos);
     // The page marks one stretch: the third quarter of the columns.

@@ -184,6 +184,7 @@ Levels Meter::finish()
         l.first = 0;
         l.last = n - 1;
     } else {
+        l.speech = true;
         l.first = firstAt[(size_t)b];
         l.last = std::max(lastAt[(size_t)b], l.first);
     }

@@ -39,6 +39,11 @@ struct Levels {
        not mark the first. */
     uint64_t first = 0, last = 0;
     uint64_t lead = 0, trail = 0;
+    /* Something of the telephone band reaches the ends' level: the stream
+       holds sound above its noise floor. Not so for digital silence, a
+       constant, steady noise or a steady tone (then first and last span
+       the whole stream). */
+    bool speech = false;
 };
 
 class Meter {

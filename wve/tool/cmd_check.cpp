@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "measure.h"
 #include "options.h"
+#include "prompt_set.h"
 #include "text.h"
 #include "tool.h"
 
@@ -34,22 +35,49 @@ const char kCheckHelp[] =
     "  noise      the noise floor: the level a tenth of the 20 ms stretches in\n"
     "             the band 200-3400 Hz lie below (-120: digital silence)\n"
     "  snr        the level less the noise floor\n"
+    "  edge       the energy from 3400 Hz to 4000 Hz against 300-3400 Hz, dB\n"
+    "             (a source decimated without an anti-alias filter is hot here)\n"
+    "  rumble     the energy below 200 Hz against 300-3400 Hz, dB (-120: none)\n"
+    "  dropout    the longest dropout inside the speech, in ms: where the sound\n"
+    "             stops abruptly (its edges within 10 dB of the level) into\n"
+    "             digital silence or 30 dB below; natural pauses fade first\n"
+    "  seam       where a looping file's end meets its start (repeats above 1,\n"
+    "             or --loop), the header's silence between: the jump against\n"
+    "             what the sound predicts, in dB of the local peak\n"
+    "After the rows, the set's line: the number of files, the median of their\n"
+    "active levels, the spread (lowest .. highest), the files farthest from the\n"
+    "median (their distance from it) and the .WVE bytes of them all.\n"
     "\n"
-    "Limits (a file that breaks one fails, the limit named):\n";
+    "Limits (a file that breaks one fails, the limit named; a limit of the set\n"
+    "holds the rows until every file is measured):\n";
 
 /* After the limit options of the table. */
 const char kCheckHelpEnd[] =
+    "  --loop              check every file's seam as if it played in a loop\n"
     "  --limits FILE       the limits from FILE, one \"key = value\" a line, the\n"
     "                      keys the options' names without the dashes\n"
     "                      (max-seconds = 3); '#' starts a comment; options on\n"
     "                      the command line come first\n"
+    "  --no-defaults       judge by the limits given alone; without it, each\n"
+    "                      key not given keeps its default below\n"
+    "\n"
+    "Defaults (with no limit given for its key, a file fails on):\n";
+
+/* After the defaults. */
+const char kCheckHelpTail[] =
     "\n"
     "  --json              one JSON array, an object per file: file, seconds,\n"
     "                      active_level_db, activity, rms_db, peak_db,\n"
     "                      true_peak_db, lufs, dc, clipped, flat_peaks,\n"
-    "                      lead_seconds, trail_seconds, noise_db, snr_db, bytes,\n"
-    "                      wve, repeats, silence, pass, problems; null for a\n"
-    "                      figure that does not exist\n"
+    "                      lead_seconds, trail_seconds, noise_db, snr_db,\n"
+    "                      band_edge_db, rumble_db, dropout_ms, dropouts (at:\n"
+    "                      seconds, ms), seam, bytes, wve, repeats, silence,\n"
+    "                      pass, problems; null for a figure that does not exist;\n"
+    "                      set: the set's figures (files, levels,\n"
+    "                      median_level_db, lowest_level_db, highest_level_db,\n"
+    "                      spread_db, farthest, total_bytes) and the file's\n"
+    "                      deviation_db from the median; a file that cannot be\n"
+    "                      read: file, pass and problems alone\n"
     "  -j, --jobs N        measure N files at a time (default: one per\n"
     "                      processor); the rows come out in the order of the files\n"
     "  --help              this text\n"
@@ -74,6 +102,9 @@ std::string rowText(const Figures &f)
                       cell(m, (double)l.clipped, 0, 8) + cell(m && l.active, (double)l.lead / 8000, 2, 6) +
                       cell(m && l.active, (double)l.trail / 8000, 2, 6) + cell(m && l.active, l.noiseDb, 1, 7) +
                       cell(m && l.active, l.snrDb, 1, 6);
+    row += cell(m && f.bandEdgeDb.has_value(), f.bandEdgeDb.value_or(0), 1, 7) +
+           cell(m && f.rumbleDb.has_value(), f.rumbleDb.value_or(0), 1, 7);
+    row += cell(m && l.active, f.dropoutMs, 0, 9) + cell(m && f.seamDb.has_value(), f.seamDb.value_or(0), 1, 7);
     row += std::string("  ") + (f.pass ? "pass" : "FAIL") + "  " + shown(f.file) + "\n";
     for (auto &p : f.problems)
         row += "    problem: " + shown(p.text) + "\n";
@@ -87,7 +118,7 @@ int cmdCheck(int argc, char **argv)
     std::vector<OptSpec> specs = {{0, "json", false}, {0, "limits", true}, {'j', "jobs", true}};
     addLimitOptions(specs);
     Args a;
-    const std::string help = kCheckHelp + limitOptionsHelp() + kCheckHelpEnd;
+    const std::string help = kCheckHelp + limitOptionsHelp() + kCheckHelpEnd + limitDefaultsHelp() + kCheckHelpTail;
     int rc = beginCommand("check", specs, help.c_str(), argc, argv, a);
     if (rc >= 0)
         return rc;
@@ -102,21 +133,32 @@ int cmdCheck(int argc, char **argv)
     if (js)
         std::printf("[");
     else
-        std::printf(" seconds  level  activity   peak  tpeak   LUFS      dc  clipped  lead trail  noise   snr  verdict\n");
-    /* Each file's row, and its report, when every file before it is done. */
-    std::vector<char> passed(a.names.size(), 0);
+        std::printf(" seconds  level  activity   peak  tpeak   LUFS      dc  clipped  lead trail  noise   snr   edge rumble  dropout   seam  verdict\n");
+    /* Each file's report when every file before it is done; its row too,
+       unless the row waits for the whole set: a limit of the set judges
+       it, or (JSON) it carries the set's figures. */
+    const bool hold = js || anySetLimit(lim);
+    std::vector<Figures> figs(a.names.size());
     auto one = [&](size_t i) {
-        const Figures f = measureFile(a.names[i], lim);
+        Figures f = measureFile(a.names[i], lim);
         if (!f.measured && !f.problems.empty())
             fileError(f.file, f.problems.front().text);
-        say(stdout, js ? (i ? ",\n" : "\n") + figuresJson(f) : rowText(f));
-        sayFlush(stdout);
-        passed[i] = f.pass;
+        if (!hold) {
+            say(stdout, rowText(f));
+            sayFlush(stdout);
+        }
+        figs[i] = std::move(f);
     };
     runBatch(a.names.size(), jobs, [&](size_t i) { return a.names[i] == "-"; }, one);
+    const SetFigures set = setFigures(figs);
+    judgeSet(figs, set, lim);
+    for (size_t i = 0; hold && i < figs.size(); i++)
+        say(stdout, js ? (i ? ",\n" : "\n") + figuresJson(figs[i], setJson(set, figs, figs[i])) : rowText(figs[i]));
+    if (!js)
+        say(stdout, setText(set, figs));
     rc = kOk;
-    for (char p : passed)
-        if (!p)
+    for (const Figures &f : figs)
+        if (!f.pass)
             rc = kFailed;
     if (js)
         std::printf("\n]\n");

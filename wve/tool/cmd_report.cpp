@@ -13,6 +13,7 @@
 #include "measure.h"
 #include "options.h"
 #include "output.h"
+#include "prompt_set.h"
 #include "report_page.h"
 #include "targets.h"
 #include "text.h"
@@ -38,7 +39,8 @@ const char kReportHelp[] =
 
 /* After the list of the limit options. */
 const char kReportHelpEnd[] =
-    "                      the limits, as wve check takes them (wve check --help)\n"
+    "                      the limits, as wve check takes them, and its defaults\n"
+    "                      unless --no-defaults (wve check --help)\n"
     "  -j, --jobs N        measure N files at a time (default: one per processor)\n"
     "  -f, --force         replace a read-only page (refused without)\n"
     "  --help              this text\n"
@@ -118,25 +120,19 @@ std::vector<std::string> failingKeys(const Figures &f)
     return keys;
 }
 
-/* A file's row: check's figures and verdict, the picture of the sound
-   measured, the A-law bytes that convert makes of it (or the .WVE's). */
-PageRow rowOf(const std::string &path, const Limits &lim, bool &measured)
+/* A file's row as measured: the picture of the sound, the A-law bytes
+   that convert makes of it (or the .WVE's); f gets check's figures. */
+PageRow measuredRow(const std::string &path, const Limits &lim, Figures &f)
 {
     std::vector<int16_t> samples;
     std::vector<uint8_t> alaw;
     std::vector<std::pair<uint64_t, uint64_t>> clips;
-    const Figures f = measureFile(path, lim, Capture{&samples, &alaw, &clips});
+    f = measureFile(path, lim, Capture{&samples, &alaw, &clips});
     PageRow r;
     r.file = path;
-    r.check = figuresJson(f);
-    r.pass = f.pass;
-    for (auto &p : f.problems)
-        r.problems.push_back(p.text);
-    r.failing = failingKeys(f);
     r.header = f.header;
     r.repeats = f.repeats;
     r.silence = f.silence;
-    measured = f.measured;
     if (!f.measured)
         return r;
     const wvecore::Levels &l = f.levels;
@@ -151,6 +147,17 @@ PageRow rowOf(const std::string &path, const Limits &lim, bool &measured)
     }
     r.alaw.assign(alaw.begin(), alaw.end());
     return r;
+}
+
+/* The row's figures and verdict as check gives them, once the whole set
+   is measured. */
+void judgedRow(PageRow &r, const Figures &f, const std::string &set)
+{
+    r.check = figuresJson(f, set);
+    r.pass = f.pass;
+    for (auto &p : f.problems)
+        r.problems.push_back(p.text);
+    r.failing = failingKeys(f);
 }
 
 }  // namespace
@@ -194,16 +201,21 @@ int cmdReport(int argc, char **argv)
     }
     catchSignals();
     std::vector<PageRow> rows(files.size());
+    std::vector<Figures> figures(files.size());
     runBatch(files.size(), jobs, [&](size_t i) { return files[i] == "-"; }, [&](size_t i) {
-        bool measured = false;
-        rows[i] = rowOf(files[i], lim, measured);
-        if (!measured && !rows[i].problems.empty())
-            fileError(files[i], rows[i].problems.front());
+        rows[i] = measuredRow(files[i], lim, figures[i]);
+        if (!figures[i].measured && !figures[i].problems.empty())
+            fileError(files[i], figures[i].problems.front().text);
     });
+    /* The page has the set's figures in each row's object, under "set". */
+    const SetFigures set = setFigures(figures);
+    judgeSet(figures, set, lim);
     rc = kOk;
-    for (auto &r : rows)
-        if (!r.pass)
+    for (size_t i = 0; i < rows.size(); i++) {
+        judgedRow(rows[i], figures[i], setJson(set, figures, figures[i]));
+        if (!rows[i].pass)
             rc = kFailed;
+    }
     const std::string page = reportPage(rows);
     Output out;
     if (!out.open(target, false, err, a.has("force")) || !out.write(page.data(), page.size(), err) ||

@@ -23,10 +23,12 @@
 #include <ebur128.h>
 
 #include "core/alaw.h"
+#include "core/bands.h"
 #include "core/clip.h"
 #include "core/count.h"
 #include "core/flatpeaks.h"
 #include "core/header.h"
+#include "core/seam.h"
 #include "core/truepeak.h"
 
 using namespace wvecore;
@@ -50,6 +52,9 @@ namespace {
 struct Gauge {
     Meter meter;
     TruePeakMeter peak;
+    BandMeter bands;
+    DropoutDetector drop;
+    LoopSeam seam;
     ebur128_state *r128;
     const Capture &cap;
     std::vector<FlatPeaks::Top> tops;
@@ -81,6 +86,9 @@ struct Gauge {
         meter.feed(x, k);
         flat.feed(x, k);
         peak.feed(x, k);
+        bands.feed(x, k);
+        drop.feed(x, k);
+        seam.feed(x, k);
         if (r128)
             ebur128_add_frames_float(r128, x, k);
         n += k;
@@ -118,16 +126,32 @@ struct Gauge {
         const double tp = peak.finish();
         if (f.levels.energy && tp > 0)
             f.truePeakDb = 20 * std::log10(tp);
+        const BandEnergies b = bands.finish();
+        if (b.speech > 0) {
+            f.bandEdgeDb = b.edgeDb();
+            f.rumbleDb = b.rumbleDb();
+        }
         /* Loudness needs one 400 ms block at least. */
         if (r128 && n >= 3200 && ebur128_loudness_global(r128, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs))
             f.lufs = lufs;
         f.measured = true;
+        if (f.levels.active) {
+            f.dropouts = drop.finish(f.levels.activeDb, f.levels.first, f.levels.last);
+            for (const Dropout &d : f.dropouts)
+                f.dropoutMs = std::max(f.dropoutMs, (double)(d.end - d.first) / 8);
+        }
+    }
+    /* The seam as the sound plays in a loop, silence samples of the idle
+       value between its end and its start. */
+    void looped(Figures &f, uint64_t silence)
+    {
+        f.seamDb = seam.finish(silence, (float)(alawDecode(kSilenceByte) / 32768.0));
     }
 };
 
 /* A .WVE file: the header checked, the sound there decoded and measured;
    its clipped samples are its bytes at full scale. */
-void measureWve(const WveFile &w, Figures &f, const Capture &cap)
+void measureWve(const WveFile &w, Figures &f, const Capture &cap, bool loop)
 {
     const SndFile &h = w.h;
     const uint64_t size = w.size;
@@ -169,10 +193,12 @@ void measureWve(const WveFile &w, Figures &f, const Capture &cap)
     g.finish(f);
     f.levels.clipped = clipped;
     g.flattened(f);
+    if (h.Repeats > 1 || loop)
+        g.looped(f, (uint64_t)h.SilenceInTicks * 250);
 }
 
 /* Another file: what convert makes of it. */
-void measureSound(Input &in, Figures &f, const Capture &cap)
+void measureSound(Input &in, Figures &f, const Capture &cap, bool loop)
 {
     std::string err;
     if (truncation(in, err)) {
@@ -200,6 +226,8 @@ void measureSound(Input &in, Figures &f, const Capture &cap)
     }
     g.finish(f);
     g.flattened(f);
+    if (loop)
+        g.looped(f, 0);
     /* Not sound a prompt may hold, whatever the limits. */
     if (counts.wild)
         f.problems.push_back(std::to_string(counts.wild) + (counts.wild == 1 ? " sample is" : " samples are") +
@@ -221,17 +249,26 @@ Figures measureFile(const std::string &path, const Limits &limits, const Capture
     if (!in.open(path, err))
         f.problems.push_back(in.openErrno ? problemText(FileProblem::CannotRead, std::strerror(in.openErrno)) : err);
     else if ((f.wve = in.isWve()))
-        measureWve(in.wve, f, cap);
+        measureWve(in.wve, f, cap, limits.loop);
     else
-        measureSound(in, f, cap);
+        measureSound(in, f, cap, limits.loop);
     judge(f, limits);
     return f;
 }
 
-std::string figuresJson(const Figures &f)
+std::string figuresJson(const Figures &f, const std::string &set)
 {
     const Levels &l = f.levels;
     const bool m = f.measured;
+    auto problems = [&] {
+        std::string o = ",\"problems\":[";
+        for (size_t i = 0; i < f.problems.size(); i++)
+            o += (i ? "," : "") + json(f.problems[i].text);
+        return o + "]";
+    };
+    /* A file that could not be read has no figures. */
+    if (!m)
+        return "{\"file\":" + json(f.file) + ",\"pass\":false" + problems() + "}";
     auto num = [](bool have, double v, int places) { return have ? decimals(v, places) : std::string("null"); };
     auto opt = [&](const std::optional<double> &v, int places) { return num(m && v.has_value(), v ? *v : 0, places); };
     std::string o = "{\"file\":" + json(f.file);
@@ -249,14 +286,28 @@ std::string figuresJson(const Figures &f)
     o += ",\"trail_seconds\":" + num(m && l.active, (double)l.trail / 8000, 3);
     o += ",\"noise_db\":" + num(m && l.active, l.noiseDb, 2);
     o += ",\"snr_db\":" + num(m && l.active, l.snrDb, 2);
+    o += ",\"band_edge_db\":" + opt(f.bandEdgeDb, 2);
+    o += ",\"rumble_db\":" + opt(f.rumbleDb, 2);
+    o += ",\"dropout_ms\":" + num(m && l.active, f.dropoutMs, 0);
+    o += ",\"dropouts\":";
+    if (!(m && l.active))
+        o += "null";
+    else {
+        o += "[";
+        for (size_t i = 0; i < f.dropouts.size(); i++)
+            o += std::string(i ? "," : "") + "{\"at\":" + decimals((double)f.dropouts[i].first / 8000, 3) +
+                 ",\"ms\":" + decimals((double)(f.dropouts[i].end - f.dropouts[i].first) / 8, 0) + "}";
+        o += "]";
+    }
+    o += ",\"seam\":" + opt(f.seamDb, 2);
     o += ",\"bytes\":" + (f.bytes ? std::to_string(f.bytes) : std::string("null"));
     o += std::string(",\"wve\":") + (f.wve ? "true" : "false");
     o += ",\"repeats\":" + (f.header ? std::to_string(f.repeats) : std::string("null"));
     o += ",\"silence\":" + (f.header ? std::to_string(f.silence) : std::string("null"));
-    o += std::string(",\"pass\":") + (f.pass ? "true" : "false") + ",\"problems\":[";
-    for (size_t i = 0; i < f.problems.size(); i++)
-        o += (i ? "," : "") + json(f.problems[i].text);
-    return o + "]}";
+    o += std::string(",\"pass\":") + (f.pass ? "true" : "false") + problems();
+    if (!set.empty())
+        o += ",\"set\":" + set;
+    return o + "}";
 }
 
 }  // namespace wvetool

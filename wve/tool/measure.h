@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dropout.h"
 #include "core/meter.h"
 #include "prompt_limits.h"
 
@@ -25,8 +26,19 @@ struct Figures {
     wvecore::Levels levels;
     std::optional<double> truePeakDb, lufs;
     uint64_t flatPeaks = 0;    /* flattened peaks found (core/flatpeaks.h); their samples are in levels.clipped */
+    /* The energy from 3400 Hz up and below 200 Hz, dB relative to the
+       speech band's (core/bands.h); none without sound in that band. */
+    std::optional<double> bandEdgeDb, rumbleDb;
     bool header = false;       /* a .WVE file's header fields mean something */
     uint16_t repeats = 0, silence = 0;
+    /* The dropouts inside the speech (core/dropout.h), in order, and the
+       longest's length in ms (0: none); valid when levels.active. */
+    std::vector<wvecore::Dropout> dropouts;
+    double dropoutMs = 0;
+    /* The loop seam in dB of the local peak (core/seam.h): checked for a
+       .WVE file whose header gives repeats above 1, and for every file
+       with --loop. */
+    std::optional<double> seamDb;
     bool pass = false;
     std::vector<Problem> problems;   /* why it does not pass: the file's, then the limits broken */
 };
@@ -49,8 +61,11 @@ struct Capture {
    of the file. */
 Figures measureFile(const std::string &path, const Limits &limits, const Capture &capture = {});
 
-/* The JSON object of one file, as wve check --json prints it. */
-std::string figuresJson(const Figures &f);
+/* The JSON object of one file, as wve check --json prints it: its
+   figures, verdict and problems, and the set's figures (prompt_set.h's
+   setJson) under "set" when given; a file that could not be read has
+   its name, verdict and problems alone. */
+std::string figuresJson(const Figures &f, const std::string &set = "");
 
 /* A figure in dB or seconds as the reports print it: two or three
    decimals, never "-0.00". */

@@ -4,6 +4,7 @@
 #include "measure.h"
 #include "numbers.h"
 #include "options.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,14 +31,132 @@ const LimitSpec kLimits[kLimitCount] = {
      "at most S seconds of silence before the speech"},
     {kMaxTrail, "max-trail", LimitKind::Seconds, {"trail_seconds", nullptr}, "S",
      "at most S seconds of silence after it"},
+    {kMinSeconds, "min-seconds", LimitKind::Seconds, {"seconds", nullptr}, "S", "the sound at least S seconds long"},
+    {kMinLead, "min-lead", LimitKind::Seconds, {"lead_seconds", nullptr}, "S",
+     "at least S seconds of silence before the speech"},
+    {kMinTrail, "min-trail", LimitKind::Seconds, {"trail_seconds", nullptr}, "S",
+     "at least S seconds of silence after it"},
+    {kMaxClipped, "max-clipped", LimitKind::Count, {"clipped", nullptr}, "N", "at most N clipped samples"},
+    {kMaxDc, "max-dc", LimitKind::Fraction, {"dc", nullptr}, "F", "the DC offset at most F of full scale either way"},
+    {kMaxNoise, "max-noise", LimitKind::Decibels, {"noise_db", nullptr}, "DB", "the noise floor at most DB"},
+    {kMinSnr, "min-snr", LimitKind::Decibels, {"snr_db", nullptr}, "DB", "the level at least DB above the noise floor"},
+    {kMaxBandEdge, "max-band-edge", LimitKind::Decibels, {"band_edge_db", nullptr}, "DB",
+     "the energy from 3400 Hz up at most DB against 300-3400 Hz"},
+    {kMaxRumble, "max-rumble", LimitKind::Decibels, {"rumble_db", nullptr}, "DB",
+     "the energy below 200 Hz at most DB against 300-3400 Hz"},
+    {kMaxNameLength, "max-name-length", LimitKind::Count, {"file", nullptr}, "N",
+     "the file's name at most N characters long"},
+    {kNameChars, "name-chars", LimitKind::Chars, {"file", nullptr}, "SET",
+     "a name of SET's characters, or dos (8.3 in capitals)"},
+    {kMaxDropout, "max-dropout", LimitKind::Milliseconds, {"dropout_ms", nullptr}, "MS",
+     "no dropout longer than MS ms inside the speech"},
+    {kMaxSeam, "max-seam", LimitKind::Decibels, {"seam", nullptr}, "DB",
+     "the loop's seam at most DB against the local peak"},
+    {kMaxLevelDeviation, "max-level-deviation", LimitKind::Decibels, {"active_level_db", "set.deviation_db"}, "DB",
+     "the active level at most DB from the set's median", true},
+    {kMaxLevelSpread, "max-level-spread", LimitKind::Decibels, {"set.spread_db", nullptr}, "DB",
+     "the set's active levels at most DB apart", true},
+    {kMaxTotalBytes, "max-total-bytes", LimitKind::Bytes, {"set.total_bytes", nullptr}, "N",
+     "the set's .WVE bytes (or what convert makes) at most N", true},
 };
+
+/* Each is wrong on any line, whatever the site. The dropout's and the
+   seam's keys come with their detectors; a key the table does not hold
+   has no default. */
+const LimitDefault kDefaults[] = {
+    {"max-clipped", "0", "any clipped sample"},
+    {"max-peak", "0", "a true peak above 0 dBFS"},
+    {"min-level", nullptr, "no speech: digital silence, or nothing in the band 200-3400 Hz 9 dB above its noise floor"},
+    {"max-dropout", "100", "a dropout in the speech longer than 100 ms"},
+    {"max-seam", "-12", "with repeats, a click where the end meets the start: a jump above a quarter of the local peak"},
+};
+const size_t kDefaultCount = sizeof kDefaults / sizeof kDefaults[0];
+
+static const LimitSpec *limitNamed(const std::string &key)
+{
+    for (const LimitSpec &s : kLimits)
+        if (key == s.name)
+            return &s;
+    return nullptr;
+}
+
+namespace {
+
+/* name-chars's value: "dos", or characters and ranges of them (A-Z), a
+   dash first or last standing for itself. */
+bool setNameChars(Limits &l, const std::string &key, const std::string &value, std::string &err)
+{
+    bool in[256] = {};
+    bool ok = !value.empty();
+    if (value == "dos") {
+        l.dosNames = true;
+        l.nameCharsGiven = value;
+        return true;
+    }
+    for (size_t i = 0; ok && i < value.size(); i++) {
+        const unsigned char lo = (unsigned char)value[i];
+        unsigned char hi = lo;
+        if (i + 2 < value.size() && value[i + 1] == '-') {
+            hi = (unsigned char)value[i + 2];
+            i += 2;
+        }
+        if (lo < 0x20 || lo == 0x7F || hi < lo || hi == 0x7F)
+            ok = false;
+        for (unsigned c = lo; ok && c <= hi; c++)
+            in[c] = true;
+    }
+    if (!ok) {
+        err = key + " takes a set of characters such as A-Z0-9_-, or dos, not '" + value + "'";
+        return false;
+    }
+    std::copy(in, in + 256, l.nameChar);
+    l.dosNames = false;
+    l.nameCharsGiven = value;
+    return true;
+}
+
+/* Why name is not an 8.3 name in capitals ("" when it is one): a stem of
+   one to eight characters, an extension of one to three after a dot or
+   none, each of capitals, digits and the marks MS-DOS takes. */
+std::string notDosName(const std::string &name)
+{
+    const size_t dot = name.find('.');
+    const std::string stem = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (stem.empty() || stem.size() > 8)
+        return "its name before the dot has " + std::to_string(stem.size()) + " characters, not 1 to 8";
+    if (dot != std::string::npos && (ext.empty() || ext.size() > 3))
+        return "its extension has " + std::to_string(ext.size()) + " characters, not 1 to 3";
+    for (char ch : stem + ext) {
+        const unsigned char c = (unsigned char)ch;
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c && std::strchr("!#$%&'()-@^_`{}~", c))))
+            return std::string("it holds '") + ch + "'" + (c >= 'a' && c <= 'z' ? ", not in capitals" : "");
+    }
+    return "";
+}
+
+/* The characters of s, a UTF-8 sequence counting one. */
+uint64_t characters(const std::string &s)
+{
+    uint64_t n = 0;
+    for (char c : s)
+        n += ((unsigned char)c & 0xC0) != 0x80;
+    return n;
+}
+
+}  // namespace
+
+
+bool anySetLimit(const Limits &l)
+{
+    for (const LimitSpec &s : kLimits)
+        if (s.wholeSet && l.set[s.id])
+            return true;
+    return false;
+}
 
 bool setLimit(Limits &l, const std::string &key, const std::string &value, std::string &err)
 {
-    const LimitSpec *spec = nullptr;
-    for (const LimitSpec &s : kLimits)
-        if (key == s.name)
-            spec = &s;
+    const LimitSpec *spec = limitNamed(key);
     if (!spec) {
         err = "unknown limit '" + key + "'";
         return false;
@@ -45,7 +164,8 @@ bool setLimit(Limits &l, const std::string &key, const std::string &value, std::
     bool ok = false;
     switch (spec->kind) {
     case LimitKind::Bytes:
-        ok = parseWhole(key, value, {"a whole number of bytes", 0, 9999999999999999999ull, false}, l.bytes, err);
+        ok = parseWhole(key, value, {"a whole number of bytes", 0, 9999999999999999999ull, false},
+                        spec->id == kMaxTotalBytes ? l.totalBytes : l.bytes, err);
         break;
     case LimitKind::Seconds:
         ok = parseDecimal(key, value, {"a number of seconds", 0, HUGE_VAL, "", false}, l.value[spec->id], err);
@@ -53,16 +173,50 @@ bool setLimit(Limits &l, const std::string &key, const std::string &value, std::
     case LimitKind::Decibels:
         ok = parseDecimal(key, value, {"a number of dB", -200, 200}, l.value[spec->id], err);
         break;
+    case LimitKind::Count:
+        ok = parseWhole(key, value,
+                        {spec->id == kMaxClipped ? "a whole number of samples" : "a whole number of characters", 0,
+                         UINT64_MAX, false},
+                        l.count[spec->id], err);
+        break;
+    case LimitKind::Fraction:
+        ok = parseDecimal(key, value, {"a fraction of full scale", 0, 1}, l.value[spec->id], err);
+        break;
+    case LimitKind::Chars:
+        ok = setNameChars(l, key, value, err);
+        break;
+    case LimitKind::Milliseconds:
+        ok = parseDecimal(key, value, {"a number of ms", 0, HUGE_VAL, "", false}, l.value[spec->id], err);
+        break;
     }
-    if (ok)
+    if (ok) {
         l.set[spec->id] = true;
+        l.byDefault[spec->id] = false;
+    }
     return ok;
+}
+
+void applyDefaults(Limits &l)
+{
+    for (size_t i = 0; i < kDefaultCount; i++) {
+        const LimitDefault &d = kDefaults[i];
+        const LimitSpec *spec = limitNamed(d.key);
+        if (!spec || l.set[spec->id])
+            continue;
+        std::string err;
+        if (!d.value)
+            l.speech = true;
+        else if (setLimit(l, d.key, d.value, err))
+            l.byDefault[spec->id] = true;
+    }
 }
 
 void addLimitOptions(std::vector<OptSpec> &specs)
 {
     for (const LimitSpec &s : kLimits)
         specs.push_back({0, s.name, true});
+    specs.push_back({0, "loop", false});
+    specs.push_back({0, "no-defaults", false});
 }
 
 std::string limitOptionsHelp()
@@ -70,7 +224,9 @@ std::string limitOptionsHelp()
     std::string o;
     for (const LimitSpec &s : kLimits) {
         std::string opt = std::string("  --") + s.name + " " + s.metavar;
-        opt.resize(std::max<size_t>(opt.size() + 1, 22), ' ');
+        if (opt.size() >= 22)   /* too long for the column: its words on the next line */
+            opt += "\n";
+        opt.resize(opt.back() == '\n' ? opt.size() + 22 : 22, ' ');
         o += opt + s.help + "\n";
     }
     return o;
@@ -81,7 +237,9 @@ std::string limitOptionsList()
     std::vector<std::string> items;
     for (const LimitSpec &s : kLimits)
         items.push_back(std::string("--") + s.name + " " + s.metavar);
+    items.push_back("--loop");
     items.push_back("--limits FILE");
+    items.push_back("--no-defaults");
     std::string o, line = " ";
     for (size_t i = 0; i < items.size(); i++) {
         const std::string item = " " + items[i] + (i + 1 < items.size() ? "," : "");
@@ -94,8 +252,40 @@ std::string limitOptionsList()
     return o + line + "\n";
 }
 
+std::string limitDefaultsHelp()
+{
+    std::string o;
+    for (size_t i = 0; i < kDefaultCount; i++) {
+        const LimitDefault &d = kDefaults[i];
+        if (!limitNamed(d.key))
+            continue;
+        std::string key = std::string("  ") + d.key + (d.value ? std::string(" ") + d.value : "");
+        key.resize(std::max<size_t>(key.size() + 1, 22), ' ');
+        /* The words wrapped at 78 columns under their own start. */
+        std::string line = key;
+        size_t at = 0;
+        const std::string words = d.help;
+        while (at < words.size()) {
+            size_t end = words.find(' ', at);
+            if (end == std::string::npos)
+                end = words.size();
+            const std::string w = words.substr(at, end - at);
+            if (line.size() > 22 && line.size() + 1 + w.size() > 78) {
+                o += line + "\n";
+                line = std::string(22, ' ') + w;
+            } else {
+                line += (line.size() > key.size() ? " " : "") + w;
+            }
+            at = end + 1;
+        }
+        o += line + "\n";
+    }
+    return o;
+}
+
 bool limitsFromArgs(const Args &a, Limits &l, std::string &err)
 {
+    l.loop = a.has("loop");
     for (auto &o : a.opts)
         if (o.first == "limits" && !readLimits(o.second, l, err))
             return false;
@@ -105,6 +295,8 @@ bool limitsFromArgs(const Args &a, Limits &l, std::string &err)
                 err = "--" + err;
                 return false;
             }
+    if (!a.has("no-defaults"))
+        applyDefaults(l);
     return true;
 }
 
@@ -217,10 +409,19 @@ void judge(Figures &f, const Limits &lim)
     }
     const wvecore::Levels &l = f.levels;
     auto broken = [&](LimitId id, const std::string &text, std::vector<std::string> cells) {
-        f.problems.push_back({std::string(kLimits[id].name) + ": " + text, id, std::move(cells)});
+        f.problems.push_back({std::string(kLimits[id].name) + ": " + text + (lim.byDefault[id] ? " (default)" : ""),
+                              id, std::move(cells)});
     };
     auto cell = [](LimitId id) { return std::vector<std::string>{kLimits[id].keys[0]}; };
+    /* The name the name limits judge: the file's own, without its
+       directory; standard input has none. */
+    const std::string name = f.file == "-" ? "" : baseName(f.file);
     for (const LimitSpec &s : kLimits) {
+        /* min-level's default: the file holds speech. */
+        if (s.id == kMinLevel && lim.speech && !(l.active && l.speech))
+            f.problems.push_back({std::string(s.name) + ": no speech, " +
+                                      (l.active ? "nothing above the noise floor" : "digital silence") + " (default)",
+                                  s.id, cell(s.id)});
         if (!lim.set[s.id])
             continue;
         const double v = lim.value[s.id];
@@ -276,6 +477,110 @@ void judge(Figures &f, const Limits &lim)
                        cell(s.id));
             break;
         }
+        case kMinSeconds: {
+            const double secs = (double)f.samples / 8000;
+            if (secs < v)
+                broken(s.id, decimals(secs, 3) + " s is shorter than " + decimals(v, 3) + " s", cell(s.id));
+            break;
+        }
+        case kMinLead:
+        case kMinTrail: {
+            const bool lead = s.id == kMinLead;
+            const double secs = (double)(lead ? l.lead : l.trail) / 8000;
+            if (l.active && secs < v)
+                broken(s.id, std::string(lead ? "the leading" : "the trailing") + " silence " + decimals(secs, 3) +
+                                 " s is shorter than " + decimals(v, 3) + " s",
+                       cell(s.id));
+            break;
+        }
+        case kMaxClipped:
+            if (l.clipped > lim.count[s.id])
+                broken(s.id, std::to_string(l.clipped) + (l.clipped == 1 ? " sample is" : " samples are") +
+                                 " clipped, more than " + std::to_string(lim.count[s.id]),
+                       cell(s.id));
+            break;
+        case kMaxDc:
+            if (std::fabs(l.dc) > v)
+                broken(s.id, "the DC offset " + decimals(l.dc, 5) + " is more than " + decimals(v, 5) + " from 0",
+                       cell(s.id));
+            break;
+        case kMaxNoise:
+            if (l.active && l.noiseDb > v)
+                broken(s.id, "the noise floor " + decimals(l.noiseDb, 2) + " dB is above " + decimals(v, 2) + " dB",
+                       cell(s.id));
+            break;
+        case kMinSnr:
+            if (!l.active)
+                broken(s.id, "no SNR (digital silence)", cell(s.id));
+            else if (l.snrDb < v)
+                broken(s.id, "the SNR " + decimals(l.snrDb, 2) + " dB is below " + decimals(v, 2) + " dB", cell(s.id));
+            break;
+        case kMaxBandEdge:
+            if (f.bandEdgeDb && *f.bandEdgeDb > v)
+                broken(s.id, "the energy from 3400 Hz up, " + decimals(*f.bandEdgeDb, 2) +
+                                 " dB against 300-3400 Hz, is above " + decimals(v, 2) + " dB",
+                       cell(s.id));
+            break;
+        case kMaxRumble:
+            if (f.rumbleDb && *f.rumbleDb > v)
+                broken(s.id, "the energy below 200 Hz, " + decimals(*f.rumbleDb, 2) +
+                                 " dB against 300-3400 Hz, is above " + decimals(v, 2) + " dB",
+                       cell(s.id));
+            break;
+        case kMaxNameLength: {
+            const uint64_t n = characters(name);
+            if (!name.empty() && n > lim.count[s.id])
+                broken(s.id, "the name '" + name + "' has " + std::to_string(n) + " characters, more than " +
+                                 std::to_string(lim.count[s.id]),
+                       cell(s.id));
+            break;
+        }
+        case kNameChars: {
+            if (name.empty())
+                break;
+            if (lim.dosNames) {
+                const std::string why = notDosName(name);
+                if (!why.empty())
+                    broken(s.id, "the name '" + name + "' is not an 8.3 name in capitals: " + why, cell(s.id));
+                break;
+            }
+            /* The dot before the extension is the name's own. */
+            const size_t dot = name.rfind('.');
+            for (size_t i = 0; i < name.size(); i++)
+                if (!lim.nameChar[(unsigned char)name[i]] && i != dot) {
+                    broken(s.id, "the name '" + name + "' holds '" + name[i] + "', which is not of " +
+                                     lim.nameCharsGiven,
+                           cell(s.id));
+                    break;
+                }
+            break;
+        }
+        case kMaxDropout: {
+            /* Each dropout beyond the limit, where it is. */
+            std::string where;
+            size_t count = 0;
+            for (const wvecore::Dropout &d : f.dropouts) {
+                const double ms = (double)(d.end - d.first) / 8;
+                if (ms <= v)
+                    continue;
+                where += std::string(count++ ? ", " : "") + decimals(ms, 0) + " ms at " +
+                         decimals((double)d.first / 8000, 3) + " s";
+            }
+            if (count)
+                broken(s.id, std::string(count == 1 ? "a dropout" : "dropouts") + " inside the speech, " + where +
+                                 ", longer than " + decimals(v, 0) + " ms",
+                       cell(s.id));
+            break;
+        }
+        case kMaxSeam:
+            if (f.seamDb && *f.seamDb > v)
+                broken(s.id, "the loop's seam jumps " + decimals(*f.seamDb, 2) + " dB against the local peak, above " +
+                                 decimals(v, 2) + " dB",
+                       cell(s.id));
+            break;
+        case kMaxLevelDeviation:
+        case kMaxLevelSpread:
+        case kMaxTotalBytes:   /* the whole set's: judgeSet */
         case kLimitCount:
             break;
         }

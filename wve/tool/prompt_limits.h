@@ -14,10 +14,16 @@
 
 namespace wvetool {
 
-enum LimitId { kMaxSeconds, kMaxBytes, kMinLevel, kMaxLevel, kMaxPeak, kMaxLead, kMaxTrail, kLimitCount };
+enum LimitId {
+    kMaxSeconds, kMaxBytes, kMinLevel, kMaxLevel, kMaxPeak, kMaxLead, kMaxTrail,
+    kMinSeconds, kMinLead, kMinTrail, kMaxClipped, kMaxDc, kMaxNoise, kMinSnr, kMaxBandEdge, kMaxRumble,
+    kMaxNameLength, kNameChars, kMaxDropout, kMaxSeam,
+    kMaxLevelDeviation, kMaxLevelSpread, kMaxTotalBytes,
+    kLimitCount
+};
 
-/* The number a limit takes. */
-enum class LimitKind { Seconds, Bytes, Decibels };
+/* The value a limit takes: a number, or (Chars) a set of characters. */
+enum class LimitKind { Seconds, Bytes, Decibels, Count, Fraction, Chars, Milliseconds };
 
 struct LimitSpec {
     LimitId id;
@@ -26,18 +32,49 @@ struct LimitSpec {
     const char *keys[2];   /* the figure it judges: its keys in check's JSON object (the second may be null) */
     const char *metavar;   /* the option's value in the help */
     const char *help;      /* what it asks of that figure, as the help says it */
+    bool wholeSet = false; /* judged on the whole set of files (prompt_set.h), not on one */
 };
 
 /* Every limit, in the order of kLimitId: the order the help lists them
    and the verdict names them. */
 extern const LimitSpec kLimits[kLimitCount];
 
+/* The safe defaults: what fails with no limit given, each the default
+   of one limit's key. A key given on the command line or in a limits
+   file replaces its default; --no-defaults turns them all off. A default
+   whose value is null is no figure but a check of its own that the key's
+   limit, given, replaces: min-level's, that the file holds speech. */
+struct LimitDefault {
+    const char *key;     /* a limit's name */
+    const char *value;   /* as a limits file gives it, or null */
+    const char *help;    /* what it fails, as the help says it */
+};
+extern const LimitDefault kDefaults[];
+extern const size_t kDefaultCount;
+
 /* The limits a prompt must keep; each is checked when it is set. */
 struct Limits {
     bool set[kLimitCount] = {};
-    double value[kLimitCount] = {};   /* seconds or dB */
+    bool byDefault[kLimitCount] = {};   /* set by its default, not given */
+    double value[kLimitCount] = {};   /* seconds, dB or a count */
     uint64_t bytes = 0;               /* max-bytes */
+    uint64_t count[kLimitCount] = {}; /* the limits that take a whole number */
+    /* name-chars: the characters a name may hold, or (dos) an 8.3 name in
+       capitals; its value as given, for the problem's words. */
+    bool nameChar[256] = {};
+    bool dosNames = false;
+    std::string nameCharsGiven;
+    bool loop = false;                /* --loop: every file checked as played in a loop (its seam) */
+    uint64_t totalBytes = 0;          /* max-total-bytes */
+    bool speech = false;              /* the file must hold speech (min-level's default) */
 };
+
+/* Whether a limit of the whole set is given: then no row can be judged
+   before every file is measured. */
+bool anySetLimit(const Limits &l);
+
+/* The defaults of the keys l does not set yet. */
+void applyDefaults(Limits &l);
 
 /* Sets the limit key ("max-seconds" ...) from value; false with err
    when the key or the value is not one. */
@@ -47,7 +84,7 @@ bool setLimit(Limits &l, const std::string &key, const std::string &value, std::
    err naming the file and line when one is wrong. */
 bool readLimits(const std::string &path, Limits &l, std::string &err);
 
-/* The limit options, added to a command's specs. */
+/* The limit options, --loop and --no-defaults, added to a command's specs. */
 void addLimitOptions(std::vector<OptSpec> &specs);
 
 /* The limit options as help lists them, each line led by two blanks:
@@ -56,8 +93,12 @@ void addLimitOptions(std::vector<OptSpec> &specs);
 std::string limitOptionsHelp();
 std::string limitOptionsList();
 
+/* The defaults as help lists them: a line each, led by two blanks. */
+std::string limitDefaultsHelp();
+
 /* The limits of a command line: the --limits files first, then the limit
-   options in their order; false with err, the usage error's text. */
+   options in their order, then the defaults of the keys neither gave
+   (unless --no-defaults); false with err, the usage error's text. */
 bool limitsFromArgs(const Args &a, Limits &l, std::string &err);
 
 /* Why a file does not pass: its text as check prints it and, for a
@@ -73,7 +114,8 @@ struct Problem {
 struct Figures;
 
 /* The verdict on f: the limits it breaks added to its problems in the
-   table's order, and whether it passes (measured, and no problem). */
+   table's order, and whether it passes (measured, and no problem). The
+   limits of the whole set are left to judgeSet (prompt_set.h). */
 void judge(Figures &f, const Limits &lim);
 
 }  // namespace wvetool

@@ -168,8 +168,8 @@ std::string reportPage(const std::vector<PageRow> &rows)
     o += "</style>\n</head>\n<body>\n<h1>wve report</h1>\n<p id=\"summary\">";
     o += std::to_string(rows.size()) + (rows.size() == 1 ? " file, " : " files, ") + std::to_string(passing) +
          " passing, " + std::to_string(rows.size() - passing) + " failing, total playing time " + seconds(total) +
-         " seconds</p>\n"
-         "<p class=\"legend\">Levels in dB of full scale, times in seconds, the silence in 1/32 s. The pictures "
+         " seconds</p>\n<p id=\"wve-set\" hidden></p>\n"
+         "<p class=\"legend\">Levels in dB of full scale, times in seconds (the dropout in ms), the silence in 1/32 s. The pictures "
          "share one scale, full scale at their edges: grey the silence before and after the speech, red what "
          "is clipped, dashed the active speech level.</p>\n";
     if (rows.empty())

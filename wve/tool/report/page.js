@@ -10,12 +10,16 @@ for (var b = 0; b < 256; b++) {
 var LEVELS = Array.from(new Set(DEC)).sort(function (x, y) { return x - y; });
 var LABEL = {seconds: "seconds", active_level_db: "level", activity: "activity", rms_db: "RMS",
   peak_db: "peak", true_peak_db: "tpeak", lufs: "LUFS", dc: "dc", clipped: "clipped",
-  lead_seconds: "lead", trail_seconds: "trail", noise_db: "noise", snr_db: "SNR", bytes: "bytes"};
+  lead_seconds: "lead", trail_seconds: "trail", noise_db: "noise", snr_db: "SNR", band_edge_db: "band edge",
+  rumble_db: "rumble", dropout_ms: "dropout", seam: "seam", bytes: "bytes"};
 var TITLE = {active_level_db: "active speech level, dBFS", activity: "share of the time active",
   rms_db: "long-term RMS, dBFS", peak_db: "sample peak, dBFS", true_peak_db: "true peak, dBFS",
   lufs: "integrated loudness", dc: "mean of the samples, of full scale", clipped: "samples at full scale",
   lead_seconds: "silence before the speech, s", trail_seconds: "silence after the speech, s",
   noise_db: "noise floor in the band 200-3400 Hz, dBFS", snr_db: "active level less the noise floor, dB",
+  band_edge_db: "energy from 3400 Hz to the top of the band against 300-3400 Hz, dB",
+  rumble_db: "energy below 200 Hz against the speech band, dB", dropout_ms: "the longest dropout in the speech, ms",
+  seam: "the jump where the end meets the start as it loops, dB against the local level",
   bytes: "size of the .WVE file", repeats: "the header's repeat count", silence: "the header's silence, 1/32 s"};
 var SVG = "http://www.w3.org/2000/svg";
 
@@ -104,7 +108,7 @@ var trs = rows.map(function (r, i) {
   tr.dataset.row = i;
   cols.forEach(function (k) {
     var td;
-    if (k === "file") td = el("td", "name", r.name);
+    if (k === "file") td = el("td", r.failing.indexOf(k) >= 0 ? "name bad" : "name", r.name);
     else if (k === "verdict") td = el("td", "verdict", r.pass ? "pass" : "FAIL" + (r.problems.length ? ": " + r.problems.join("; ") : ""));
     else if (k === "picture") (td = el("td", "picture")).appendChild(picture(r));
     else if (k === "play") {
@@ -123,6 +127,49 @@ var trs = rows.map(function (r, i) {
   tbody.appendChild(tr);
   return tr;
 });
+
+/* The set's figures, which every measured row carries alike. A
+   problem's cell "set" marks the whole line, "set.KEY" the part showing
+   KEY (or the whole line when no part does). */
+var set = null;
+rows.forEach(function (r) {
+  var v = r.check && r.check.set;
+  if (!set && v !== null && typeof v === "object" && !Array.isArray(v)) set = v;
+});
+var setLine = document.getElementById("wve-set");
+if (set) {
+  var db = function (v) { return typeof v === "number" ? v.toFixed(2) : "\u2013"; };
+  var part = function (k, text) {
+    var sp = el("span", "", text);
+    sp.dataset.key = "set." + k;
+    return sp;
+  };
+  var text = function (t) { setLine.appendChild(document.createTextNode(t)); };
+  var lo = set.lowest_level_db, hi = set.highest_level_db;
+  var far = (Array.isArray(set.farthest) ? set.farthest : []).map(function (f) {
+    return f && typeof f === "object" ? String(f.file) : String(f);
+  });
+  text("The set: ");
+  setLine.appendChild(part("files", shown(set.files)));
+  text(set.files === 1 ? " file, median active level " : " files, median active level ");
+  setLine.appendChild(part("median_level_db", db(set.median_level_db)));
+  text(" dBFS, spread ");
+  setLine.appendChild(part("lowest_level_db", db(lo)));
+  text(" to ");
+  setLine.appendChild(part("highest_level_db", db(hi)));
+  text(" dBFS (" + (typeof lo === "number" && typeof hi === "number" ? (hi - lo).toFixed(2) : "\u2013") +
+    " dB), farthest from the median: ");
+  setLine.appendChild(part("farthest", far.length ? far.join(", ") : "\u2013"));
+  rows.forEach(function (r) {
+    r.failing.forEach(function (k) {
+      if (k !== "set" && k.indexOf("set.") !== 0) return;
+      var marked = Array.prototype.filter.call(setLine.children, function (sp) { return sp.dataset.key === k; });
+      if (!marked.length) setLine.classList.add("bad");
+      marked.forEach(function (sp) { sp.className = "bad"; });
+    });
+  });
+  setLine.hidden = false;
+}
 
 var sortKey = null, sortDir = 1;
 function sortBy(k) {

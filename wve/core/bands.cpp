@@ -1,0 +1,192 @@
+#include "bands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace wvecore {
+
+namespace {
+
+constexpr size_t kHalf = BandMeter::kFrame / 2;   /* the complex transform's length */
+
+/* What every frame uses: the window, the twiddles of the complex
+   transform and those that split its result into the real one's, each as
+   its cosine and sine. */
+struct Tables {
+    double window[BandMeter::kFrame];
+    double twRe[kHalf], twIm[kHalf];   /* a stage of half h: h + j, j < h */
+    double spRe[kHalf], spIm[kHalf];
+    unsigned reversed[kHalf];
+    Tables()
+    {
+        for (size_t i = 0; i < BandMeter::kFrame; i++)
+            window[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double)i / BandMeter::kFrame);
+        for (size_t h = 1; h < kHalf; h *= 2)
+            for (size_t j = 0; j < h; j++) {
+                twRe[h + j] = std::cos(M_PI * (double)j / (double)h);
+                twIm[h + j] = -std::sin(M_PI * (double)j / (double)h);
+            }
+        for (size_t k = 0; k < kHalf; k++) {
+            spRe[k] = std::cos(2 * M_PI * (double)k / BandMeter::kFrame);
+            spIm[k] = -std::sin(2 * M_PI * (double)k / BandMeter::kFrame);
+        }
+        unsigned bits = 0;
+        while ((1u << bits) < kHalf)
+            bits++;
+        for (unsigned i = 0; i < kHalf; i++) {
+            unsigned r = 0;
+            for (unsigned b = 0; b < bits; b++)
+                r |= ((i >> b) & 1u) << (bits - 1 - b);
+            reversed[i] = r;
+        }
+    }
+};
+
+const Tables &tables()
+{
+    static const Tables t;
+    return t;
+}
+
+/* The power of each bin 0 .. kFrame/2 of the real sequence y (kFrame
+   samples): the sequence taken as kHalf complex values z, their
+   transform Z, then split into the even and odd samples' spectra E and O,
+   X[k] = E[k] + w^k O[k], E[k] = (Z[k] + conj Z[-k]) / 2,
+   O[k] = (Z[k] - conj Z[-k]) / 2i. */
+void powerSpectrum(const double *y, double *power)
+{
+    const Tables &t = tables();
+    double re[kHalf], im[kHalf];
+    for (size_t i = 0; i < kHalf; i++) {
+        re[t.reversed[i]] = y[2 * i];
+        im[t.reversed[i]] = y[2 * i + 1];
+    }
+    for (size_t half = 1; half < kHalf; half *= 2) {
+        const double *c = t.twRe + half, *s = t.twIm + half;
+        for (size_t at = 0; at < kHalf; at += 2 * half) {
+            double *ar = re + at, *ai = im + at, *br = ar + half, *bi = ai + half;
+            for (size_t j = 0; j < half; j++) {
+                const double vr = br[j] * c[j] - bi[j] * s[j], vi = br[j] * s[j] + bi[j] * c[j];
+                br[j] = ar[j] - vr;
+                bi[j] = ai[j] - vi;
+                ar[j] += vr;
+                ai[j] += vi;
+            }
+        }
+    }
+    for (size_t k = 0; k <= kHalf; k++) {
+        const size_t p = k % kHalf, q = (kHalf - k) % kHalf;
+        const double er = 0.5 * (re[p] + re[q]), ei = 0.5 * (im[p] - im[q]);
+        const double orr = 0.5 * (im[p] + im[q]), oi = -0.5 * (re[p] - re[q]);
+        double xr, xi;
+        if (k < kHalf) {
+            xr = er + t.spRe[k] * orr - t.spIm[k] * oi;
+            xi = ei + t.spRe[k] * oi + t.spIm[k] * orr;
+        } else {
+            xr = er - orr;
+            xi = ei - oi;
+        }
+        power[k] = xr * xr + xi * xi;
+    }
+}
+
+}  // namespace
+
+double BandEnergies::edgeDb() const
+{
+    return edge > 0 ? std::max(kFloorDb, 10 * std::log10(edge / speech)) : kFloorDb;
+}
+
+double BandEnergies::rumbleDb() const
+{
+    return rumble > 0 ? std::max(kFloorDb, 10 * std::log10(rumble / speech)) : kFloorDb;
+}
+
+BandMeter::BandMeter(double rate)
+{
+    /* Bin k stands for the frequencies k - 1/2 .. k + 1/2 bins (the top
+       one up to half the rate alone), and gives each band the part of
+       them that lies in it. */
+    const double edges[4] = {0, kRumbleHz, kSpeechLowHz, kSpeechHighHz};
+    const double bins = (double)kFrame / rate, top = (double)kHalf;
+    for (size_t k = 0; k <= kHalf; k++) {
+        const double lo = std::max(0.0, (double)k - 0.5), hi = std::min(top, (double)k + 0.5);
+        auto part = [&](double a, double b) { return std::max(0.0, std::min(hi, b) - std::max(lo, a)) / (hi - lo); };
+        share[0][k] = part(edges[0], edges[1] * bins);
+        share[1][k] = part(edges[2] * bins, edges[3] * bins);
+        share[2][k] = part(edges[3] * bins, top);
+    }
+    /* The bins each band takes a part of (the DC bin none). */
+    for (int b = 0; b < 3; b++) {
+        from[b] = kHalf + 1;
+        to[b] = 1;
+        for (size_t k = 1; k <= kHalf; k++)
+            if (share[b][k] > 0) {
+                from[b] = std::min(from[b], k);
+                to[b] = k + 1;
+            }
+    }
+    tables();
+}
+
+void BandMeter::feed(const float *x, size_t n)
+{
+    while (n) {
+        const size_t k = std::min(n, kFrame - fill);
+        std::memcpy(buf + fill, x, k * sizeof *x);
+        fill += k;
+        x += k;
+        n -= k;
+        if (fill == kFrame) {
+            frame();
+            fill = 0;
+        }
+    }
+}
+
+/* The frame of the fill samples in buf, under a window as long as they
+   are (the whole frame but at the end of a stream), into the sums. */
+void BandMeter::frame()
+{
+    const Tables &t = tables();
+    double own[kFrame], y[kFrame];
+    const double *w = t.window;
+    if (fill < kFrame) {
+        for (size_t i = 0; i < fill; i++)
+            own[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double)i / (double)fill);
+        w = own;
+    }
+    double sw[4] = {}, swx[4] = {};   /* four sums, so that the additions need not wait on each other */
+    for (size_t i = 0; i < fill; i++) {
+        sw[i % 4] += w[i];
+        swx[i % 4] += w[i] * buf[i];
+    }
+    const double wsum = sw[0] + sw[1] + sw[2] + sw[3];
+    const double mean = wsum > 0 ? (swx[0] + swx[1] + swx[2] + swx[3]) / wsum : 0;
+    for (size_t i = 0; i < fill; i++)
+        y[i] = w[i] * (buf[i] - mean);
+    for (size_t i = fill; i < kFrame; i++)
+        y[i] = 0;
+    double power[kHalf + 1];
+    powerSpectrum(y, power);
+    /* Bins 1 .. kHalf - 1 stand for their negative twins too. */
+    power[kHalf] /= 2;
+    for (int b = 0; b < 3; b++) {
+        double part[4] = {};
+        for (size_t k = from[b]; k < to[b]; k++)
+            part[k % 4] += power[k] * share[b][k];
+        (b == 0 ? sum.rumble : b == 1 ? sum.speech : sum.edge) += 2 * (part[0] + part[1] + part[2] + part[3]);
+    }
+}
+
+BandEnergies BandMeter::finish()
+{
+    /* What the last frame left: the samples past its end, or a stream
+       shorter than a frame. */
+    if (fill > 0)
+        frame();
+    return sum;
+}
+
+}  // namespace wvecore
