@@ -43,26 +43,12 @@ void setLevel(std::vector<float> &v, double now, double want)
         x = (float)(x * k);
 }
 
-/* Gaussian white noise of unit variance, its own generator. */
-std::vector<float> white(size_t n, uint32_t seed)
-{
-    uint64_t s = seed * 0x9E3779B97F4A7C15ull + 7;
-    auto uni = [&s] {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return ((double)(s >> 11) + 0.5) / 9007199254740992.0;
-    };
-    std::vector<float> v(n);
-    for (size_t i = 0; i < n; i++)
-        v[i] = (float)(std::sqrt(-2 * std::log(uni())) * std::cos(2 * M_PI * uni()));
-    return v;
-}
-
 /* Pink noise: white noise through a sum of first-order low-passes whose
    poles are spread evenly in log frequency (-3 dB an octave, within
    about 0.5 dB, over the band). */
 std::vector<float> pink(size_t n, uint32_t seed)
 {
-    std::vector<float> w = white(n, seed), v(n);
+    std::vector<float> w = speechlike::white(n, seed), v(n);
     const double poles[] = {0.99886, 0.99332, 0.96900, 0.86650, 0.55000, -0.7616};
     const double gains[] = {0.0555179, 0.0750759, 0.1538520, 0.3104856, 0.5329522, -0.0168980};
     double b[7] = {0};
@@ -123,7 +109,7 @@ TEST_P(Ends, FoundNearTheTrueOnes)
             const size_t total = lead + speech.size() + trail;
             std::vector<float> v(total, 0.0f);
             if (c.bed != Bed::Silence) {
-                std::vector<float> bed = c.bed == Bed::White ? white(total, seed)
+                std::vector<float> bed = c.bed == Bed::White ? speechlike::white(total, seed)
                                        : c.bed == Bed::Pink  ? pink(total, seed)
                                        : c.bed == Bed::Hum   ? tone(total, 50, 0)
                                                              : std::vector<float>(total, 1.0f);
@@ -160,14 +146,14 @@ TEST(Speech, IsSoundAboveItsNoiseFloor)
 {
     const size_t n = 3 * (size_t)kRate;
     std::vector<float> speech = speechlike::make(kRate, 2, 0.5, 3);
-    std::vector<float> inNoise = white(speech.size(), 4);
+    std::vector<float> inNoise = speechlike::white(speech.size(), 4);
     setLevel(inNoise, rmsDb(inNoise), measure(speech).activeDb - 20);
     for (size_t i = 0; i < speech.size(); i++)
         inNoise[i] += speech[i];
     std::vector<float> burst(4000, 0.0f), t = tone(8000, 1000, -20);
     burst.insert(burst.end(), t.begin(), t.end());
     burst.resize(burst.size() + 4000, 0.0f);
-    std::vector<float> noise = white(n, 5);
+    std::vector<float> noise = speechlike::white(n, 5);
     setLevel(noise, rmsDb(noise), -40);
     const struct {
         const char *what;
@@ -265,7 +251,7 @@ TEST(NoiseFloor, OfKnownSignals)
         {"300 Hz tone at -12", tone(n, 300, -12), -12 + 10 * std::log10(bandGain(300)), 0.1, 0.1},
         // 20 ms of noise in the band: some 130 degrees of freedom, so a
         // tenth of the stretches lie 0.7 dB or more below its level.
-        {"white noise at -50", white(n, 9), -50 + whiteInBandDb() - 0.7, 0.5, 0.5},
+        {"white noise at -50", speechlike::white(n, 9), -50 + whiteInBandDb() - 0.7, 0.5, 0.5},
         {"50 Hz hum at -20", tone(n, 50, -20), -20 - 45, 100, 0},
     };
     setLevel(cases[2].v, rmsDb(cases[2].v), -50);
@@ -281,7 +267,7 @@ TEST(NoiseFloor, OfKnownSignals)
     EXPECT_EQ(measure(gaps).noiseDb, NoiseFloor::kBottomDb);
 
     // Fed in any pieces, the floor is the same; nothing fed is the bottom.
-    std::vector<float> v = white(n, 3);
+    std::vector<float> v = speechlike::white(n, 3);
     for (size_t piece : {1, 160, 1000}) {
         NoiseFloor f(kRate);
         for (size_t i = 0; i < v.size(); i += piece)

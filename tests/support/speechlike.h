@@ -57,6 +57,21 @@ inline std::vector<float> make(double rate, double seconds, double peak = 0.5, u
     return v;
 }
 
+/* Gaussian white noise of unit variance, n samples, from a generator of
+   its own seeded by seed (the same noise for the same seed everywhere). */
+inline std::vector<float> white(size_t n, uint32_t seed)
+{
+    uint64_t s = seed * 0x9E3779B97F4A7C15ull + 7;
+    auto uni = [&s] {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return ((double)(s >> 11) + 0.5) / 9007199254740992.0;
+    };
+    std::vector<float> v(n);
+    for (size_t i = 0; i < n; i++)
+        v[i] = (float)(std::sqrt(-2 * std::log(uni())) * std::cos(2 * M_PI * uni()));
+    return v;
+}
+
 }  // namespace speechlike
 
 #endif

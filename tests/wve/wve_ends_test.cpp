@@ -34,19 +34,6 @@ void scaleTo(std::vector<float> &v, double db)
         x = (float)(x * k);
 }
 
-std::vector<float> noise(size_t n, uint32_t seed)
-{
-    uint64_t s = seed * 0x9E3779B97F4A7C15ull + 3;
-    auto uni = [&s] {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return ((double)(s >> 11) + 0.5) / 9007199254740992.0;
-    };
-    std::vector<float> v(n);
-    for (size_t i = 0; i < n; i++)
-        v[i] = (float)(std::sqrt(-2 * std::log(uni())) * std::cos(2 * M_PI * uni()));
-    return v;
-}
-
 /* A recording: lead seconds of its bed, the speech (speechDb its RMS
    level during the syllables), trail seconds of the bed;
    under it all white noise at noiseDb and a 50 Hz hum at humDb (0: none). */
@@ -73,7 +60,7 @@ Recording record(double lead, double trail, double speechDb, double noiseDb, dou
     const size_t n = r.last + 1 + (size_t)(trail * kRate);
     r.v.assign(n, 0.0f);
     if (noiseDb) {
-        r.v = noise(n, seed);
+        r.v = speechlike::white(n, seed);
         scaleTo(r.v, noiseDb);
     }
     for (size_t i = 0; humDb && i < n; i++)
