@@ -5,9 +5,8 @@ namespace wvecore {
 
 bool alawAtFullScale(uint8_t b)
 {
-    static const int top = alawDecode(alawTable[2047 + kScaleOff]);
     const int d = alawDecode(b);
-    return d >= top || d <= -top;
+    return d >= kAlawTop || d <= -kAlawTop;
 }
 
 }  // namespace wvecore

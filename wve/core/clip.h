@@ -32,6 +32,11 @@ namespace wvecore {
 /* Full scale 1 as the step's scale. */
 constexpr float kAlawScale = 2048.0f;
 
+/* The byte of the step's top level (+2016), where a clipped positive
+   sample lands, and the value it decodes to. */
+constexpr uint8_t kAlawTopByte = alawTable[(uint32_t)(2047 + kScaleOff)];
+constexpr int16_t kAlawTop = alawDecode(kAlawTopByte);
+
 /* Whether the scaled value s is clipped: beyond -2048 .. 2048, or not a
    number. */
 inline bool alawClips(float s)
@@ -85,7 +90,7 @@ inline AlawSample alawStep(float s)
 {
     if (!alawClips(s))
         return {alawNearest.v[(int32_t)(s + s) - (int32_t)(s < 0) + AlawNearestTable::kOff], false};
-    return {alawTable[s > 0 ? (uint32_t)(2047 + kScaleOff) : 0u], true};
+    return {s > 0 ? kAlawTopByte : alawTable[0], true};
 }
 
 /* What a .WVE file's own bytes say of clipping, its scaled values being

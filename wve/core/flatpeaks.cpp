@@ -59,7 +59,7 @@ void FlatPeaks::endHump()
         const float m = *std::max_element(a, a + len);
         if (m >= kLeast) {
             const float high = (float)(kTop * m), side = (float)(kSide * m);
-            static const float full = (float)alawDecode(alawTable[2047 + kScaleOff]) / 32768;
+            constexpr float full = (float)kAlawTop / 32768;
             size_t wide = 0, from = len, to = 0;
             uint32_t c = 0;
             top.clear();
