@@ -56,7 +56,6 @@ bool setOne(const std::string &path, const uint16_t *repeats, const uint16_t *si
         int fd;
         ~Closer() { close(fd); }
     } closer{fd};
-    uint8_t b[kHeaderSize];
     if (!S_ISREG(st.st_mode)) {
         err = "not a regular file";
         return false;
@@ -76,11 +75,6 @@ bool setOne(const std::string &path, const uint16_t *repeats, const uint16_t *si
         err = problems.front() + " (--force changes it anyway)";
         return false;
     }
-    const ssize_t got = pread(fd, b, kHeaderSize, 0);
-    if (got != (ssize_t)kHeaderSize) {
-        err = problemText(FileProblem::CannotRead, std::strerror(got < 0 ? errno : EIO));
-        return false;
-    }
     h = w.h;
     if (repeats)
         h.Repeats = *repeats;
@@ -89,8 +83,8 @@ bool setOne(const std::string &path, const uint16_t *repeats, const uint16_t *si
     /* Only the two fields change: the rest of the header as it was. */
     uint8_t nb[kHeaderSize];
     putHeader(h, nb);
-    std::memcpy(nb, b, 22);
-    std::memcpy(nb + 26, b + 26, kHeaderSize - 26);
+    std::memcpy(nb, w.raw, 22);
+    std::memcpy(nb + 26, w.raw + 26, kHeaderSize - 26);
     Output out;
     if (!out.open(path, false, err, force) || !out.write(nb, sizeof nb, err))
         return false;

@@ -164,14 +164,17 @@ int spoolWve(int src, std::string &err)
         return -1;
     uint8_t b[wvecore::kHeaderSize];
     int64_t n = copyStream(src, fd, sizeof b, "the input", err);
-    if (n == (int64_t)sizeof b && pread(fd, b, sizeof b, 0) == (ssize_t)sizeof b) {
+    if (n == (int64_t)sizeof b && preadSome(fd, b, sizeof b, 0) == (ssize_t)sizeof b) {
         const wvecore::SndFile h = wvecore::getHeader(b);
         /* The samples a .WVE header declares, and no byte more. */
         if (!(wvecore::checkHeader(h, sizeof b) & (wvecore::kBadSignature | wvecore::kBadVersion))) {
             n = copyStream(src, fd, h.Samples, "the input", err);
             char more;
-            const ssize_t r = readSome(src, &more, 1);
-            if (n >= 0 && r > 0) {
+            const ssize_t r = n < 0 ? 0 : readSome(src, &more, 1);
+            if (r < 0) {
+                err = std::string("cannot read the input: ") + std::strerror(errno);
+                n = -1;
+            } else if (r > 0) {
                 err = problemText(FileProblem::MoreData);
                 n = -1;
             }

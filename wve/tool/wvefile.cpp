@@ -66,7 +66,7 @@ bool openWve(const std::string &path, bool streams, WveFile &f)
 bool readWve(int fd, bool own, bool streams, WveFile &f)
 {
     struct stat st;
-    uint8_t b[kHeaderSize];
+    uint8_t *b = f.raw;
 
     f.fd = fd;
     f.own = own;

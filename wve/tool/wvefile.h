@@ -24,6 +24,7 @@ struct WveFile {
     uint64_t size = 0;           /* bytes in the file */
     bool more = false;           /* a stream held more than its header declares; size stops there */
     wvecore::SndFile h{};        /* the header, when the file holds one */
+    uint8_t raw[wvecore::kHeaderSize]{};   /* its bytes as they are in the file */
     unsigned bad = 0;            /* wvecore::checkHeader's bits */
 };
 
