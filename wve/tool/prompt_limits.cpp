@@ -426,10 +426,14 @@ void judge(Figures &f, const Limits &lim)
             continue;
         const double v = lim.value[s.id];
         switch (s.id) {
-        case kMaxSeconds: {
+        case kMaxSeconds:
+        case kMinSeconds: {
+            const bool most = s.id == kMaxSeconds;
             const double secs = (double)f.samples / 8000;
-            if (secs > v)
-                broken(s.id, decimals(secs, 3) + " s is longer than " + decimals(v, 3) + " s", cell(s.id));
+            if (most ? secs > v : secs < v)
+                broken(s.id, decimals(secs, 3) + (most ? " s is longer than " : " s is shorter than ") +
+                                 decimals(v, 3) + " s",
+                       cell(s.id));
             break;
         }
         case kMaxBytes:
@@ -468,28 +472,14 @@ void judge(Figures &f, const Limits &lim)
             break;
         }
         case kMaxLead:
-        case kMaxTrail: {
-            const bool lead = s.id == kMaxLead;
-            const double secs = (double)(lead ? l.lead : l.trail) / 8000;
-            if (l.active && secs > v)
-                broken(s.id, std::string(lead ? "the leading" : "the trailing") + " silence " + decimals(secs, 3) +
-                                 " s is longer than " + decimals(v, 3) + " s",
-                       cell(s.id));
-            break;
-        }
-        case kMinSeconds: {
-            const double secs = (double)f.samples / 8000;
-            if (secs < v)
-                broken(s.id, decimals(secs, 3) + " s is shorter than " + decimals(v, 3) + " s", cell(s.id));
-            break;
-        }
+        case kMaxTrail:
         case kMinLead:
         case kMinTrail: {
-            const bool lead = s.id == kMinLead;
+            const bool lead = s.id == kMaxLead || s.id == kMinLead, most = s.id == kMaxLead || s.id == kMaxTrail;
             const double secs = (double)(lead ? l.lead : l.trail) / 8000;
-            if (l.active && secs < v)
+            if (l.active && (most ? secs > v : secs < v))
                 broken(s.id, std::string(lead ? "the leading" : "the trailing") + " silence " + decimals(secs, 3) +
-                                 " s is shorter than " + decimals(v, 3) + " s",
+                                 (most ? " s is longer than " : " s is shorter than ") + decimals(v, 3) + " s",
                        cell(s.id));
             break;
         }
