@@ -165,7 +165,7 @@ bool setLimit(Limits &l, const std::string &key, const std::string &value, std::
     switch (spec->kind) {
     case LimitKind::Bytes:
         ok = parseWhole(key, value, {"a whole number of bytes", 0, 9999999999999999999ull, false},
-                        spec->id == kMaxTotalBytes ? l.totalBytes : l.bytes, err);
+                        l.count[spec->id], err);
         break;
     case LimitKind::Seconds:
         ok = parseDecimal(key, value, {"a number of seconds", 0, HUGE_VAL, "", false}, l.value[spec->id], err);
@@ -437,8 +437,9 @@ void judge(Figures &f, const Limits &lim)
             break;
         }
         case kMaxBytes:
-            if (f.bytes > lim.bytes)
-                broken(s.id, std::to_string(f.bytes) + " bytes are more than " + std::to_string(lim.bytes), cell(s.id));
+            if (f.bytes > lim.count[s.id])
+                broken(s.id, std::to_string(f.bytes) + " bytes are more than " + std::to_string(lim.count[s.id]),
+                       cell(s.id));
             break;
         case kMinLevel:
             if (!l.active)
