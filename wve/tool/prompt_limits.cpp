@@ -358,7 +358,7 @@ bool readLimits(const std::string &path, Limits &l, std::string &err)
             text.erase(0, 3);
         auto trim = [](std::string s) {
             const char *ws = " \t\r\n";
-            s.erase(0, s.find_first_not_of(ws) == std::string::npos ? s.size() : s.find_first_not_of(ws));
+            s.erase(0, s.find_first_not_of(ws));   /* npos: all of it */
             s.erase(s.find_last_not_of(ws) + 1);
             return s;
         };
