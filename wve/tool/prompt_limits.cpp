@@ -165,7 +165,7 @@ bool setLimit(Limits &l, const std::string &key, const std::string &value, std::
     switch (spec->kind) {
     case LimitKind::Bytes:
         ok = parseWhole(key, value, {"a whole number of bytes", 0, 9999999999999999999ull, false},
-                        spec->id == kMaxTotalBytes ? l.totalBytes : l.bytes, err);
+                        l.count[spec->id], err);
         break;
     case LimitKind::Seconds:
         ok = parseDecimal(key, value, {"a number of seconds", 0, HUGE_VAL, "", false}, l.value[spec->id], err);
@@ -358,7 +358,7 @@ bool readLimits(const std::string &path, Limits &l, std::string &err)
             text.erase(0, 3);
         auto trim = [](std::string s) {
             const char *ws = " \t\r\n";
-            s.erase(0, s.find_first_not_of(ws) == std::string::npos ? s.size() : s.find_first_not_of(ws));
+            s.erase(0, s.find_first_not_of(ws));   /* npos: all of it */
             s.erase(s.find_last_not_of(ws) + 1);
             return s;
         };
@@ -426,15 +426,20 @@ void judge(Figures &f, const Limits &lim)
             continue;
         const double v = lim.value[s.id];
         switch (s.id) {
-        case kMaxSeconds: {
+        case kMaxSeconds:
+        case kMinSeconds: {
+            const bool most = s.id == kMaxSeconds;
             const double secs = (double)f.samples / 8000;
-            if (secs > v)
-                broken(s.id, decimals(secs, 3) + " s is longer than " + decimals(v, 3) + " s", cell(s.id));
+            if (most ? secs > v : secs < v)
+                broken(s.id, decimals(secs, 3) + (most ? " s is longer than " : " s is shorter than ") +
+                                 decimals(v, 3) + " s",
+                       cell(s.id));
             break;
         }
         case kMaxBytes:
-            if (f.bytes > lim.bytes)
-                broken(s.id, std::to_string(f.bytes) + " bytes are more than " + std::to_string(lim.bytes), cell(s.id));
+            if (f.bytes > lim.count[s.id])
+                broken(s.id, std::to_string(f.bytes) + " bytes are more than " + std::to_string(lim.count[s.id]),
+                       cell(s.id));
             break;
         case kMinLevel:
             if (!l.active)
@@ -468,28 +473,14 @@ void judge(Figures &f, const Limits &lim)
             break;
         }
         case kMaxLead:
-        case kMaxTrail: {
-            const bool lead = s.id == kMaxLead;
-            const double secs = (double)(lead ? l.lead : l.trail) / 8000;
-            if (l.active && secs > v)
-                broken(s.id, std::string(lead ? "the leading" : "the trailing") + " silence " + decimals(secs, 3) +
-                                 " s is longer than " + decimals(v, 3) + " s",
-                       cell(s.id));
-            break;
-        }
-        case kMinSeconds: {
-            const double secs = (double)f.samples / 8000;
-            if (secs < v)
-                broken(s.id, decimals(secs, 3) + " s is shorter than " + decimals(v, 3) + " s", cell(s.id));
-            break;
-        }
+        case kMaxTrail:
         case kMinLead:
         case kMinTrail: {
-            const bool lead = s.id == kMinLead;
+            const bool lead = s.id == kMaxLead || s.id == kMinLead, most = s.id == kMaxLead || s.id == kMaxTrail;
             const double secs = (double)(lead ? l.lead : l.trail) / 8000;
-            if (l.active && secs < v)
+            if (l.active && (most ? secs > v : secs < v))
                 broken(s.id, std::string(lead ? "the leading" : "the trailing") + " silence " + decimals(secs, 3) +
-                                 " s is shorter than " + decimals(v, 3) + " s",
+                                 (most ? " s is longer than " : " s is shorter than ") + decimals(v, 3) + " s",
                        cell(s.id));
             break;
         }

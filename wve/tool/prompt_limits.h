@@ -56,16 +56,14 @@ extern const size_t kDefaultCount;
 struct Limits {
     bool set[kLimitCount] = {};
     bool byDefault[kLimitCount] = {};   /* set by its default, not given */
-    double value[kLimitCount] = {};   /* seconds, dB or a count */
-    uint64_t bytes = 0;               /* max-bytes */
-    uint64_t count[kLimitCount] = {}; /* the limits that take a whole number */
+    double value[kLimitCount] = {};   /* seconds, dB, ms or a fraction */
+    uint64_t count[kLimitCount] = {}; /* the limits that take a whole number: samples, characters or bytes */
     /* name-chars: the characters a name may hold, or (dos) an 8.3 name in
        capitals; its value as given, for the problem's words. */
     bool nameChar[256] = {};
     bool dosNames = false;
     std::string nameCharsGiven;
     bool loop = false;                /* --loop: every file checked as played in a loop (its seam) */
-    uint64_t totalBytes = 0;          /* max-total-bytes */
     bool speech = false;              /* the file must hold speech (min-level's default) */
 };
 

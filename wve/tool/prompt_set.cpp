@@ -85,9 +85,9 @@ void judgeSet(std::vector<Figures> &fs, const SetFigures &s, const Limits &lim)
                                       decimals(lim.value[kMaxLevelSpread], 2) + " dB",
                                   kMaxLevelSpread, cells});
         }
-        if (lim.set[kMaxTotalBytes] && s.totalBytes > lim.totalBytes)
+        if (lim.set[kMaxTotalBytes] && s.totalBytes > lim.count[kMaxTotalBytes])
             f.problems.push_back({name(kMaxTotalBytes) + "the set's " + std::to_string(s.totalBytes) +
-                                      " bytes are more than " + std::to_string(lim.totalBytes),
+                                      " bytes are more than " + std::to_string(lim.count[kMaxTotalBytes]),
                                   kMaxTotalBytes, {"set.total_bytes"}});
         f.pass = f.measured && f.problems.empty();
     }
