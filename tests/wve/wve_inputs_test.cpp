@@ -397,6 +397,30 @@ TEST(WveInputs, EndlessStreams)
     }
 }
 
+// decode of a pipe: a read that fails is reported, also the one after
+// the declared samples that looks for more, and no output is made.
+TEST(WveInputs, FailedReadOfAPipeIsReported)
+{
+    TempDir dir;
+    sndpack::writeBytes(dir.at("a.wav"), wavFile(8000, 16, sine16(8000, 440, 0.3, 800)));
+    ASSERT_EQ(wveRun({"convert", "-q", "a.wav"}, dir.path).code, 0);
+    /* One write into the pipe, so that its reads are the header's, the
+       samples' and the one after them. */
+    ASSERT_LE(sndpack::slurp(dir.at("a.WVE")).size(), 4096u);
+    const std::string line = "mkfifo p && { cat a.WVE > p & } && '" + wveProgram() + "' decode -q p -o z.wav";
+    for (long at = 1; at <= 3; at++) {
+        SCOPED_TRACE(at);
+        unlink(dir.at("p").c_str());
+        Result r = sndpack::run("/bin/sh", {"-c", line}, dir.path, [&] {
+            alarm(60);
+            preloadFault(WVE_FAULTIO, "p", "read", at);
+        });
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, "wve: p: cannot read the input: Input/output error\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.at("z.wav")));
+    }
+}
+
 // A read of the input that fails, the first ones (the header's) among
 // them, is reported as the error it is, never as a format problem or a
 // short file; so is a seek.

@@ -191,16 +191,16 @@ bool convertResampled(Input &in, Output &out, const Options &o, Shaper *shaper, 
     ReadCounts counts;
     /* The input's clipped samples as read, counted as check counts them. */
     const bool wve = in.isWve();
-    static const float full = (float)alawDecode(alawTable[2047 + kScaleOff]) / 32768;
-    std::unique_ptr<FlatPeaks> flat(new FlatPeaks(wve ? FlatPeaks::Clipped::kAtFullScale : FlatPeaks::Clipped::kByStep));
+    const float full = (float)kAlawTop / 32768;
+    FlatPeaks flat(wve ? FlatPeaks::Clipped::kAtFullScale : FlatPeaks::Clipped::kByStep);
     uint64_t asRead = 0;
     const bool ok = readResampled(in, [&](const float *v, size_t n) {
         for (size_t i = 0; i < n; i++)
             asRead += wve ? std::fabs(v[i]) >= full : alawClips(v[i] * kAlawScale);
-        flat->feed(v, n);
+        flat.feed(v, n);
         return shaper ? shaper->feed(v, n, take) : take(v, n);
     }, counts, err);
-    c.inputClipped = asRead + flat->finish().samples;
+    c.inputClipped = asRead + flat.finish().samples;
     c.nans = counts.nans;
     c.infinities = counts.infinities;
     c.wild = counts.wild;
