@@ -15,6 +15,7 @@
 #include "output.h"
 #include "prompt_set.h"
 #include "report_page.h"
+#include "soundfiles.h"
 #include "targets.h"
 #include "text.h"
 #include "tool.h"
@@ -47,66 +48,6 @@ const char kReportHelpEnd[] =
     "\n"
     "Exit codes: 0 every file passes, 1 usage error, 2 some file fails or cannot\n"
     "be read (the page is made either way).\n";
-
-std::string lowerExtension(const std::string &name)
-{
-    std::string b = baseName(name);
-    size_t dot = b.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return "";
-    return asciiLower(b.substr(dot + 1));
-}
-
-/* The extensions of the files a directory stands for: .WVE, and those of
-   the formats libsndfile reads with their usual other spellings; not raw
-   data, which needs its layout told. */
-bool soundName(const std::string &name)
-{
-    static std::vector<std::string> known = [] {
-        std::vector<std::string> v = {"wve", "wav", "wave", "aif", "aiff", "aifc", "flac", "ogg", "oga",
-                                      "opus", "mp3", "au", "snd", "caf", "w64", "rf64"};
-        int n = 0;
-        sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &n, sizeof n);
-        for (int i = 0; i < n; i++) {
-            SF_FORMAT_INFO f{};
-            f.format = i;
-            if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &f, sizeof f) == 0 && f.extension &&
-                std::strcmp(f.extension, "raw") != 0)
-                v.push_back(f.extension);
-        }
-        return v;
-    }();
-    std::string e = lowerExtension(name);
-    return !e.empty() && std::find(known.begin(), known.end(), e) != known.end();
-}
-
-/* The files dir stands for, in the byte order of their names; with
-   recurse those of the directories beneath it (not through links). */
-void listDir(const std::string &dir, bool recurse, std::vector<std::string> &files)
-{
-    DIR *d = opendir(dir.c_str());
-    if (!d)
-        return;
-    std::vector<std::string> names;
-    while (struct dirent *e = readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.push_back(e->d_name);
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
-    for (auto &n : names) {
-        const std::string path = prefix + n;
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            if (recurse)
-                listDir(path, recurse, files);
-        } else if (soundName(n) && (S_ISREG(st.st_mode) || (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)))) {
-            files.push_back(path);
-        }
-    }
-}
 
 /* The keys of check's object whose figures break a limit, as the
    verdict gives them, each once. */
@@ -186,7 +127,7 @@ int cmdReport(int argc, char **argv)
     for (auto &name : a.names) {
         struct stat st;
         if (name != "-" && stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            listDir(name, a.has("recursive"), files);
+            listSoundFiles(name, a.has("recursive"), files);
         else
             files.push_back(name);
     }
