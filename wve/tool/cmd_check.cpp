@@ -160,15 +160,9 @@ int cmdCheck(int argc, char **argv)
        unless the row waits for the whole set: a limit of the set judges
        it, or (JSON) it carries the set's figures. */
     const bool hold = js || anySetLimit(lim) || !manifest.path.empty();
-    std::vector<PlannedFile> plan;
-    if (!manifest.path.empty())
-        plan = planManifest(manifest, manifestCandidates(manifest, a.names, false), kinds);
-    else
-        for (const std::string &name : a.names) {
-            plan.emplace_back();
-            plan.back().path = name;
-            plan.back().limits = lim;
-        }
+    const std::vector<PlannedFile> plan =
+        manifest.path.empty() ? plainPlan(a.names, lim)
+                              : planManifest(manifest, manifestCandidates(manifest, a.names, false), kinds);
     const bool strict = a.has("strict");
     std::vector<Figures> figs(plan.size());
     auto one = [&](size_t i) {

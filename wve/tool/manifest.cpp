@@ -482,6 +482,16 @@ std::vector<PlannedFile> planManifest(const Manifest &m, const std::vector<std::
     return plan;
 }
 
+std::vector<PlannedFile> plainPlan(const std::vector<std::string> &files, const Limits &lim)
+{
+    std::vector<PlannedFile> plan(files.size());
+    for (size_t i = 0; i < files.size(); i++) {
+        plan[i].path = files[i];
+        plan[i].limits = lim;
+    }
+    return plan;
+}
+
 std::string rowJson(const ManifestRow &r)
 {
     return ",\"text\":" + json(r.text) + ",\"kind\":" + json(r.kind) + ",\"lang\":" + json(r.lang);

@@ -72,6 +72,9 @@ std::vector<std::string> manifestCandidates(const Manifest &m, const std::vector
 std::vector<PlannedFile> planManifest(const Manifest &m, const std::vector<std::string> &candidates,
                                       const KindLimits &kinds);
 
+/* The run of files without a manifest: each measured with lim. */
+std::vector<PlannedFile> plainPlan(const std::vector<std::string> &files, const Limits &lim);
+
 /* The row's part of a file's JSON object: ,"text":...,"kind":...,"lang":... */
 std::string rowJson(const ManifestRow &r);
 
