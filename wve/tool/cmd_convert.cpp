@@ -10,14 +10,12 @@
 #include "commands.h"
 #include "convert.h"
 #include "input.h"
-#include "io.h"
 #include "manifest.h"
 #include "measure.h"
 #include "numbers.h"
 #include "options.h"
 #include "output.h"
 #include "resampled.h"
-#include "soundfiles.h"
 #include "targets.h"
 #include "text.h"
 #include "tool.h"
@@ -262,13 +260,11 @@ int manifestJobs(const Args &a, const Manifest &m, const Limits &names, std::vec
         fileError(*dir, problemText(FileProblem::NoDirectory));
         return kUsage;
     }
-    const std::vector<std::string> candidates = manifestCandidates(m, a.names, false);
+    const std::vector<std::vector<std::string>> matched = rowFiles(m, manifestCandidates(m, a.names, false));
     OutputNames claimed;
-    for (const auto &row : m.rows) {
-        std::vector<std::string> sources;
-        for (const std::string &c : candidates)
-            if (asciiLower(soundStem(baseName(c))) == row->key())
-                sources.push_back(c);
+    for (size_t r = 0; r < m.rows.size(); r++) {
+        const auto &row = m.rows[r];
+        const std::vector<std::string> &sources = matched[r];
         const std::string out = row->wveName();
         std::string err;
         if (sources.empty())

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <unordered_map>
+#include <unordered_set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -413,37 +415,50 @@ std::vector<std::string> manifestCandidates(const Manifest &m, const std::vector
             files.push_back(name);
     }
     std::vector<std::string> once;   /* a file given twice, by a directory and by itself */
+    std::unordered_set<std::string> seen;
     for (const std::string &f : files)
-        if (std::find(once.begin(), once.end(), f) == once.end())
+        if (seen.insert(f).second)
             once.push_back(f);
     return once;
+}
+
+/* The key a file answers to by its name. */
+static std::string fileKey(const std::string &path) { return asciiLower(soundStem(baseName(path))); }
+
+std::vector<std::vector<std::string>> rowFiles(const Manifest &m, const std::vector<std::string> &candidates)
+{
+    std::unordered_map<std::string, std::vector<std::string>> byKey;
+    for (const std::string &c : candidates)
+        byKey[fileKey(c)].push_back(c);
+    std::vector<std::vector<std::string>> files;
+    for (const auto &row : m.rows) {
+        auto it = byKey.find(row->key());
+        files.push_back(it == byKey.end() ? std::vector<std::string>() : it->second);
+    }
+    return files;
 }
 
 std::vector<PlannedFile> planManifest(const Manifest &m, const std::vector<std::string> &candidates,
                                       const KindLimits &kinds)
 {
-    auto fileKey = [](const std::string &path) { return asciiLower(soundStem(baseName(path))); };
+    const std::vector<std::vector<std::string>> matched = rowFiles(m, candidates);
     std::vector<PlannedFile> plan;
-    std::vector<std::pair<std::string, size_t>> keys;   /* each key and the line of its first row */
-    for (const auto &row : m.rows) {
-        const std::string key = row->key();
-        auto first = std::find_if(keys.begin(), keys.end(), [&](const auto &k) { return k.first == key; });
-        if (first != keys.end()) {
+    std::unordered_map<std::string, size_t> firstLine;   /* each key and the line of its first row */
+    for (size_t r = 0; r < m.rows.size(); r++) {
+        const auto &row = m.rows[r];
+        const auto first = firstLine.emplace(row->key(), row->line);
+        if (!first.second) {
             PlannedFile p;
             p.path = row->file;
             p.row = row;
             p.measure = false;
             p.problems.push_back("duplicate: the row on line " + std::to_string(row->line) + " names '" +
-                                 row->file + "', as the row on line " + std::to_string(first->second) + " does");
+                                 row->file + "', as the row on line " + std::to_string(first.first->second) +
+                                 " does");
             plan.push_back(std::move(p));
             continue;
         }
-        keys.push_back({key, row->line});
-        std::vector<std::string> files;
-        for (const std::string &c : candidates)
-            if (fileKey(c) == key)
-                files.push_back(c);
-        const Limits lim = overridden(kinds[row->kindId], row->limits);
+        const std::vector<std::string> &files = matched[r];
         if (files.empty()) {
             PlannedFile p;
             p.path = row->file;
@@ -454,6 +469,7 @@ std::vector<PlannedFile> planManifest(const Manifest &m, const std::vector<std::
             plan.push_back(std::move(p));
             continue;
         }
+        const Limits lim = overridden(kinds[row->kindId], row->limits);
         std::string all;
         for (const std::string &f : files)
             all += (all.empty() ? "" : ", ") + baseName(f);
@@ -468,9 +484,8 @@ std::vector<PlannedFile> planManifest(const Manifest &m, const std::vector<std::
             plan.push_back(std::move(p));
         }
     }
-    for (const std::string &c : candidates) {
-        const std::string key = fileKey(c);
-        if (std::none_of(keys.begin(), keys.end(), [&](const auto &k) { return k.first == key; })) {
+    for (const std::string &c : candidates)
+        if (!firstLine.count(fileKey(c))) {
             PlannedFile p;
             p.path = c;
             p.measure = false;
@@ -478,7 +493,6 @@ std::vector<PlannedFile> planManifest(const Manifest &m, const std::vector<std::
             p.limits = kinds[kSpeech];
             plan.push_back(std::move(p));
         }
-    }
     return plan;
 }
 

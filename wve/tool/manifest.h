@@ -64,6 +64,11 @@ struct PlannedFile {
 std::vector<std::string> manifestCandidates(const Manifest &m, const std::vector<std::string> &names,
                                             bool recurse);
 
+/* The files among candidates that answer to each row of m (by its key,
+   a file's name without a sound file's extension in ASCII lower case),
+   in the candidates' order. */
+std::vector<std::vector<std::string>> rowFiles(const Manifest &m, const std::vector<std::string> &candidates);
+
 /* The run: for each row in order the files that answer to it (its key,
    ASCII case ignored), each with the row's limits over its kind's, or
    the row itself when none does (missing); two rows of one key, or two
