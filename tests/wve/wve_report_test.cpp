@@ -137,6 +137,14 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
 // problems. "" when they agree. ("wve", whether the file is one, is no
 // figure: the header's columns show it.)
 const char kSameAsCheck[] = R"JS((function (ref) {
+  // Seconds to 0.01, levels to 0.1 dB, dc to 4 decimals, counts whole.
+  var PLACES = {seconds: 2, lead_seconds: 2, trail_seconds: 2, activity: 2, dc: 4, clipped: 0, flat_peaks: 0,
+    dropout_ms: 0, bytes: 0, repeats: 0, silence: 0};
+  var rounded = function (k, v) {
+    var p = k in PLACES ? PLACES[k] : 1, m = Math.round(Number(Math.abs(v) + "e" + p));
+    var t = (v < 0 ? "-" : "") + Number(m + "e-" + p).toFixed(p);
+    return /^-[0.]*$/.test(t) ? t.substring(1) : t;
+  };
   var out = [], trs = document.querySelectorAll("tbody tr");
   if (trs.length !== ref.length) out.push(trs.length + " rows for " + ref.length + " files");
   ref.forEach(function (o, i) {
@@ -146,9 +154,10 @@ const char kSameAsCheck[] = R"JS((function (ref) {
     if (cell("file").textContent !== o.file) out.push(i + ": file " + cell("file").textContent);
     Object.keys(o).forEach(function (k) {
       if (k === "file" || k === "pass" || k === "problems" || k === "wve" || (o[k] !== null && typeof o[k] === "object")) return;
-      var td = cell(k), want = o[k] === null ? "\u2013" : String(o[k]);
+      var td = cell(k), want = o[k] === null ? "\u2013" : typeof o[k] === "number" ? rounded(k, o[k]) : String(o[k]);
       if (!td) out.push(i + ": no " + k);
       else if (td.textContent !== want) out.push(i + ": " + k + " " + td.textContent + ", check " + want);
+      else if (typeof o[k] === "number" && Number(td.title) !== o[k]) out.push(i + ": " + k + "'s title " + td.title);
     });
     var v = cell("verdict").textContent, want = o.pass ? "pass" : "FAIL: " + o.problems.join("; ");
     if (v !== want) out.push(i + ": verdict " + v + ", check " + want);
@@ -178,6 +187,30 @@ const char kPictures[] = R"JS((function (ref) {
   }).join("\n");
 }))JS";
 
+// The summary's text, then what its two playing times disagree with in
+// check's figures: the sound alone, and with each header's repeats and
+// silence (1/32 s) as info's total time counts them; in h:mm:ss, the
+// exact seconds in the title.
+const char kPlayingTimes[] = R"JS((function (ref) {
+  var once = 0, played = 0, out = [];
+  ref.forEach(function (o) {
+    if (typeof o.seconds !== "number") return;
+    var n = Math.round(o.seconds * 8000);
+    once += n;
+    played += o.repeats === null ? n : (n + 250 * o.silence) * o.repeats;
+  });
+  var hms = function (n) {
+    var s = Math.round(n / 8000), two = function (v) { return (v < 10 ? "0" : "") + v; };
+    return Math.floor(s / 3600) + ":" + two(Math.floor(s / 60) % 60) + ":" + two(s % 60);
+  };
+  [["wve-once", once], ["wve-played", played]].forEach(function (w) {
+    var e = document.getElementById(w[0]);
+    if (e.textContent !== hms(w[1])) out.push(w[0] + " " + e.textContent + ", not " + hms(w[1]));
+    if (Math.round(parseFloat(e.title) * 8000) !== w[1] || !/ s$/.test(e.title)) out.push(w[0] + "'s title " + e.title);
+  });
+  return document.getElementById("summary").textContent + "\n" + out.join("\n");
+}))JS";
+
 // The keys of the cells marked failing, row by row.
 const char kMarked[] =
     "Array.from(document.querySelectorAll('tbody tr')).map(function (tr) {"
@@ -198,7 +231,7 @@ TEST(Report, RowsFiguresAndPicturesAreThoseOfCheck)
                                             .eval(std::string(kSameAsCheck) + "(" + check.out + ")")
                                             .eval(std::string(kPictures) + "(" + check.out + ")")
                                             .eval(kMarked)
-                                            .eval("document.getElementById('summary').textContent")
+                                            .eval(std::string(kPlayingTimes) + "(" + check.out + ")")
                                             .eval(kOnlyInlineRefs)
                                             .screenshot(shot));
     expectQuiet(p);
@@ -239,7 +272,8 @@ TEST(Report, RowsFiguresAndPicturesAreThoseOfCheck)
     // hot.wav breaks max-clipped's default too; cut.WVE, cut short in the
     // middle of its tone and played with repeats, clicks at its seam.
     EXPECT_EQ(p.results[2], "active_level_db\n\npeak_db,true_peak_db,clipped\nseam");
-    EXPECT_EQ(p.results[3].substr(0, 32), "4 files, 1 passing, 3 failing, t");
+    EXPECT_EQ(p.results[3], "4 files, 1 passing, 3 failing; playing time 0:00:07 the sound alone, "
+                            "0:00:16 as played, with the repeats and the silence\n");
     EXPECT_EQ(p.results[4], "");
     EXPECT_EQ(sndpack::slurp(shot).substr(0, 4), "\x89PNG");
 }
@@ -400,7 +434,8 @@ TEST(Report, EmptySetMakesAPageThatSaysSo)
                                   .eval("String(document.querySelectorAll('tbody tr').length)"));
     expectQuiet(p);
     ASSERT_EQ(p.results.size(), 3u);
-    EXPECT_EQ(p.results[0], "0 files, 0 passing, 0 failing, total playing time 0.00 seconds");
+    EXPECT_EQ(p.results[0], "0 files, 0 passing, 0 failing; playing time 0:00:00 the sound alone, 0:00:00 as "
+                            "played, with the repeats and the silence");
     EXPECT_NE(p.results[1].find("empty"), std::string::npos) << p.results[1];
     EXPECT_EQ(p.results[2], "0");
 }
