@@ -440,6 +440,193 @@ TEST(Report, EmptySetMakesAPageThatSaysSo)
     EXPECT_EQ(p.results[2], "0");
 }
 
+// The set with two long names, and limits that every row breaks several
+// of, each problem a long reason; dc, a figure folded by default, fails
+// for one row and so stays in view.
+const std::vector<std::string> kLongNames = {
+    "a_prompt_name_of_many_parts_without_a_single_blank_in_it_to_break_it_at_0123456789_0123456789_0123456789.WVE",
+    "another prompt whose name is a whole sentence long, as a careless recording session names its takes.wav"};
+const std::vector<std::string> kManyLimits = {"--max-peak",  "-20",  "--min-level",    "-5",  "--max-lead", "0.01",
+                                              "--max-trail", "0.01", "--max-seconds",  "1",   "--max-dc",   "0.0002",
+                                              "--max-name-length", "12"};
+
+// The page's width against the window's, and whatever of the verdicts
+// and the failing cells is out of view, cut off or hidden.
+const char kFits[] = R"JS((function () {
+  var out = [], w = window.innerWidth, sw = document.scrollingElement.scrollWidth;
+  if (sw > w) out.push("scrollWidth " + sw + " > " + w);
+  document.querySelectorAll("tbody td.verdict, tbody td.bad").forEach(function (td) {
+    var r = td.getBoundingClientRect(), k = td.parentNode.dataset.row + " " + td.dataset.key;
+    if (td.offsetParent === null || r.width === 0) out.push(k + " hidden");
+    else if (r.right > w + 0.5) out.push(k + " ends at " + r.right);
+    else if (td.scrollWidth > td.clientWidth) out.push(k + " overflows");
+  });
+  var v = document.querySelector("tr[data-row='0'] td.verdict");
+  if (v.getBoundingClientRect().height < 30) out.push("the reasons on one line");
+  return out.join("\n");
+})())JS";
+
+TEST(Report, FitsTheWindowWithLongNamesAndReasons)
+{
+    NEED_BROWSER();
+    Set s;
+    put(s.dir.at(kLongNames[0]), sndpack::slurp(s.dir.at("loud.WVE")));
+    put(s.dir.at(kLongNames[1]), sndpack::slurp(s.dir.at("hot.wav")));
+    Result r = wveRun(concat(concat({"report", "-o", "r.html"}, kManyLimits), concat(kSetFiles, kLongNames)),
+                      s.dir.path);
+    ASSERT_EQ(r.code, 2) << r.err;
+    auto p = pageprobe::probe(s.page(), Steps()
+                                            .size(1280, 900)
+                                            .ready()
+                                            .eval(kFits)
+                                            .eval("document.querySelector('th[data-key=dc]').offsetParent !== null"
+                                                  " && document.querySelector('th[data-key=rumble_db]')"
+                                                  ".offsetParent === null")
+                                            .size(800, 900)
+                                            .eval(kFits)
+                                            .click("#wve-all")
+                                            .eval("document.querySelector('th[data-key=rumble_db]').offsetParent"
+                                                  " !== null"));
+    expectQuiet(p);
+    ASSERT_EQ(p.results.size(), 4u);
+    EXPECT_EQ(p.results[0], "");
+    EXPECT_EQ(p.results[1], "true");   // dc fails, so it shows; rumble is folded
+    EXPECT_EQ(p.results[2], "");
+    EXPECT_EQ(p.results[3], "true");   // every figure at the toggle
+}
+
+// What of the page is out of view: every row, every figure of check's
+// object (ref) and every verdict must be seen.
+const char kAllInView[] = R"JS((function (ref) {
+  var out = [];
+  document.querySelectorAll("tbody tr, tbody td:not([data-key=picture]), #summary, #wve-set, .script-note")
+    .forEach(function (e) {
+      if (e.offsetParent === null || e.getBoundingClientRect().width === 0)
+        out.push((e.id || e.className || e.dataset.key) + " " + (e.parentNode.dataset ? e.parentNode.dataset.row : ""));
+    });
+  return [out.join("\n"), document.querySelectorAll("svg").length,
+    document.querySelector(".controls").offsetParent === null].join("|");
+}))JS";
+
+TEST(Report, ReadsWithoutItsScript)
+{
+    NEED_BROWSER();
+    Set s;
+    Result check = wveRun(concat(concat({"check", "--json"}, kLimits), kSetFiles), s.dir.path);
+    ASSERT_EQ(wveRun(concat(concat({"report", "-o", "r.html"}, kLimits), kSetFiles), s.dir.path).code, 2);
+    auto p = pageprobe::probe(s.page(), Steps()
+                                            .noScript()
+                                            .open()
+                                            .eval("String(document.body.dataset.ready)")
+                                            .eval(std::string(kSameAsCheck) + "(" + check.out + ")")
+                                            .eval(std::string(kAllInView) + "(" + check.out + ")")
+                                            .eval(std::string(kPlayingTimes) + "(" + check.out + ")")
+                                            .eval(kMarked));
+    expectQuiet(p);
+    ASSERT_EQ(p.results.size(), 5u);
+    EXPECT_EQ(p.results[0], "undefined");   // the page's script did not run
+    EXPECT_EQ(p.results[1], "");
+    EXPECT_EQ(p.results[2], "|0|true");     // no picture; the controls, which need the script, hidden
+    EXPECT_EQ(p.results[3].substr(p.results[3].find('\n')), "\n");
+    EXPECT_EQ(p.results[4], "active_level_db\n\npeak_db,true_peak_db,clipped\nseam");
+}
+
+// The position of the mark in columns against the audio clock's, while
+// row 0 plays: seconds since the prompt's start, the mark's x, the x the
+// clock gives.
+const char kMark[] = R"JS((function () {
+  var p = window.wvePlaying, m = document.querySelector("tr[data-row='0'] svg.wave .pos");
+  if (!p || !m) return "not playing";
+  var t = window.wveAudio.currentTime - p.start;
+  return [t.toFixed(3), Number(m.getAttribute("x1")).toFixed(1),
+          ((t * 8000 % p.period) / p.samples * p.columns).toFixed(1)].join(" ");
+})())JS";
+
+TEST(Report, PositionMarkFollowsPlaybackAndAClickSeeks)
+{
+    NEED_BROWSER();
+    Set s;
+    ASSERT_EQ(wveRun({"report", "--no-defaults", "-o", "r.html", "loud.WVE"}, s.dir.path).code, 0);
+    auto p = pageprobe::probe(
+        s.page(), Steps()
+                      .ready()
+                      .click("tr[data-row='0'] button.play")
+                      .wait("window.wvePlaying && window.wveAudio.currentTime - window.wvePlaying.start > 0.3")
+                      .eval(kMark)
+                      .wait("window.wveAudio.currentTime - window.wvePlaying.start > 0.9")
+                      .eval(kMark)
+                      .click("tr[data-row='0'] svg.wave")   // at its middle
+                      .eval("(window.wveAudio.currentTime - window.wvePlaying.start).toFixed(3)")
+                      .click("tr[data-row='0'] button.play")
+                      .eval("String(window.wvePlaying) + ' ' + document.querySelectorAll('svg .pos').length"));
+    expectQuiet(p);
+    ASSERT_EQ(p.results.size(), 4u);
+    double t[2], x[2], want[2];
+    for (int i = 0; i < 2; i++) {
+        ASSERT_EQ(sscanf(p.results[i].c_str(), "%lf %lf %lf", &t[i], &x[i], &want[i]), 3) << p.results[i];
+        // The mark is moved at each frame: it lags the clock by a frame or
+        // two, some 20 columns of this 2 s prompt's 1000 at most.
+        EXPECT_NEAR(x[i], want[i], 25) << p.results[i];
+    }
+    EXPECT_GT(t[1], t[0] + 0.5);
+    EXPECT_GT(x[1], x[0] + 200);
+    const double seek = std::stod(p.results[2]);
+    EXPECT_GE(seek, 1.0);   // half of 2.048 s
+    EXPECT_LT(seek, 1.3);
+    EXPECT_EQ(p.results[3], "null 0");
+}
+
+// The buffers made for playing, recorded before the page's script runs.
+const char kBufferHook[] = R"JS(window.wveBuffers = [];
+(function () {
+  var make = BaseAudioContext.prototype.createBuffer;
+  BaseAudioContext.prototype.createBuffer = function () {
+    var b = make.apply(this, arguments);
+    window.wveBuffers.push(b);
+    return b;
+  };
+})();)JS";
+
+// The last buffer against row i's decoded prompt played repeats times,
+// each followed by gap samples of silence: its length and rate, and the
+// first sample that differs ("" for none).
+const char kAsPlayed[] = R"JS((function (i, repeats, gap) {
+  var b = window.wveBuffers[window.wveBuffers.length - 1], f = b.getChannelData(0), s = window.wveDecoded[i];
+  var period = s.length + gap, bad = "";
+  for (var k = 0; k < f.length && !bad; k++) {
+    var at = k % period, want = at < s.length ? s[at] / 32768 : 0;
+    if (Math.abs(f[k] - want) > 1e-6) bad = "sample " + k + ": " + f[k] + ", not " + want;
+  }
+  return [b.length, b.sampleRate, s.length, bad].join(" ");
+}))JS";
+
+TEST(Report, PlaysAsPlayedWithTheRepeatsAndTheirSilence)
+{
+    NEED_BROWSER();
+    Set s;
+    // loud.WVE: 3 repeats, 16/32 s of silence after each; hot.wav: none.
+    ASSERT_EQ(wveRun({"report", "--no-defaults", "-o", "r.html", "loud.WVE", "hot.wav"}, s.dir.path).code, 0);
+    auto p = pageprobe::probe(s.page(), Steps()
+                                            .hook(kBufferHook)
+                                            .ready()
+                                            .click("tr[data-row='0'] button.play")
+                                            .wait("window.wveBuffers.length === 1")
+                                            .eval(std::string(kAsPlayed) + "(0, 1, 0)")
+                                            .click("#wve-asplayed")
+                                            .click("tr[data-row='0'] button.play")   // stops it
+                                            .click("tr[data-row='0'] button.play")
+                                            .wait("window.wveBuffers.length === 2")
+                                            .eval(std::string(kAsPlayed) + "(0, 3, 16 * 250)")
+                                            .click("tr[data-row='1'] button.play")
+                                            .wait("window.wveBuffers.length === 3")
+                                            .eval(std::string(kAsPlayed) + "(1, 1, 0)"));
+    expectQuiet(p);
+    ASSERT_EQ(p.results.size(), 3u);
+    EXPECT_EQ(p.results[0], "16384 8000 16384 ");
+    EXPECT_EQ(p.results[1], std::to_string(3 * (16384 + 4000)) + " 8000 16384 ");
+    EXPECT_EQ(p.results[2], "11264 8000 11264 ");   // the A-law bytes convert makes, the fill in
+}
+
 // The rows' names as the page's data holds them, without a browser.
 std::vector<std::string> pageNames(const std::string &page)
 {
