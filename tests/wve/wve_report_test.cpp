@@ -746,6 +746,93 @@ TEST(Report, PageCarriesTheStyleAndScriptFiles)
 }
 
 #ifdef WVE_PAGE
+// A page made in this process, opened, each of exprs evaluated.
+pageprobe::Probe openRows(const std::vector<wvetool::PageRow> &rows, Steps steps)
+{
+    TempDir dir("wvepage");
+    dir.put("p.html", wvetool::reportPage(rows));
+    pageprobe::Probe p = pageprobe::probe(dir.at("p.html"), steps);
+    expectQuiet(p);
+    return p;
+}
+
+wvetool::PageRow madeRow(const std::string &check, bool pass)
+{
+    wvetool::PageRow r;
+    r.check = check;
+    const size_t at = check.find("\"file\":\"") + 8;
+    r.file = check.substr(at, check.find('"', at) - at);
+    r.pass = pass;
+    if (!pass)
+        r.problems.push_back(check.find("\"missing\":true") != std::string::npos ? "missing from the folder"
+                                                                                  : "a problem");
+    return r;
+}
+
+// A manifest's rows: the text under the name with the kind and the
+// language, a row missing from the folder listed at the top and shown
+// as its own failing row without figures, a file no row names marked.
+TEST(ReportPage, ManifestTextKindAndMissingRows)
+{
+    NEED_BROWSER();
+    const std::vector<wvetool::PageRow> rows = {
+        madeRow(R"({"file":"p/hello.WVE","text":"Hello <and> welcome.","kind":"greeting","lang":"en",)"
+                R"("seconds":1.500,"active_level_db":-20.50,"pass":true,"problems":[]})", true),
+        madeRow(R"({"file":"p/bye.WVE","pass":false,"problems":["missing from the folder"],"missing":true,)"
+                R"("text":"Goodbye & thanks.","kind":"closing"})", false),
+        madeRow(R"({"file":"p/stray.WVE","seconds":1.000,"active_level_db":-21.00,"extra":true,)"
+                R"("pass":true,"problems":[]})", true),
+    };
+    auto p = openRows(rows, Steps().ready()
+                                .eval("Array.from(document.querySelectorAll('tbody td[data-key=file]'))"
+                                      ".map(function (td) { return Array.from(td.childNodes).map(function (n) {"
+                                      " return n.textContent; }).join('|'); }).join('\\n')")
+                                .eval("document.getElementById('wve-missing').textContent")
+                                .eval("Array.from(document.querySelectorAll('tr[data-row=\"1\"] td'))"
+                                      ".map(function (td) { return td.textContent; }).join('|')")
+                                .eval("document.getElementById('summary').textContent"));
+    ASSERT_EQ(p.results.size(), 4u);
+    EXPECT_EQ(p.results[0], "p/hello.WVE|Hello <and> welcome.|greeting, en\n"
+                            "p/bye.WVE|Goodbye & thanks.|closing; missing\n"
+                            "p/stray.WVE|in no row of the manifest");
+    EXPECT_EQ(p.results[1], "1 file is missing:\n\np/bye.WVE \u2013 Goodbye & thanks.\n");
+    EXPECT_EQ(p.results[2], "p/bye.WVEGoodbye & thanks.closing; missing||\u2013|\u2013|FAIL: missing from the folder");
+    // The missing row has no sound: it counts in the files, not in the time.
+    EXPECT_EQ(p.results[3].substr(0, 60), "3 files, 2 passing, 1 failing; playing time 0:00:03 the soun");
+}
+
+// A long page draws the pictures of the rows in view and those near, and
+// the others as they are scrolled to.
+TEST(ReportPage, PicturesAreDrawnAsRowsComeIntoView)
+{
+    NEED_BROWSER();
+    std::vector<int16_t> tone(8000);
+    for (size_t i = 0; i < tone.size(); i++)
+        tone[i] = (int16_t)(8000 * sin(i * 0.3));
+    std::vector<wvetool::PageRow> rows;
+    for (int i = 0; i < 1500; i++) {
+        wvetool::PageRow r = madeRow("{\"file\":\"r" + std::to_string(i) +
+                                         ".WVE\",\"seconds\":1.000,\"active_level_db\":-20.00,\"pass\":true,"
+                                         "\"problems\":[]}",
+                                     true);
+        r.samples = tone.size();
+        r.envelope = wvetool::envelopeOf(tone.data(), tone.size());
+        rows.push_back(r);
+    }
+    const std::string drawn = "String(document.querySelectorAll('svg.wave').length)";
+    auto p = openRows(rows, Steps()
+                                .ready()
+                                .eval(drawn)
+                                .eval("window.scrollTo(0, document.scrollingElement.scrollHeight); ''")
+                                .wait("document.querySelector('tr[data-row=\"1499\"] svg.wave')")
+                                .eval(drawn));
+    ASSERT_EQ(p.results.size(), 3u);
+    const int first = std::stoi(p.results[0]), last = std::stoi(p.results[2]);
+    EXPECT_GT(first, 10);     // the first screen and some
+    EXPECT_LT(first, 200);
+    EXPECT_LT(last, 400);     // the rows passed over in the jump stay undrawn
+}
+
 // The envelope: a column per sample up to the most columns, the lowest
 // and highest sample of each on the decoded scale, exact for decoded
 // values and rounded outward for others.

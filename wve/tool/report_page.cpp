@@ -560,10 +560,13 @@ void PageSummary::add(const PageRow &r)
     files++;
     passing += r.pass;
     const Value o = parsed(r.check);
+    /* The time of a row that was measured: its seconds as check gives
+       them (exact, a whole number of samples), or the sound it holds. */
     const Value *secs = o.at("seconds");
     if (secs ? secs->type == Value::Number : r.samples > 0) {
-        once += r.samples;
-        played += r.header ? (r.samples + 250 * (uint64_t)r.silence) * r.repeats : r.samples;
+        const uint64_t n = secs ? (uint64_t)std::llround(std::strtod(secs->text.c_str(), nullptr) * 8000) : r.samples;
+        once += n;
+        played += r.header ? (n + 250 * (uint64_t)r.silence) * r.repeats : n;
     }
     for (auto &m : o.members)
         if (ownColumn(m.first) && m.second.type != Value::Object && m.second.type != Value::Array &&
