@@ -46,6 +46,8 @@ public:
     /* The browser started with scripts off: the page's own script never
        runs (evals still do). */
     Steps &noScript() { return add("noscript", "1"); }
+    /* The CSS media type from this step on: "print", or "" for the screen. */
+    Steps &media(const std::string &type) { return add("media", type); }
     /* The page opened and its script done. */
     Steps &ready() { return open().wait("document.body.dataset.ready === '1'"); }
     std::string json() const { return "[" + text + "]"; }

@@ -15,6 +15,7 @@ STEPS is a JSON array of steps, in order:
   {"screenshot": PATH}    a PNG of the top of the page, up to the window's size
   {"size": "WxH"}         the window's size from here on (1400x1000 at first)
   {"noscript": true}      the browser started with scripts off (anywhere in STEPS)
+  {"media": TYPE}         the CSS media type from here on ("print", or "" for the screen)
 Writes, on standard output, one block per eval, then one per message the
 page wrote to the console or exception it raised, then one per request it
 made other than for PAGE itself:
@@ -193,6 +194,8 @@ def main():
                 size = [int(v) for v in s["size"].split("x")]
                 b.call("Emulation.setDeviceMetricsOverride",
                        {"width": size[0], "height": size[1], "deviceScaleFactor": 1, "mobile": False})
+            elif "media" in s:
+                b.call("Emulation.setEmulatedMedia", {"media": s["media"]})
             elif "screenshot" in s:
                 w, h = b.evaluate("window.scrollTo(0, 0); [document.documentElement.scrollWidth,"
                                   " Math.ceil(document.body.getBoundingClientRect().bottom) + 8]")

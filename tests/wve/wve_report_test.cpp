@@ -504,7 +504,8 @@ const char kAllInView[] = R"JS((function (ref) {
       if (e.offsetParent === null || e.getBoundingClientRect().width === 0)
         out.push((e.id || e.className || e.dataset.key) + " " + (e.parentNode.dataset ? e.parentNode.dataset.row : ""));
     });
-  return [out.join("\n"), document.querySelectorAll("svg").length,
+  return [out.join("\n"), Array.from(document.querySelectorAll("svg")).filter(function (g) {
+      return g.getBoundingClientRect().width > 0; }).length,
     document.querySelector(".controls").offsetParent === null].join("|");
 }))JS";
 
@@ -529,6 +530,18 @@ TEST(Report, ReadsWithoutItsScript)
     EXPECT_EQ(p.results[2], "|0|true");     // no picture; the controls, which need the script, hidden
     EXPECT_EQ(p.results[3].substr(p.results[3].find('\n')), "\n");
     EXPECT_EQ(p.results[4], "active_level_db\n\npeak_db,true_peak_db,clipped\nseam");
+
+    // Printed, with the script: every figure again, none of the controls
+    // nor the pictures.
+    p = pageprobe::probe(s.page(), Steps()
+                                       .ready()
+                                       .eval("document.querySelector('th[data-key=rumble_db]').offsetParent === null")
+                                       .media("print")
+                                       .eval(std::string(kAllInView) + "(" + check.out + ")"));
+    expectQuiet(p);
+    ASSERT_EQ(p.results.size(), 2u);
+    EXPECT_EQ(p.results[0], "true");   // folded on the screen
+    EXPECT_EQ(p.results[1], "|0|true");
 }
 
 // The position of the mark in columns against the audio clock's, while

@@ -41,13 +41,16 @@ function row(i) {
 }
 document.querySelector(".controls").hidden = false;
 
+/* A row's figure for sorting, read from its cell: a number's exact value
+   from the title, else the text; null for none. */
 function value(i, k) {
-  var r = row(i);
-  if (k === "file") return r.name;
-  if (k === "verdict") return r.pass ? 1 : 0;
-  if (r.check && k in r.check) return r.check[k];
-  if (r.header && k in r.header) return r.header[k];
-  return null;
+  var td = null;
+  Array.prototype.some.call(trs[i].cells, function (c) { return c.dataset.key === k && (td = c); });
+  if (!td) return null;
+  if (k === "file") return td.firstChild && td.firstChild.nodeType === 3 ? td.firstChild.nodeValue : "";
+  if (k === "verdict") return trs[i].classList.contains("pass") ? 1 : 0;
+  if (td.hasAttribute("title")) return Number(td.title);
+  return td.textContent === "\u2013" ? null : td.textContent;
 }
 
 function picture(r) {
