@@ -495,9 +495,10 @@ TEST(Report, FitsTheWindowWithLongNamesAndReasons)
     EXPECT_EQ(p.results[3], "true");   // every figure at the toggle
 }
 
-// What of the page is out of view: every row, every figure of check's
-// object (ref) and every verdict must be seen.
-const char kAllInView[] = R"JS((function (ref) {
+// What of the page is out of view, of what must be seen: every row, every
+// figure and verdict, the summary, the set's line, the line on the
+// script; then the pictures in view, and whether the controls are hidden.
+const char kAllInView[] = R"JS((function () {
   var out = [];
   document.querySelectorAll("tbody tr, tbody td:not([data-key=picture]), #summary, #wve-set, .script-note")
     .forEach(function (e) {
@@ -520,7 +521,7 @@ TEST(Report, ReadsWithoutItsScript)
                                             .open()
                                             .eval("String(document.body.dataset.ready)")
                                             .eval(std::string(kSameAsCheck) + "(" + check.out + ")")
-                                            .eval(std::string(kAllInView) + "(" + check.out + ")")
+                                            .eval(std::string(kAllInView) + "()")
                                             .eval(std::string(kPlayingTimes) + "(" + check.out + ")")
                                             .eval(kMarked));
     expectQuiet(p);
@@ -537,7 +538,7 @@ TEST(Report, ReadsWithoutItsScript)
                                        .ready()
                                        .eval("document.querySelector('th[data-key=rumble_db]').offsetParent === null")
                                        .media("print")
-                                       .eval(std::string(kAllInView) + "(" + check.out + ")"));
+                                       .eval(std::string(kAllInView) + "()"));
     expectQuiet(p);
     ASSERT_EQ(p.results.size(), 2u);
     EXPECT_EQ(p.results[0], "true");   // folded on the screen

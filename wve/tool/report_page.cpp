@@ -505,7 +505,9 @@ std::string setLine(const PageSummary &s)
     const Value *files = set.at("files");
     const Value *lo = set.at("lowest_level_db"), *hi = set.at("highest_level_db");
     std::string spread = "\u2013";
-    if (lo && hi && lo->type == Value::Number && hi->type == Value::Number)
+    if (const Value *sp = set.at("spread_db"); sp && sp->type == Value::Number)
+        spread = rounded(sp->text, 1);
+    else if (lo && hi && lo->type == Value::Number && hi->type == Value::Number)
         spread = rounded(number(std::strtod(hi->text.c_str(), nullptr) - std::strtod(lo->text.c_str(), nullptr), "%.2f"), 1);
     std::vector<std::string> far;
     if (const Value *f = set.at("farthest"); f && f->type == Value::Array)
