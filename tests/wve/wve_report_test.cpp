@@ -386,7 +386,7 @@ TEST(Report, OddNamesShowAsTheyAreAndInjectNothing)
         std::string name, shown;
     } names[] = {
         {"two  blanks .WVE", "two  blanks .WVE"},
-        {"tab\tand\rreturn.WVE", "tab\tand\rreturn.WVE"},   // a CR in HTML's text would become a line feed
+        {"tab\tand\rreturn\\.WVE", "tab\tand\rreturn\\.WVE"},   // a CR in HTML's text would become a line feed
         {"\xc3\xa9t\xc3\xa9 \xe2\x98\x8e.WVE", "\xc3\xa9t\xc3\xa9 \xe2\x98\x8e.WVE"},
         {"bad\xff\xc3(.WVE", "bad\xef\xbf\xbd\xef\xbf\xbd(.WVE"},
         {"<b onmouseover=alert(1)>&amp;\"'.WVE", "<b onmouseover=alert(1)>&amp;\"'.WVE"},

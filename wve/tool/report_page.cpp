@@ -89,11 +89,12 @@ private:
             return false;
         c = 0;
         for (int i = 0; i < 4; i++) {
-            char h = s[at++];
-            c = c * 16 + (uint32_t)(h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                                    : h >= 'A' && h <= 'F' ? h - 'A' + 10 : 99);
-            if (c >= 0x10000)
+            const char h = s[at++];
+            const int d = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                          : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+            if (d < 0)
                 return false;
+            c = c * 16 + (uint32_t)d;
         }
         return true;
     }
