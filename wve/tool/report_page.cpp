@@ -22,7 +22,10 @@
    (report/page.js, as it is), made into kPageStyle and kPageScript at
    build time. The script's decode table is the tool's A-law decoder,
    written out; the decoded values are kept in window.wveDecoded, one
-   Int16Array a row, before they become floats for the audio API. */
+   Int16Array a row, before they become floats for the audio API, and
+   what plays in window.wvePlaying (the row, the time on the clock of
+   window.wveAudio at which its first sample played, the samples of one
+   playing and its silence), which the position mark follows. */
 
 namespace wvetool {
 
