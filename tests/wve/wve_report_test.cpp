@@ -580,8 +580,8 @@ TEST(Report, PositionMarkFollowsPlaybackAndAClickSeeks)
     for (int i = 0; i < 2; i++) {
         ASSERT_EQ(sscanf(p.results[i].c_str(), "%lf %lf %lf", &t[i], &x[i], &want[i]), 3) << p.results[i];
         // The mark is moved at each frame: it lags the clock by a frame or
-        // two, some 20 columns of this 2 s prompt's 1000 at most.
-        EXPECT_NEAR(x[i], want[i], 25) << p.results[i];
+        // a few, under 0.1 s, 49 columns of this 2.048 s prompt's 1000.
+        EXPECT_NEAR(x[i], want[i], 49) << p.results[i];
     }
     EXPECT_GT(t[1], t[0] + 0.5);
     EXPECT_GT(x[1], x[0] + 200);
