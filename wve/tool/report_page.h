@@ -1,5 +1,12 @@
 /* The report page: one self-contained HTML page showing a set of sound
-   files, their figures and verdicts, a picture of each and a player. */
+   files, their figures and verdicts, a picture of each and a player.
+   The table is in the HTML itself, so the page reads without its script;
+   the script adds the pictures, the players, sorting and the views.
+
+   The page is written in three parts, so that it can be written as a
+   stream: the head (pageHead) once, from a PageSummary that every row's
+   figures were added to; each row (pageRow), in order; the tail
+   (pageTail). reportPage puts a page of rows in memory together so. */
 #ifndef WVE_REPORT_PAGE_H
 #define WVE_REPORT_PAGE_H
 
@@ -37,6 +44,31 @@ struct PageRow {
    one at or above the highest), so a .WVE file's peak is drawn exactly
    and another's within one A-law step. */
 std::vector<uint8_t> envelopeOf(const int16_t *s, size_t n);
+
+/* What the head of the page says of the whole set, gathered from the
+   rows' figures (their sound and pictures are not needed). */
+struct PageSummary {
+    size_t files = 0, passing = 0;
+    uint64_t once = 0;      /* samples of the sound alone, at 8000 Hz */
+    uint64_t played = 0;    /* as played: the header's repeats, each followed by its silence */
+    std::vector<std::string> keys;       /* the figures' columns, in check's order */
+    std::vector<std::string> failing;    /* every key a row fails on */
+    std::string set;                     /* the set's figures, the first row's "set" */
+    std::vector<std::pair<std::string, std::string>> missing;   /* the rows missing: name, text */
+
+    void add(const PageRow &r);
+};
+
+/* The page up to the table's first row: the summary, the set's figures,
+   the missing rows, the controls the script shows and the table's head. */
+std::string pageHead(const PageSummary &s);
+
+/* Row index's table row and its data (the figures as JSON, the picture's
+   envelope and the sound as base64, in inert script elements). */
+std::string pageRow(const PageSummary &s, const PageRow &r, size_t index);
+
+/* The end of the table, the script and the end of the page. */
+std::string pageTail();
 
 /* The whole page; rows in their order. */
 std::string reportPage(const std::vector<PageRow> &rows);
