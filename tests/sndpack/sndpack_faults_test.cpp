@@ -268,8 +268,9 @@ protected:
         return s.size() == 12 && s.compare(0, 4, "SNDP") == 0 && s.compare(8, 4, ".$$$") == 0;
     }
 
-    // Whether descriptor fd of the program is open on a scratch file.
-    static bool onScratch(pid_t pid, unsigned long long fd)
+    // Whether descriptor fd of the program is open on a file whose name
+    // ends in tail.
+    static bool onFile(pid_t pid, unsigned long long fd, const std::string &tail)
     {
         char t[4096];
         std::string l = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
@@ -277,7 +278,31 @@ protected:
         if (k <= 0)
             return false;
         std::string s(t, (size_t)k);
-        return s.size() > 4 && s.compare(s.size() - 4, 4, ".$$$") == 0;
+        return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    }
+
+    // Whether descriptor fd of the program is open on a scratch file.
+    static bool onScratch(pid_t pid, unsigned long long fd) { return onFile(pid, fd, ".$$$"); }
+
+    // The position of the program's descriptor fd, or -1.
+    static long long position(pid_t pid, unsigned long long fd)
+    {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd));
+        std::string key;
+        long long pos;
+        while (f >> key >> pos)
+            if (key == "pos:")
+                return pos;
+        return -1;
+    }
+
+    // Whether c is the program's read of the third block of the data of
+    // IN.WAV (a canonical header of 44 bytes, blocks of 8192): the first
+    // read of the input from that block's start on, however much it asks.
+    static bool readsThirdBlock(pid_t pid, const Call &c)
+    {
+        return c.nr == SYS_read && onFile(pid, c.arg0, "/IN.WAV") &&
+               position(pid, c.arg0) >= 44 + 2 * 8192;
     }
 
     // Follows the program from system call to system call until trap.at
@@ -487,10 +512,10 @@ TEST_F(WveFaults, InputRemovedBetweenHeaderCheckAndConversion)
 
 TEST_F(WveFaults, InterruptedWhileConverting)
 {
-    // Each signal that asks a process to end arrives while the third write
-    // of the scratch file is under way (the header, two blocks): the run
-    // ends at the next block, the scratch file goes, and the process ends
-    // by the signal.
+    // Each signal that asks a process to end arrives while the third block
+    // of the input is read, two converted already: the run ends at the
+    // next block, the scratch file goes, and the process ends by the
+    // signal.
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
                     SIGPROF, SIGXCPU}) {
         SCOPED_TRACE(strsignal(sig));
@@ -498,11 +523,8 @@ TEST_F(WveFaults, InterruptedWhileConverting)
         spit(path("IN.WVE"), "an older output");
         Snapshot before;
         snapshot(work, "", before);
-        int writes = 0;
         Trap t;
-        t.at = [&writes](pid_t pid, const Call &c) {
-            return c.nr == SYS_write && onScratch(pid, c.arg0) && ++writes == 3;
-        };
+        t.at = readsThirdBlock;
         t.stop = [sig](pid_t pid) { kill(pid, sig); };
         Result r = run({"IN"}, false, t);
         EXPECT_EQ(128 + sig, r.code) << r.out << r.err;
@@ -620,8 +642,8 @@ TEST_F(WveFaults, FlushedOnlyWhenReplacing)
 
 TEST_F(WveFaults, DirectoryChangedWhileConverting)
 {
-    // The run is held at its third write while the directory it converts
-    // in is changed under it: a directory made beside it differing only
+    // The run is held at the read of its third block while the directory
+    // it converts in is changed under it: a directory made beside it differing only
     // in case, or the directory moved away and another made under its
     // name. The output lands in the run's own directory, and nothing else
     // changes. "snd\xc3\xa9" is no name of C:, so it runs on D:.
@@ -667,11 +689,8 @@ TEST_F(WveFaults, DirectoryChangedWhileConverting)
         spit(path(std::string(c.dir) + "/IN.WAV"), in);
         spit(path(std::string(c.dir) + "/IN.WVE"), "an older output");
         runDir = path(c.dir);
-        int writes = 0;
         Trap t;
-        t.at = [&writes](pid_t pid, const Call &cl) {
-            return cl.nr == SYS_write && onScratch(pid, cl.arg0) && ++writes == 3;
-        };
+        t.at = readsThirdBlock;
         const std::string dir = c.dir;
         t.stop = [&c, dir](pid_t) { c.change(dir); };
         Result r = run({"IN", "-B"}, false, t);
