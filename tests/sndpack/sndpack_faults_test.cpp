@@ -703,6 +703,71 @@ TEST_F(WveFaults, DirectoryChangedWhileConverting)
         ASSERT_EQ(0, mkdir(work.c_str(), 0755));
     }
 }
+TEST_F(WveFaults, FailedWriteOfTheBufferedOutput)
+{
+    // The host gathers the output and writes it out 64 KiB at a time: a
+    // write that fails there (for want of room, a quota, the file size
+    // limit, an I/O error) is reported as a failing direct write is, by
+    // the block whose write filled the buffer or, for the last part, by
+    // the replacement; the older output stays untouched.
+    const struct { const char *where; size_t input; } cases[] = {
+        {"a full buffer, under way", 200000},    // 145 KB of output
+        {"the last part, at the replacement", 20000},
+    };
+    for (const auto &c : cases) {
+        for (int err : {ENOSPC, EDQUOT, EFBIG, EIO}) {
+            SCOPED_TRACE(std::string(c.where) + ", " + strerror(err));
+            spit(path("IN.WAV"), wav8(tone(c.input)));
+            spit(path("IN.WVE"), "an older output");
+            Refused how;
+            how.trap.at = [](pid_t pid, const Call &cl) {
+                return cl.nr == SYS_write && onScratch(pid, cl.arg0);
+            };
+            how.trap.err = err;
+            expectRefused(how, "Writing .WVE file", "Write to file failed");
+        }
+    }
+}
+
+TEST_F(WveFaults, SignalDuringABufferedWrite)
+{
+    // A signal arrives while the host writes the gathered output out. Under
+    // way, the run ends at the next block: the older output stays, or
+    // there is none, never a part of the new one. At the replacement the
+    // run is complete once it is made: the new output whole.
+    const std::string small = [&] {
+        spit(path("REF.WAV"), wav8(tone(20000)));
+        EXPECT_EQ(0, run({"REF", "-B"}).code);
+        std::string w = slurp(path("REF.WVE"));
+        unlink(path("REF.WAV").c_str());
+        unlink(path("REF.WVE").c_str());
+        return w;
+    }();
+    const struct { const char *where; size_t input; bool older; const char *left; } cases[] = {
+        {"under way, an older output", 200000, true, "an older output"},
+        {"under way, no output", 200000, false, nullptr},
+        {"at the replacement", 20000, true, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        unlink(path("IN.WVE").c_str());
+        spit(path("IN.WAV"), wav8(tone(c.input)));
+        if (c.older)
+            spit(path("IN.WVE"), "an older output");
+        Trap t;
+        t.at = [](pid_t pid, const Call &cl) { return cl.nr == SYS_write && onScratch(pid, cl.arg0); };
+        t.stop = [](pid_t pid) { kill(pid, SIGTERM); };
+        Result r = run({"IN"}, false, t);
+        EXPECT_EQ(128 + SIGTERM, r.code) << r.out << r.err;
+        EXPECT_EQ(converting("IN.WAV", "IN.WVE"), r.out);
+        Snapshot after, want{{"IN.WAV", "file:" + wav8(tone(c.input))}};
+        if (c.left)
+            want["IN.WVE"] = "file:" + std::string(*c.left ? c.left : small);
+        snapshot(work, "", after);
+        EXPECT_EQ(want, after);
+    }
+}
+
 TEST_F(WveFaults, FailedAttributeStepOfTheCreate)
 {
     // The host's create has made the scratch file when recording its
