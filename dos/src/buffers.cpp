@@ -56,6 +56,10 @@ static int writeError(int err)
     return err == EIO ? dos_critical(DOS_CE_WRITE, 1) : dos_errno(err);
 }
 
+/* From the start of the exit path on: whether a write-out failed, whichever
+   call caused it (one of the exit list's calls does not report it). */
+static int exiting, failedExiting;
+
 /* Writes the pending bytes of b to h's file; the buffer is empty after,
    whatever the outcome. */
 static int writeOut(DosHandle *h, DosBuf *b)
@@ -74,6 +78,8 @@ static int writeOut(DosHandle *h, DosBuf *b)
     }
     b->used = 0;
     b->mode = IDLE;
+    if (e && exiting)
+        failedExiting = 1;
     return e;
 }
 
@@ -239,18 +245,21 @@ void dos_buf_gone(DosHandle *h)
         last->shared = 0;
 }
 
+void dos_buf_exiting(void)
+{
+    exiting = 1;
+}
+
 int dos_buf_exit(void)
 {
-    int failed = 0;
     dos_sig_hold();
     for (unsigned i = DOS_STDHANDLES; i < DOS_HANDLES; i++) {
         DosHandle *h = dos_handle(i);
-        if (h != nullptr && h->buf != nullptr && h->buf->mode == WRITING &&
-            writeOut(h, h->buf) != 0)
-            failed = -1;
+        if (h != nullptr && h->buf != nullptr && h->buf->mode == WRITING)
+            writeOut(h, h->buf);
     }
     dos_sig_release();
-    return failed;
+    return failedExiting ? -1 : 0;
 }
 
 void dos_buf_dying(void)

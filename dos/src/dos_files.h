@@ -113,7 +113,10 @@ int dos_buf_settle_all(void);
 void dos_buf_taken(DosHandle *h);
 void dos_buf_gone(DosHandle *h);
 
-/* At process end: every pending write written; 0, or -1 when one failed. */
+/* The exit path begins (before the exit list), and it ends: every
+   pending write written; 0, or -1 when a write-out failed since it
+   began, at its end or in one of the exit list's calls. */
+void dos_buf_exiting(void);
 int dos_buf_exit(void);
 
 /* In a signal handler that ends the process: every pending write

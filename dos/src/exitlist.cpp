@@ -23,9 +23,11 @@ extern "C" int dos_atexit(void (*fn)(void))
    continues with the rest instead of running itself again. A run that an
    interruption ended ends by its signal after the list. Then what the
    handles still open hold in their buffers is written out; a failure
-   there turns a successful exit into exit code 3. */
+   there, or in a write-out one of the list's calls caused, turns a
+   successful exit into exit code 3. */
 extern "C" void dos_exit(int code)
 {
+    dos_buf_exiting();
     while (exitCount > 0)
         exitList[--exitCount]();
     if (dos_buf_exit() != 0 && (code & 0xFF) == 0)

@@ -34,6 +34,8 @@ int dos_read(uint16_t handle, void *buf, uint16_t count, uint16_t *done)
             ssize_t n = read(h->fd, p + got, want - got);
             if (n < 0 && errno == EINTR)
                 continue;
+            if (n < 0)
+                h->streak = 0;
             if (n < 0 && errno == EIO)
                 return dos_critical(DOS_CE_READ, 0);
             if (n < 0)

@@ -237,6 +237,13 @@ void writeTail()
     dos_rw(DOS_FN_WRITE, 5, (void *)tail, sizeof tail - 1, &done);
 }
 
+void askDirectory()
+{
+    /* an exit handler's call that writes the buffers out, ignoring its result */
+    char dir[64] = {};
+    dos_call(DOS_AX(DOS_FN_GETCWD, 0), dir);
+}
+
 }  // namespace
 
 TEST(Buffers, WrittenOutAtExit)
@@ -245,20 +252,22 @@ TEST(Buffers, WrittenOutAtExit)
        a failure there makes a successful exit code 3. */
     const struct {
         int fault, code, want;
+        void (*handler)();
         const char *file;
     } cases[] = {
-        {0, 0, 0, "pending and the exit handler's"},
-        {ENOSPC, 0, 3, ""},
-        {EIO, 0, 3, ""},
-        {ENOSPC, 5, 5, ""},
+        {0, 0, 0, writeTail, "pending and the exit handler's"},
+        {ENOSPC, 0, 3, writeTail, ""},
+        {EIO, 0, 3, writeTail, ""},
+        {ENOSPC, 5, 5, writeTail, ""},
+        {ENOSPC, 0, 3, askDirectory, ""},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.code);
+        SCOPED_TRACE(std::to_string(c.fault) + ", exit code " + std::to_string(c.code));
         TempDir d("hostbuf.", TempDir::kEnter);
         ChildRun r = runChild([&] {
             if (dosCreate("F.BIN") != 5 || dosWrite(5, "pending") != 0)
                 _exit(100);
-            dos_atexit(writeTail);
+            dos_atexit(c.handler);
             if (c.fault)
                 dos_test_write_out_fails(c.fault);
             dos_exit(c.code);
