@@ -1,8 +1,8 @@
 /* Write-behind and read-ahead, per handle, as a disk cache would give
    them: a regular file's writes are gathered and written to the host
-   DOS_BUFSIZE bytes at a time, and a file read on in whole reads of one
-   count is read ahead by as much, so that a program's small requests
-   cost few host calls. What a call reports and what the file holds once
+   DOS_BUFSIZE bytes at a time, and a long file read on in whole reads of
+   one count is read ahead by as much, so that a program's small
+   requests cost few host calls. What a call reports and what the file holds once
    it is closed, committed, renamed or replaced stay as without them:
    the buffer of a handle is brought up to date before any call other
    than a read or a write of that handle (the dispatcher's), when a
@@ -16,7 +16,6 @@
    finds them whole. */
 #include "dos_files.h"
 #include <errno.h>
-#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -29,21 +28,47 @@ struct DosBuf {
     char data[DOS_BUFSIZE];
 };
 
+/* One buffer for each handle that may have one, in place: no allocation,
+   and a page is the process's only once it is used (a handle taken again
+   finds its slot's pages there already). */
+static DosBuf slots[DOS_HANDLES - DOS_STDHANDLES];
+
 /* Whether h may have a buffer now. */
 static int bufferable(const DosHandle *h)
 {
     return h->regular && !h->shared && h->fd >= 0;
 }
 
+/* Whether a standard handle is open on h's file (what it writes must not
+   wait behind what the standard handle writes, nor the reverse). */
+static int onStandard(const DosHandle *h)
+{
+    for (int fd = 0; fd <= 2; fd++) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == h->dev &&
+            st.st_ino == h->ino)
+            return 1;
+    }
+    return 0;
+}
+
+/* h's buffer, taken at its first buffered transfer; null when its file
+   turns out to be one a standard handle is open on. */
 static DosBuf *bufferOf(DosHandle *h)
 {
-    if (h->buf == nullptr) {
-        DosBuf *b = (DosBuf *)malloc(sizeof(DosBuf));
-        if (b == nullptr)
-            return nullptr;          /* then the handle goes to the host directly */
-        b->mode = IDLE;
-        b->used = b->at = 0;
-        h->buf = b;
+    if (h->buf != nullptr)
+        return h->buf;
+    if (onStandard(h)) {
+        h->regular = 0;
+        return nullptr;
+    }
+    for (unsigned i = DOS_STDHANDLES; i < DOS_HANDLES; i++) {
+        if (dos_handle(i) == h) {
+            DosBuf *b = &slots[i - DOS_STDHANDLES];
+            b->mode = IDLE;
+            b->used = b->at = 0;
+            h->buf = b;
+        }
     }
     return h->buf;
 }
@@ -159,8 +184,10 @@ int dos_buf_read(DosHandle *h, char *p, size_t want, size_t *got, int *e)
         return 1;
     if (b == nullptr || b->mode != READING) {
         /* The first reads at a position go to the host; reading ahead
-           starts once they show the handle reading on. */
-        if (h->streak < 2 || want != h->lastRead || (b = bufferOf(h)) == nullptr)
+           starts once they show the handle reading on, in a file long
+           enough for it to pay. */
+        if (h->streak < 2 || want != h->lastRead || h->size < DOS_READAHEAD_FILE ||
+            (b = bufferOf(h)) == nullptr)
             return 0;
     }
     dos_sig_hold();
@@ -206,14 +233,6 @@ void dos_buf_taken(DosHandle *h)
 {
     if (!h->regular)
         return;
-    for (int fd = 0; fd <= 2; fd++) {
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == h->dev &&
-            st.st_ino == h->ino) {
-            h->regular = 0;        /* written beside the standard handle's */
-            return;
-        }
-    }
     for (unsigned i = DOS_STDHANDLES; i < DOS_HANDLES; i++) {
         DosHandle *o = dos_handle(i);
         if (o == nullptr || o == h || o->device || o->dev != h->dev || o->ino != h->ino)
@@ -225,11 +244,7 @@ void dos_buf_taken(DosHandle *h)
 
 void dos_buf_gone(DosHandle *h)
 {
-    dos_sig_hold();
-    DosBuf *b = h->buf;
     h->buf = nullptr;
-    free(b);
-    dos_sig_release();
     if (!h->shared)
         return;
     DosHandle *last = nullptr;

@@ -51,6 +51,7 @@ struct DosHandle {
     struct DosBuf *buf = nullptr;  /* its buffer, once it has one */
     uint16_t lastRead = 0;  /* the count of its last read from the host */
     int streak = 0;   /* reads of that count in a row, each whole */
+    off_t size = 0;   /* the file's length when the handle was taken */
 };
 
 /* The entry of handle h, or null when h is not open. */
@@ -80,12 +81,15 @@ int dos_handle_busy(dev_t dev, ino_t ino);
    buffer of DOS_BUFSIZE bytes, written to the host when it fills and
    before any call other than a read or write of that handle; once it
    reads on in whole reads of one count, at least DOS_READAHEAD_MIN
-   bytes, it reads ahead by DOS_BUFSIZE bytes. The buffers are changed
-   with the ending signals held. The results are 0 or a host error (or
+   bytes, in a file of at least DOS_READAHEAD_FILE bytes when it was
+   opened, it reads ahead by DOS_BUFSIZE bytes (in a smaller file the
+   buffer's fresh pages cost more than the reads it saves). The buffers
+   are changed with the ending signals held. The results are 0 or a host error (or
    dos_critical): a failed write of buffered data is 29, an I/O error
    a critical write fault. */
 #define DOS_BUFSIZE 65536
 #define DOS_READAHEAD_MIN 4096
+#define DOS_READAHEAD_FILE (4 * DOS_BUFSIZE)
 
 /* Write n bytes through h's buffer: 1 when it took them (*e the
    result of a write-out they caused), 0 when h writes directly. */

@@ -36,6 +36,7 @@ int dos_handle_take(int fd, int access, int dirfd, const char *leaf, const struc
         table[h].dirfd = dirfd;
         memcpy(table[h].leaf, leaf, len + 1);
         table[h].regular = S_ISREG(st.st_mode);
+        table[h].size = st.st_size;
         dos_buf_taken(&table[h]);
         return h;
     }

@@ -102,7 +102,7 @@ TEST(Buffers, ASecondHandleReadsWhatTheFirstWrote)
     EXPECT_EQ(d.get("F.BIN"), "written first, then more; alone again");
 
     /* a handle that reads ahead, then another that writes within what it read */
-    d.put("G.BIN", pattern(0, 200000));
+    d.put("G.BIN", pattern(0, 300000));
     r = dosOpen("G.BIN", 0);
     for (int i = 0; i < 3; i++)
         ASSERT_EQ(dosRead(r, 8192), pattern(8192 * i, 8192));
