@@ -27,6 +27,11 @@ void dos_test_critical(uint8_t ah, uint8_t code);
 /* The next read (3Fh) or write (40h) transfers at most count bytes. */
 void dos_test_short(uint8_t ah, uint16_t count);
 
+/* The next write of a handle's buffered data to the host fails as the
+   host's write would with errno err (ENOSPC, EDQUOT, EFBIG, EIO, ...),
+   whichever call causes it. */
+void dos_test_write_out_fails(int err);
+
 /* The count of directory listings the case-insensitive name lookup has
    read so far (listings it keeps and uses again are not counted). */
 unsigned long dos_test_listings(void);

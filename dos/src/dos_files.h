@@ -46,6 +46,12 @@ struct DosHandle {
     int dirfd = -1;  /* the directory that held the file when it was
                         opened, held open (O_PATH) while the handle is */
     char leaf[DOS_NAMEMAX] = {};  /* the file's name in that directory */
+    int regular = 0;  /* a regular file that no standard handle is open on */
+    int shared = 0;   /* its file is open through another handle too */
+    struct DosBuf *buf = nullptr;  /* its buffer, once it has one */
+    uint16_t lastRead = 0;  /* the count of its last read from the host */
+    int streak = 0;   /* reads of that count in a row, each whole */
+    off_t size = 0;   /* the file's length when the handle was taken */
 };
 
 /* The entry of handle h, or null when h is not open. */
@@ -69,6 +75,57 @@ void dos_handle_release(DosHandle *h);
 
 /* Whether the host file dev/ino is open through any handle. */
 int dos_handle_busy(dev_t dev, ino_t ino);
+
+/* Write-behind and read-ahead (buffers.cpp). A regular file's handle,
+   while no other handle is open on its file, gathers its writes in a
+   buffer of DOS_BUFSIZE bytes, written to the host when it fills and
+   before any call other than a read or write of that handle; once it
+   reads on in whole reads of one count, at least DOS_READAHEAD_MIN
+   bytes, in a file of at least DOS_READAHEAD_FILE bytes when it was
+   opened, it reads ahead by DOS_BUFSIZE bytes (in a smaller file the
+   buffer's fresh pages cost more than the reads it saves). The buffers
+   are changed with the ending signals held. The results are 0 or a host error (or
+   dos_critical): a failed write of buffered data is 29, an I/O error
+   a critical write fault. */
+#define DOS_BUFSIZE 65536
+#define DOS_READAHEAD_MIN 4096
+#define DOS_READAHEAD_FILE (4 * DOS_BUFSIZE)
+
+/* Write n bytes through h's buffer: 1 when it took them (*e the
+   result of a write-out they caused), 0 when h writes directly. */
+int dos_buf_write(DosHandle *h, const char *p, size_t n, int *e);
+
+/* Read up to want bytes through h's buffer: 1 when served that way (*got
+   the count, *e the result), 0 when the read goes to the host directly
+   (nothing is pending then). */
+int dos_buf_read(DosHandle *h, char *p, size_t want, size_t *got, int *e);
+
+/* What a direct read of want bytes that gave got tells of h's reading on. */
+void dos_buf_readdone(DosHandle *h, size_t want, size_t got);
+
+/* Bring h's file up to date: its pending writes written, what was read
+   ahead given back (the host's file pointer moved back to the handle's
+   position unless the handle is about to go, closing). */
+int dos_buf_settle(DosHandle *h, int closing = 0);
+
+/* The same for every handle (the dispatcher's, before any call other
+   than a read or a write): the first failure. */
+int dos_buf_settle_all(void);
+
+/* A handle was taken for fd / is given up: whether files are open
+   through more than one handle (a taken handle's buffer holds nothing). */
+void dos_buf_taken(DosHandle *h);
+void dos_buf_gone(DosHandle *h);
+
+/* The exit path begins (before the exit list), and it ends: every
+   pending write written; 0, or -1 when a write-out failed since it
+   began, at its end or in one of the exit list's calls. */
+void dos_buf_exiting(void);
+int dos_buf_exit(void);
+
+/* In a signal handler that ends the process: every pending write
+   written, failures ignored. Only ever called with no buffer changing. */
+void dos_buf_dying(void);
 
 /* The host error number for errno after a failed host call. */
 int dos_errno(int err);

@@ -29,6 +29,7 @@ extern uint8_t dos_major;
 struct DosControls {
     int (*outcome)(uint8_t ah);     /* the result in place of the work, or -1 */
     int (*shortLimit)(uint8_t ah);  /* the most a read or write moves, or -1 */
+    int (*writeOutFault)(void);     /* the errno a write-out fails with, or 0 */
 };
 extern const DosControls *dos_controls;
 
@@ -37,6 +38,18 @@ static inline int dos_short_limit(uint8_t ah)
 {
     return dos_controls ? dos_controls->shortLimit(ah) : -1;
 }
+
+/* The errno an armed dos_test_write_out_fails() gives the next write of
+   buffered data, or 0. */
+static inline int dos_write_out_fault(void)
+{
+    return dos_controls ? dos_controls->writeOutFault() : 0;
+}
+
+/* The ending signals held while the buffers change (signals.cpp): one
+   that arrives meanwhile is acted on when the last hold is released. */
+void dos_sig_hold(void);
+void dos_sig_release(void);
 
 /* Console and country (console.cpp, country.cpp) */
 int dos_fn_keyin(DOS_REGS *r);    /* 08h: key without echo */

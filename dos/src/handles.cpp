@@ -35,6 +35,9 @@ int dos_handle_take(int fd, int access, int dirfd, const char *leaf, const struc
         table[h] = DosHandle{1, fd, access, 0, 0, st.st_dev, st.st_ino};
         table[h].dirfd = dirfd;
         memcpy(table[h].leaf, leaf, len + 1);
+        table[h].regular = S_ISREG(st.st_mode);
+        table[h].size = st.st_size;
+        dos_buf_taken(&table[h]);
         return h;
     }
     return -1;
@@ -42,6 +45,7 @@ int dos_handle_take(int fd, int access, int dirfd, const char *leaf, const struc
 
 void dos_handle_release(DosHandle *h)
 {
+    dos_buf_gone(h);
     if (h->dirfd >= 0 && !dos_scratch_adopt(h->dirfd))
         close(h->dirfd);
     *h = DosHandle{};

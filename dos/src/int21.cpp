@@ -88,6 +88,30 @@ static int settle(int e)
     return (e & DOS_CRIT) ? raiseCritical(e) : e;
 }
 
+/* Whether function ah closes a handle whatever its outcome: after a
+   failed write of buffered data it closes it and does nothing else (a
+   replacement is not made). */
+static int closesAnyway(uint8_t ah, const DOS_REGS *r)
+{
+    return ah == DOS_FN_CLOSE || (ah == DOS_FN_REPLACE && (r->ax & 0xFF) == DOS_REPLACE_DO);
+}
+
+/* Before any call but a read, a write, a quiet one and the exit (whose
+   path does it), every handle's buffer is brought up to date (a handle
+   that closes first, and with nothing read ahead given back): the first
+   failure, raised as the call's own. */
+static int buffersSettled(uint8_t ah, const DOS_REGS *r)
+{
+    int first = 0;
+    if (closesAnyway(ah, r)) {
+        DosHandle *h = dos_handle(r->bx);
+        if (h != nullptr)
+            first = dos_buf_settle(h, 1);
+    }
+    int e = dos_buf_settle_all();
+    return settle(first ? first : e);
+}
+
 extern "C" int dos_rw(uint8_t ah, uint16_t handle, void *buf, uint16_t count, uint16_t *done)
 {
     int e = controlled(ah);
@@ -111,6 +135,14 @@ extern "C" void dos_int21(DOS_REGS *r)
     int e = controlled(ah);
 
     dos_call_begins(quiet(ah));
+    if (e < 0 && !quiet(ah) && ah != DOS_FN_READ && ah != DOS_FN_WRITE && ah != DOS_FN_EXIT) {
+        int failed = buffersSettled(ah, r);
+        if (failed) {
+            e = failed;
+            if (closesAnyway(ah, r))
+                dos_fn_close(r);
+        }
+    }
     if (e < 0) {
         switch (ah) {
         case DOS_FN_KEYIN:     e = dos_fn_keyin(r); break;

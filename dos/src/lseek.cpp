@@ -12,6 +12,7 @@ int dos_fn_lseek(DOS_REGS *r)
     unsigned mode = r->ax & 0xFF;
     if (mode > 2)
         return DOS_E_FUNCTION;
+    h->streak = 0;             /* a read after it reads at a new position */
     uint32_t raw = ((uint32_t)r->cx << 16) | r->dx;
     long long pos;
     if (h->fd < 0 || (h->device && lseek(h->fd, 0, SEEK_CUR) < 0)) {

@@ -7,25 +7,51 @@
    write past the file size limit returns short and is reported like any
    failed write. The signals of a fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
    SIGTRAP, SIGSYS, SIGABRT) keep their default: the process ends at
-   once. */
+   once. A signal that ends the process at once writes out the buffers
+   first (buffers.cpp); while they change it waits for them. */
 #include "dos_sig.h"
+#include "dos_files.h"
 
 #include <signal.h>
 #include <string.h>
 
 static const int watched[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
                               SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
-static volatile sig_atomic_t catching, noted;
+static volatile sig_atomic_t catching, noted, holds, held;
+
+/* Ends the process by sig, what is pending in the buffers written. */
+static void endBy(int sig)
+{
+    dos_buf_dying();
+    signal(sig, SIG_DFL);
+    raise(sig);          /* in the handler: delivered when it returns */
+}
 
 static void onSignal(int sig)
 {
     if (!catching) {
-        signal(sig, SIG_DFL);
-        raise(sig);          /* delivered when this handler returns */
+        if (holds) {
+            if (!held)
+                held = sig;  /* acted on at the release */
+            return;
+        }
+        endBy(sig);
         return;
     }
     if (!noted)
         noted = sig;
+}
+
+void dos_sig_hold(void)
+{
+    holds = holds + 1;
+}
+
+void dos_sig_release(void)
+{
+    holds = holds - 1;
+    if (holds == 0 && held)
+        endBy(held);
 }
 
 extern "C" void dos_sig_start(void)

@@ -7,6 +7,7 @@
 static struct { int armed; uint8_t ah; uint16_t err; } failNext;
 static struct { int armed; uint8_t ah; uint8_t code; } critNext;
 static struct { int armed; uint8_t ah; uint16_t count; } shortNext;
+static int writeOutNext;
 
 static int outcome(uint8_t ah)
 {
@@ -29,7 +30,14 @@ static int shortLimit(uint8_t ah)
     return shortNext.count;
 }
 
-static const DosControls controls = {outcome, shortLimit};
+static int writeOutFault(void)
+{
+    int err = writeOutNext;
+    writeOutNext = 0;
+    return err;
+}
+
+static const DosControls controls = {outcome, shortLimit, writeOutFault};
 
 static void arm(void) { dos_controls = &controls; }
 
@@ -53,11 +61,18 @@ extern "C" void dos_test_short(uint8_t ah, uint16_t count)
     shortNext.armed = 1; shortNext.ah = ah; shortNext.count = count;
 }
 
+extern "C" void dos_test_write_out_fails(int err)
+{
+    arm();
+    writeOutNext = err;
+}
+
 extern "C" unsigned long dos_test_listings(void) { return dos_listings; }
 
 extern "C" void dos_test_reset(void)
 {
     failNext.armed = critNext.armed = shortNext.armed = 0;
+    writeOutNext = 0;
     dos_major = 5;
     dos_drives_forget();
 }

@@ -1,7 +1,9 @@
 /* 40h: write CX bytes from DS:DX to handle BX; AX is the count written.
-   A full disk or an exceeded quota shows as a short count. CX = 0 on a file sets its length
-   to the current position. The console takes each call as one write of
-   the whole count, untranslated. */
+   A full disk or an exceeded quota shows as a short count; in a write of
+   buffered data (buffers.cpp), which the call that caused it reports,
+   as error 29. CX = 0 on a file sets its length to the current
+   position. The console takes each call as one write of the whole
+   count, untranslated. */
 #include "dos_files.h"
 #include <errno.h>
 #include <unistd.h>
@@ -30,14 +32,22 @@ int dos_write(uint16_t handle, const void *buf, uint16_t count, uint16_t *done)
         return 0;
     if (!h->device)
         h->written = 1;
-    if (count == 0)
-        return setLength(h->fd);
+    if (count == 0) {
+        int e = dos_buf_settle(h);
+        h->streak = 0;
+        return e ? e : setLength(h->fd);
+    }
     if (h->fd < 0) {
         *done = (uint16_t)want;
         return 0;
     }
     if (want > 0 && buf == nullptr)
         return DOS_E_ACCESS;
+    int e;
+    if (want > 0 && dos_buf_write(h, (const char *)buf, want, &e)) {
+        *done = (uint16_t)want;
+        return e;
+    }
     const char *p = (const char *)buf;
     size_t sent = 0;
     while (sent < want) {

@@ -72,9 +72,8 @@ std::string summary(uint32_t samples, unsigned silence, uint32_t fill, unsigned 
 
 Bytes header(uint32_t samples, unsigned silence, unsigned repeats)
 {
-    Bytes h;
     const char sig[16] = "ALawSoundFile**";
-    h.insert(h.end(), sig, sig + 16);
+    Bytes h(sig, sig + 16);
     put16(h, 4111);
     put32(h, samples);
     put16(h, silence);
@@ -832,4 +831,52 @@ TEST(WveE2E, ShortRunSystemCalls)
     ASSERT_EQ(unlink((work + "/S.WVE").c_str()), 0);
     ASSERT_EQ(run(program(), {"-oS", "S"}, work).code, 0);
     EXPECT_EQ(readBytes(work + "/S.WVE"), traced);
+}
+
+/* A long run under strace: the output reaches the host in whole writes of
+   64 KiB (the last one shorter), and the input, once its first blocks
+   have shown it read on, in reads of as much; the header's fields and
+   the first two blocks are read as the converter asks for them. */
+TEST(WveE2E, LongRunReadsAndWritesInWholeBuffers)
+{
+    const std::string strace = onPath("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "strace is not installed (.ci/setup installs it)";
+    TempDir dir("sndpack", TempDir::kLowerCase);
+    ASSERT_FALSE(dir.path.empty());
+    const Bytes in = wav(44100, 16, noise(44100 * 2 * 60, 7)).bytes();   // one minute
+    writeBytes(dir.at("IN.WAV"), in);
+    const std::string report = dir.at("calls.txt");
+    Result probe = run(strace, {"-o", report, "/bin/true"}, dir.path);
+    if (probe.code != 0)
+        GTEST_SKIP() << "strace cannot trace here: " << probe.err;
+
+    Result r = run(strace, {"-f", "-y", "-e", "trace=read,write", "-o", report, program(), "IN", "-B"},
+                   dir.path);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const size_t out = readBytes(dir.at("IN.WVE")).size();
+    ASSERT_GT(out, 400000u);
+    // Each call as strace shows it: read(4</DIR/IN.WAV>, ...
+    std::istringstream calls(slurp(report));
+    size_t reads = 0, writes = 0;
+    for (std::string line; std::getline(calls, line);) {
+        size_t open = line.find('<'), close = line.find('>');
+        if (open == std::string::npos || close == std::string::npos || close < open)
+            continue;
+        const std::string file = line.substr(open + 1, close - open - 1);
+        if (line.find(" read(") != std::string::npos && file == dir.at("IN.WAV"))
+            reads++;
+        if (line.find(" write(") != std::string::npos && file.size() > 4 &&
+            file.compare(file.size() - 4, 4, ".$$$") == 0)
+            writes++;
+    }
+    EXPECT_LE(writes, (out + 65535) / 65536) << slurp(report);
+    EXPECT_GE(writes, 1u);
+    EXPECT_LE(reads, (in.size() + 65535) / 65536 + 16) << slurp(report);
+
+    // What the same run makes without the trace.
+    const Bytes traced = readBytes(dir.at("IN.WVE"));
+    ASSERT_EQ(unlink(dir.at("IN.WVE").c_str()), 0);
+    ASSERT_EQ(run(program(), {"IN", "-B"}, dir.path).code, 0);
+    EXPECT_TRUE(readBytes(dir.at("IN.WVE")) == traced);
 }

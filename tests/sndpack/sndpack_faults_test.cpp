@@ -268,8 +268,9 @@ protected:
         return s.size() == 12 && s.compare(0, 4, "SNDP") == 0 && s.compare(8, 4, ".$$$") == 0;
     }
 
-    // Whether descriptor fd of the program is open on a scratch file.
-    static bool onScratch(pid_t pid, unsigned long long fd)
+    // Whether descriptor fd of the program is open on a file whose name
+    // ends in tail.
+    static bool onFile(pid_t pid, unsigned long long fd, const std::string &tail)
     {
         char t[4096];
         std::string l = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
@@ -277,7 +278,31 @@ protected:
         if (k <= 0)
             return false;
         std::string s(t, (size_t)k);
-        return s.size() > 4 && s.compare(s.size() - 4, 4, ".$$$") == 0;
+        return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    }
+
+    // Whether descriptor fd of the program is open on a scratch file.
+    static bool onScratch(pid_t pid, unsigned long long fd) { return onFile(pid, fd, ".$$$"); }
+
+    // The position of the program's descriptor fd, or -1.
+    static long long position(pid_t pid, unsigned long long fd)
+    {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd));
+        std::string key;
+        long long pos;
+        while (f >> key >> pos)
+            if (key == "pos:")
+                return pos;
+        return -1;
+    }
+
+    // Whether c is the program's read of the third block of the data of
+    // IN.WAV (a canonical header of 44 bytes, blocks of 8192): the first
+    // read of the input from that block's start on, however much it asks.
+    static bool readsThirdBlock(pid_t pid, const Call &c)
+    {
+        return c.nr == SYS_read && onFile(pid, c.arg0, "/IN.WAV") &&
+               position(pid, c.arg0) >= 44 + 2 * 8192;
     }
 
     // Follows the program from system call to system call until trap.at
@@ -487,10 +512,10 @@ TEST_F(WveFaults, InputRemovedBetweenHeaderCheckAndConversion)
 
 TEST_F(WveFaults, InterruptedWhileConverting)
 {
-    // Each signal that asks a process to end arrives while the third write
-    // of the scratch file is under way (the header, two blocks): the run
-    // ends at the next block, the scratch file goes, and the process ends
-    // by the signal.
+    // Each signal that asks a process to end arrives while the third block
+    // of the input is read, two converted already: the run ends at the
+    // next block, the scratch file goes, and the process ends by the
+    // signal.
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
                     SIGPROF, SIGXCPU}) {
         SCOPED_TRACE(strsignal(sig));
@@ -498,11 +523,8 @@ TEST_F(WveFaults, InterruptedWhileConverting)
         spit(path("IN.WVE"), "an older output");
         Snapshot before;
         snapshot(work, "", before);
-        int writes = 0;
         Trap t;
-        t.at = [&writes](pid_t pid, const Call &c) {
-            return c.nr == SYS_write && onScratch(pid, c.arg0) && ++writes == 3;
-        };
+        t.at = readsThirdBlock;
         t.stop = [sig](pid_t pid) { kill(pid, sig); };
         Result r = run({"IN"}, false, t);
         EXPECT_EQ(128 + sig, r.code) << r.out << r.err;
@@ -620,8 +642,8 @@ TEST_F(WveFaults, FlushedOnlyWhenReplacing)
 
 TEST_F(WveFaults, DirectoryChangedWhileConverting)
 {
-    // The run is held at its third write while the directory it converts
-    // in is changed under it: a directory made beside it differing only
+    // The run is held at the read of its third block while the directory
+    // it converts in is changed under it: a directory made beside it differing only
     // in case, or the directory moved away and another made under its
     // name. The output lands in the run's own directory, and nothing else
     // changes. "snd\xc3\xa9" is no name of C:, so it runs on D:.
@@ -667,11 +689,8 @@ TEST_F(WveFaults, DirectoryChangedWhileConverting)
         spit(path(std::string(c.dir) + "/IN.WAV"), in);
         spit(path(std::string(c.dir) + "/IN.WVE"), "an older output");
         runDir = path(c.dir);
-        int writes = 0;
         Trap t;
-        t.at = [&writes](pid_t pid, const Call &cl) {
-            return cl.nr == SYS_write && onScratch(pid, cl.arg0) && ++writes == 3;
-        };
+        t.at = readsThirdBlock;
         const std::string dir = c.dir;
         t.stop = [&c, dir](pid_t) { c.change(dir); };
         Result r = run({"IN", "-B"}, false, t);
@@ -684,6 +703,71 @@ TEST_F(WveFaults, DirectoryChangedWhileConverting)
         ASSERT_EQ(0, mkdir(work.c_str(), 0755));
     }
 }
+TEST_F(WveFaults, FailedWriteOfTheBufferedOutput)
+{
+    // The host gathers the output and writes it out 64 KiB at a time: a
+    // write that fails there (for want of room, a quota, the file size
+    // limit, an I/O error) is reported as a failing direct write is, by
+    // the block whose write filled the buffer or, for the last part, by
+    // the replacement; the older output stays untouched.
+    const struct { const char *where; size_t input; } cases[] = {
+        {"a full buffer, under way", 200000},    // 145 KB of output
+        {"the last part, at the replacement", 20000},
+    };
+    for (const auto &c : cases) {
+        for (int err : {ENOSPC, EDQUOT, EFBIG, EIO}) {
+            SCOPED_TRACE(std::string(c.where) + ", " + strerror(err));
+            spit(path("IN.WAV"), wav8(tone(c.input)));
+            spit(path("IN.WVE"), "an older output");
+            Refused how;
+            how.trap.at = [](pid_t pid, const Call &cl) {
+                return cl.nr == SYS_write && onScratch(pid, cl.arg0);
+            };
+            how.trap.err = err;
+            expectRefused(how, "Writing .WVE file", "Write to file failed");
+        }
+    }
+}
+
+TEST_F(WveFaults, SignalDuringABufferedWrite)
+{
+    // A signal arrives while the host writes the gathered output out. Under
+    // way, the run ends at the next block: the older output stays, or
+    // there is none, never a part of the new one. At the replacement the
+    // run is complete once it is made: the new output whole.
+    const std::string small = [&] {
+        spit(path("REF.WAV"), wav8(tone(20000)));
+        EXPECT_EQ(0, run({"REF", "-B"}).code);
+        std::string w = slurp(path("REF.WVE"));
+        unlink(path("REF.WAV").c_str());
+        unlink(path("REF.WVE").c_str());
+        return w;
+    }();
+    const struct { const char *where; size_t input; bool older; const char *left; } cases[] = {
+        {"under way, an older output", 200000, true, "an older output"},
+        {"under way, no output", 200000, false, nullptr},
+        {"at the replacement", 20000, true, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        unlink(path("IN.WVE").c_str());
+        spit(path("IN.WAV"), wav8(tone(c.input)));
+        if (c.older)
+            spit(path("IN.WVE"), "an older output");
+        Trap t;
+        t.at = [](pid_t pid, const Call &cl) { return cl.nr == SYS_write && onScratch(pid, cl.arg0); };
+        t.stop = [](pid_t pid) { kill(pid, SIGTERM); };
+        Result r = run({"IN"}, false, t);
+        EXPECT_EQ(128 + SIGTERM, r.code) << r.out << r.err;
+        EXPECT_EQ(converting("IN.WAV", "IN.WVE"), r.out);
+        Snapshot after, want{{"IN.WAV", "file:" + wav8(tone(c.input))}};
+        if (c.left)
+            want["IN.WVE"] = "file:" + std::string(*c.left ? c.left : small);
+        snapshot(work, "", after);
+        EXPECT_EQ(want, after);
+    }
+}
+
 TEST_F(WveFaults, FailedAttributeStepOfTheCreate)
 {
     // The host's create has made the scratch file when recording its
