@@ -49,9 +49,9 @@ std::vector<float> noise(size_t n, double peak, uint32_t seed = 7)
     return v;
 }
 
-double meterDb(const std::vector<float> &v, size_t piece)
+double meterDb(const std::vector<float> &v, size_t piece, truepeak::Loops loops = truepeak::Loops::kWidest)
 {
-    TruePeakMeter m;
+    TruePeakMeter m(loops);
     for (size_t i = 0; i < v.size(); i += piece)
         m.feed(v.data() + i, std::min(piece, v.size() - i));
     return 20 * std::log10(m.finish());
@@ -117,6 +117,24 @@ TEST(TruePeak, MatchesTheReference)
         }
         for (size_t piece : {1, 7, 33, 64, 100000})
             EXPECT_EQ(meterDb(c.v, piece), got) << c.name << " in pieces of " << piece;
+    }
+}
+
+// The loops built for the widest vectors this processor has give the
+// plain build's figure exactly, and both the reference's, in blocks that
+// leave the vectors' groups part full: the cases above, and a longer
+// stretch of loud speech where several stretches come near the peak.
+TEST(TruePeak, EveryBuildOfTheLoopsGivesThePlainFigure)
+{
+    std::vector<PeakCase> cases = peakCases();
+    cases.push_back({"loud_speech", speechlike::make(8000, 5, 1.5, 8), NAN});
+    for (const PeakCase &c : cases) {
+        const double ref = reference::truePeakDb(c.v);
+        for (size_t piece : {1, 37, 1486, 100000}) {
+            const double plain = meterDb(c.v, piece, truepeak::Loops::kPlain);
+            EXPECT_EQ(meterDb(c.v, piece, truepeak::Loops::kWidest), plain) << c.name << " in pieces of " << piece;
+            EXPECT_NEAR(plain, ref, 0.03) << c.name << " in pieces of " << piece;
+        }
     }
 }
 

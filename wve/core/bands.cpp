@@ -157,8 +157,17 @@ void BandMeter::frame()
             own[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double)i / (double)fill);
         w = own;
     }
-    double sw[4] = {}, swx[4] = {};   /* four sums, so that the additions need not wait on each other */
-    for (size_t i = 0; i < fill; i++) {
+    /* Four sums, so that the additions need not wait on each other: sum
+       r takes the terms i % 4 == r, written out four at a time so that
+       the sums stay in registers. */
+    double sw[4] = {}, swx[4] = {};
+    size_t i = 0;
+    for (; i + 4 <= fill; i += 4)
+        for (size_t r = 0; r < 4; r++) {
+            sw[r] += w[i + r];
+            swx[r] += w[i + r] * buf[i + r];
+        }
+    for (; i < fill; i++) {
         sw[i % 4] += w[i];
         swx[i % 4] += w[i] * buf[i];
     }
@@ -173,9 +182,16 @@ void BandMeter::frame()
     /* Bins 1 .. kHalf - 1 stand for their negative twins too. */
     power[kHalf] /= 2;
     for (int b = 0; b < 3; b++) {
-        double part[4] = {};
-        for (size_t k = from[b]; k < to[b]; k++)
-            part[k % 4] += power[k] * share[b][k];
+        double part[4] = {};   /* as above: part r takes the bins k % 4 == r */
+        const double *sh = share[b];
+        size_t k = from[b];
+        for (; k < to[b] && k % 4; k++)
+            part[k % 4] += power[k] * sh[k];
+        for (; k + 4 <= to[b]; k += 4)
+            for (size_t r = 0; r < 4; r++)
+                part[r] += power[k + r] * sh[k + r];
+        for (; k < to[b]; k++)
+            part[k % 4] += power[k] * sh[k];
         (b == 0 ? sum.rumble : b == 1 ? sum.speech : sum.edge) += 2 * (part[0] + part[1] + part[2] + part[3]);
     }
 }

@@ -43,6 +43,11 @@ constexpr double kCoarseSlack = 1.4621771744567184;
 double fine(const float *x);
 double coarse(const float *x);
 
+/* The build of the passes' loops a meter runs: the plain one, which is
+   the reference, or the widest this processor offers (AVX2), which gives
+   the same figures. */
+enum class Loops { kPlain, kWidest };
+
 }  // namespace truepeak
 
 /* The true peak of a stream fed in blocks of any size, in constant
@@ -50,7 +55,7 @@ double coarse(const float *x);
    and after the last taken as zeros by the filters. */
 class TruePeakMeter {
 public:
-    TruePeakMeter();
+    explicit TruePeakMeter(truepeak::Loops loops = truepeak::Loops::kWidest);
     void feed(const float *x, size_t n);
     /* The peak (linear, full scale 1) of everything fed; 0 for silence
        or nothing. No feed after it. */
@@ -64,6 +69,7 @@ private:
     int64_t base;
     uint64_t total = 0, next = 0;   /* samples fed; the next stretch to look at */
     double best = 0;
+    truepeak::Loops loops;
 };
 
 }  // namespace wvecore
