@@ -11,7 +11,11 @@
    (kCoarseSlack), could reach the largest peak found so far get the fine
    reconstruction: a windowed sinc of 64 taps a phase (Kaiser, beta 9) at
    32 points a sample. Speech has few such stretches, so the cost stays
-   near that of the coarse pass. */
+   near that of the coarse pass; each block's stretch of the largest
+   coarse peak is reconstructed first, which leaves fewer. Both passes are
+   plain float loops that the compiler runs on vectors, built for the
+   plain instruction set and for AVX2 (chosen at run time); each point's
+   sum is taken in the same order in both, so they give the same figures. */
 #ifndef WVECORE_TRUEPEAK_H
 #define WVECORE_TRUEPEAK_H
 
