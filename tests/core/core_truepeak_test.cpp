@@ -138,6 +138,39 @@ TEST(TruePeak, EveryBuildOfTheLoopsGivesThePlainFigure)
     }
 }
 
+// The meter looks only at the stretches that could hold the peak: its
+// figure is exactly the largest fine peak of every stretch, on sounds whose
+// quiet stretches after a loud one the coarse pass passes over (a peak
+// after a long quiet, a slightly higher one later, quiet speech after a
+// loud word), in blocks that split the coarse pass's groups anywhere.
+TEST(TruePeak, FindsThePeakOfEveryStretch)
+{
+    std::vector<float> later(6000, 0.0f), quietAfterLoud = speechlike::make(8000, 2, 1.0, 3);
+    addPulse(later, 700.4, 0.5);
+    addPulse(later, 3001.7, 0.52);
+    addPulse(later, 5100.1, 0.02);
+    for (size_t i = 4000; i < quietAfterLoud.size(); i++)
+        quietAfterLoud[i] *= 0.05f;
+    addPulse(quietAfterLoud, 7000.3, 0.6);
+    const std::vector<std::pair<std::string, std::vector<float>>> cases = {
+        {"pulses", later},
+        {"quiet_after_loud", quietAfterLoud},
+        {"speech", speechlike::make(8000, 7, 1.0, 5)},
+    };
+    for (const auto &c : cases) {
+        std::vector<float> padded((size_t)truepeak::kSide, 0.0f);
+        padded.insert(padded.end(), c.second.begin(), c.second.end());
+        padded.resize(padded.size() + (size_t)truepeak::kSide, 0.0f);
+        double all = 0;
+        for (size_t i = 0; i + 1 < c.second.size(); i++)
+            all = std::max(all, truepeak::fine(padded.data() + truepeak::kSide + i));
+        for (truepeak::Loops loops : {truepeak::Loops::kPlain, truepeak::Loops::kWidest})
+            for (size_t piece : {37, 1486}) {
+                EXPECT_EQ(meterDb(c.second, piece, loops), 20 * std::log10(all)) << c.first << " in pieces of " << piece;
+            }
+    }
+}
+
 // Nothing, silence and the shortest sounds.
 TEST(TruePeak, EdgeCases)
 {

@@ -73,6 +73,20 @@ const std::vector<float> &middleWeights()
     return w;
 }
 
+/* What the coarse peak of a stretch is at most, as a factor of the
+   largest magnitude of the samples it reads: the half-sample phase's
+   weights' magnitudes summed (2.80), with room for float's rounding. */
+float coarseBound()
+{
+    static const float b = [] {
+        double s = 0;
+        for (float w : middleWeights())
+            s += 2 * std::fabs((double)w);
+        return (float)(s * 1.001);
+    }();
+    return b;
+}
+
 /* The loops of both passes, written so that the compiler runs them on
    vectors: plain float arithmetic over arrays, fixed trip counts. Each
    point's sum is taken in the same order whatever the width, so every
@@ -109,16 +123,62 @@ TP_INLINE float largest(const float *v, size_t n)
     return r;
 }
 
-/* The coarse peaks c[0 .. n) of the stretches from x[i] to x[i + 1]. */
-TP_INLINE void coarseStretches(const float *x, size_t n, const float *h, float *c)
+/* The largest magnitude of v[0 .. kSide). */
+TP_INLINE float blockLargest(const float *v)
+{
+    constexpr size_t kLanes = 8;
+    float m[kLanes] = {};
+    for (size_t i = 0; i < (size_t)kSide; i += kLanes)
+        for (size_t l = 0; l < kLanes; l++)
+            m[l] = std::max(m[l], std::fabs(v[i + l]));
+    float r = 0;
+    for (size_t l = 0; l < kLanes; l++)
+        r = std::max(r, m[l]);
+    return r;
+}
+
+/* The coarse peak of the stretch from x[0] to x[1]. */
+TP_INLINE float coarseAt(const float *x, const float *h)
+{
+    float y = 0;
+    for (ptrdiff_t j = 0; j < kSide; j++)
+        y += h[j] * (x[-j] + x[1 + j]);
+    return std::max(std::fabs(y), std::max(std::fabs(x[0]), std::fabs(x[1])));
+}
+
+/* The coarse peaks c[0 .. n) of the stretches from x[i] to x[i + 1]. A
+   group of stretches whose samples read, times bound, stay below quiet has
+   no coarse peak that reaches quiet: its peaks are written as 0. */
+TP_INLINE void coarseStretches(const float *x, size_t n, const float *h, float *c, float quiet, float bound)
 {
     /* Four groups of eight stretches at a time, their sums apart, so that
        the additions of one group need not wait on another's. */
     constexpr size_t kLanes = 8, kGroups = 4, kBlock = kLanes * kGroups;
+    static_assert(kBlock == (size_t)kSide, "a block's stretches read the samples of three blocks");
     size_t i = 0;
+    /* The largest magnitude of the samples before the block under way that
+       its stretches read (the whole block before, after the first), of the
+       block itself, and of the block after it. */
+    float before = 0, now = 0, after = 0;
+    if (quiet > 0 && n >= kBlock) {
+        for (ptrdiff_t j = 1; j < kSide; j++)
+            before = std::max(before, std::fabs(x[-j]));
+        now = blockLargest(x);
+    }
     for (; i + kBlock <= n; i += kBlock) {
-        float acc[kGroups][kLanes] = {};
         const float *at = x + i;
+        if (quiet > 0) {
+            after = blockLargest(at + kBlock);
+            const float m = std::max(before, std::max(now, after));
+            before = now;
+            now = after;
+            if (m * bound < quiet) {
+                for (size_t k = 0; k < kBlock; k++)
+                    c[i + k] = 0;
+                continue;
+            }
+        }
+        float acc[kGroups][kLanes] = {};
         for (ptrdiff_t j = 0; j < kSide; j++) {
             const float w = h[j];
             for (size_t g = 0; g < kGroups; g++) {
@@ -135,21 +195,24 @@ TP_INLINE void coarseStretches(const float *x, size_t n, const float *h, float *
                 c[i + k] = std::max(std::fabs(acc[g][l]), std::max(std::fabs(at[k]), std::fabs(at[k + 1])));
             }
     }
-    for (; i < n; i++) {
-        float y = 0;
-        for (ptrdiff_t j = 0; j < kSide; j++)
-            y += h[j] * (x[(ptrdiff_t)i - j] + x[(ptrdiff_t)i + 1 + j]);
-        c[i] = std::max(std::fabs(y), std::max(std::fabs(x[i]), std::fabs(x[i + 1])));
-    }
+    for (; i < n; i++)
+        c[i] = coarseAt(x + i, h);
 }
 
-/* The coarse peaks of n stretches as above, the largest of them, and the
-   largest magnitude of the samples x[0 .. n). */
-TP_INLINE void coarseLoop(const float *x, size_t n, const float *h, float *c, float &most, float &top)
+/* The least coarse peak that could lead to a peak above best. */
+TP_INLINE float leastCoarse(double best) { return (float)(best / kCoarseSlack * 0.9999); }
+
+/* The largest magnitude of the samples x[0 .. n), and the coarse peaks of
+   n stretches as above and the largest of them; the stretches that cannot
+   reach the least coarse peak of a peak above best and that largest
+   sample as 0 (none when that is 0). */
+TP_INLINE void coarseLoop(const float *x, size_t n, const float *h, float *c, float &most, float &top, double best,
+                          float bound)
 {
-    coarseStretches(x, n, h, c);
-    most = largest<false>(c, n);
     top = largest<true>(x, n);
+    const double above = std::max(best, (double)top);
+    coarseStretches(x, n, h, c, above > 0 ? leastCoarse(above) : 0, bound);
+    most = largest<false>(c, n);
 }
 
 /* The fine peak of the stretch from x[0] to x[1]. */
@@ -168,23 +231,24 @@ TP_INLINE float fineLoop(const float *x, const float *w)
     return top;
 }
 
-void coarsePlain(const float *x, size_t n, const float *h, float *c, float &most, float &top)
+void coarsePlain(const float *x, size_t n, const float *h, float *c, float &most, float &top, double best,
+                 float bound)
 {
-    coarseLoop(x, n, h, c, most, top);
+    coarseLoop(x, n, h, c, most, top, best, bound);
 }
 float finePlain(const float *x, const float *w) { return fineLoop(x, w); }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) void coarseAvx2(const float *x, size_t n, const float *h, float *c, float &most,
-                                                 float &top)
+                                                 float &top, double best, float bound)
 {
-    coarseLoop(x, n, h, c, most, top);
+    coarseLoop(x, n, h, c, most, top, best, bound);
 }
 __attribute__((target("avx2"))) float fineAvx2(const float *x, const float *w) { return fineLoop(x, w); }
 #endif
 
 struct Passes {
-    void (*coarse)(const float *, size_t, const float *, float *, float &, float &);
+    void (*coarse)(const float *, size_t, const float *, float *, float &, float &, double, float);
     float (*fine)(const float *, const float *);
 };
 
@@ -212,9 +276,7 @@ double fine(const float *x)
 
 double coarse(const float *x)
 {
-    float c;
-    coarseStretches(x, 1, middleWeights().data(), &c);
-    return c;
+    return coarseAt(x, middleWeights().data());
 }
 
 }  // namespace truepeak
@@ -225,6 +287,7 @@ TruePeakMeter::TruePeakMeter(Loops l) : buf((size_t)(kSide - 1), 0.0f), base(1 -
 {
     middleWeights();
     fineWeights();
+    coarseBound();
 }
 
 void TruePeakMeter::feed(const float *x, size_t n)
@@ -263,7 +326,9 @@ void TruePeakMeter::run(uint64_t upTo)
     coarse.resize(n);
     float *c = coarse.data();
     float most, top;
-    p.coarse(x, n, middleWeights().data(), c, most, top);
+    /* The stretches passed over there are below the least the loop below
+       takes, which only rises: none of them is looked at. */
+    p.coarse(x, n, middleWeights().data(), c, most, top, best, coarseBound());
     best = std::max(best, (double)top);
     size_t at = 0;
     while (c[at] != most)
@@ -273,11 +338,11 @@ void TruePeakMeter::run(uint64_t upTo)
     /* A stretch is looked at when its coarse peak times the slack could
        reach the best so far; the bound in float is taken a little low, so
        that it passes over none of those. */
-    float least = (float)(best / kCoarseSlack * 0.9999);
+    float least = leastCoarse(best);
     for (size_t i = 0; i < n; i++)
         if (c[i] >= least && i != at) {
             best = std::max(best, (double)p.fine(x + i, w));
-            least = (float)(best / kCoarseSlack * 0.9999);
+            least = leastCoarse(best);
         }
     next = upTo;
     const int64_t keep = (int64_t)next - kSide + 1;   /* the first sample stretch next reads */
