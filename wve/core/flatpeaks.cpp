@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "alaw.h"
 #include "clip.h"
@@ -18,45 +19,110 @@ constexpr double kLeast = 0.01;               /* -40 dBFS */
 constexpr int kLoudest = 3;                   /* the reference: the third-loudest hump */
 constexpr int kNearBins = 30, kClusterBins = 10;   /* 3 dB, 1 dB */
 
+int exactBin(double v)
+{
+    const int b = (int)std::floor((20 - 20 * std::log10(v)) / FlatPeaks::kBinDb);
+    return std::min(std::max(b, 0), FlatPeaks::kBins - 1);
+}
+
+/* The bins without a logarithm: the values from 2^-7 to 2^4 cut into
+   cells by their float's exponent and top 8 bits of mantissa, each
+   narrower than a bin, so that a cell's values lie in the bin of its
+   least value or the one above. A value within a billionth of an edge,
+   where the formula's rounding decides, takes the formula itself. */
+struct BinCells {
+    static constexpr int kMantissaBits = 8, kLowExponent = 127 - 7, kOctaves = 11;
+    static constexpr int kCells = kOctaves << kMantissaBits, kShift = 23 - kMantissaBits;
+    static constexpr int kEdges = 640;   /* past the bin of the least value, 2^-7 */
+    int16_t low[kCells];                 /* the bin of the cell's least value */
+    double edge[kEdges];                 /* edge[b]: the largest value of bin b and above */
+    BinCells()
+    {
+        for (int b = 0; b < kEdges; b++)
+            edge[b] = std::pow(10.0, (20 - FlatPeaks::kBinDb * b) / 20);
+        for (int c = 0; c < kCells; c++) {
+            const uint32_t bits = ((uint32_t)(kLowExponent << kMantissaBits) + (uint32_t)c) << kShift;
+            float least;
+            std::memcpy(&least, &bits, sizeof least);
+            low[c] = (int16_t)std::floor((20 - 20 * std::log10((double)least)) / FlatPeaks::kBinDb);
+        }
+    }
+};
+
+const BinCells &binCells()
+{
+    static const BinCells t;
+    return t;
+}
+
 }  // namespace
+
+int FlatPeaks::bin(float v)
+{
+    const BinCells &t = binCells();
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int64_t c = (int64_t)(bits >> BinCells::kShift) - ((int64_t)BinCells::kLowExponent << BinCells::kMantissaBits);
+    if (c < 0 || c >= BinCells::kCells)
+        return exactBin(v);
+    const int low = t.low[c];
+    const double e = t.edge[low], d = (double)v;
+    if (std::fabs(d - e) <= 1e-9 * e || std::fabs(d - t.edge[low + 1]) <= 1e-9 * e)
+        return exactBin(d);
+    const int b = d <= e ? low : low - 1;
+    return std::min(std::max(b, 0), kBins - 1);
+}
 
 FlatPeaks::FlatPeaks(Clipped r, std::vector<Top> *t) : rule(r), tops(t)
 {
-    hump.reserve(kMaxHump);
+    binCells();
+    hump.resize(kMaxHump);
     top.reserve(kMaxHump);
-}
-
-int FlatPeaks::bin(double v)
-{
-    const int b = (int)std::floor((20 - 20 * std::log10(v)) / kBinDb);
-    return std::min(std::max(b, 0), kBins - 1);
 }
 
 void FlatPeaks::feed(const float *x, size_t k)
 {
-    for (size_t i = 0; i < k; i++, n++) {
+    for (size_t i = 0; i < k;) {
         const float v = x[i];
         const int s = v > 0 ? 1 : v < 0 ? -1 : 0;
         if (s != sign) {
             endHump();
             sign = s;
-            humpStart = n;
+            humpStart = n + i;
         }
-        if (!s)
-            continue;
-        if (hump.size() < kMaxHump)
-            hump.push_back(std::fabs(v));
+        /* The run of samples of this sign in the block. */
+        size_t j = i + 1;
+        if (s > 0)
+            while (j < k && x[j] > 0)
+                j++;
+        else if (s < 0)
+            while (j < k && x[j] < 0)
+                j++;
         else
-            tooLong = true;
+            while (j < k && !(x[j] > 0) && !(x[j] < 0))
+                j++;
+        if (s) {
+            const size_t take = std::min(j - i, kMaxHump - humpLen);
+            float *a = hump.data() + humpLen, m = humpMax;
+            for (size_t t = 0; t < take; t++) {
+                a[t] = std::fabs(x[i + t]);
+                m = std::max(m, a[t]);
+            }
+            humpMax = m;
+            humpLen += take;
+            tooLong = tooLong || take < j - i;
+        }
+        i = j;
     }
+    n += k;
 }
 
 void FlatPeaks::endHump()
 {
-    const size_t len = hump.size();
+    const size_t len = humpLen;
     if (sign && !tooLong && len) {
         const float *a = hump.data();
-        const float m = *std::max_element(a, a + len);
+        const float m = humpMax;
         if (m >= kLeast) {
             const float high = (float)(kTop * m), side = (float)(kSide * m);
             constexpr float full = (float)kAlawTop / 32768;
@@ -84,7 +150,8 @@ void FlatPeaks::endHump()
             }
         }
     }
-    hump.clear();
+    humpLen = 0;
+    humpMax = 0;
     tooLong = false;
 }
 
