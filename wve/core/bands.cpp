@@ -1,5 +1,7 @@
 #include "bands.h"
 
+#include "kernel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -54,9 +56,14 @@ const Tables &tables()
    transform Z, then split into the even and odd samples' spectra E and O,
    X[k] = E[k] + w^k O[k], E[k] = (Z[k] + conj Z[-k]) / 2,
    O[k] = (Z[k] - conj Z[-k]) / 2i. */
-void powerSpectrum(const double *y, double *power)
+#if defined(__GNUC__)
+#define BANDS_INLINE inline __attribute__((always_inline))
+#else
+#define BANDS_INLINE inline
+#endif
+
+BANDS_INLINE void spectrumLoop(const Tables &t, const double *y, double *power)
 {
-    const Tables &t = tables();
     double re[kHalf], im[kHalf];
     for (size_t i = 0; i < kHalf; i++) {
         re[t.reversed[i]] = y[2 * i];
@@ -89,6 +96,29 @@ void powerSpectrum(const double *y, double *power)
         }
         power[k] = xr * xr + xi * xi;
     }
+}
+
+/* The transform's loops built for the plain instruction set and for AVX2,
+   the same arithmetic in the same order (no fused multiply-add), so the
+   same powers. */
+void spectrumPlain(const Tables &t, const double *y, double *power) { spectrumLoop(t, y, power); }
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void spectrumAvx2(const Tables &t, const double *y, double *power)
+{
+    spectrumLoop(t, y, power);
+}
+#endif
+
+void powerSpectrum(const double *y, double *power)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = processorHasAvx2();
+    if (wide) {
+        spectrumAvx2(tables(), y, power);
+        return;
+    }
+#endif
+    spectrumPlain(tables(), y, power);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ Meter::Meter(double rate)
         reached[j] = 0;
     }
     reached[kThresholds] = 0;
-    mag.reserve(3 * block);
+    mag.resize(3 * block);
 }
 
 /* The least value of bin b: bin(edge(b)) == b. */
@@ -52,58 +52,101 @@ int Meter::bin(double v)
 
 void Meter::feed(const float *x, size_t count)
 {
-    const double k = 1 - g, ke = 1 - ge;
     if (count && !band.started())
         band.start(x[0]);
-    /* The band's filters in the loop's own copy, so that their state
-       stays in registers beside the envelopes'. */
-    TelephoneBand bp = band;
-    for (size_t i = 0; i < count; i++, n++) {
+    /* Pieces of at most kPiece samples that end where the backward
+       smoother is due, and where the start's transient can no longer be
+       left. */
+    while (count) {
+        size_t m = std::min({count, 3 * block - magLen, kPiece});
+        if (n < shortest) {
+            m = (size_t)std::min<uint64_t>(m, shortest - n);
+            run<true>(x, m);
+        } else
+            run<false>(x, m);
+        x += m;
+        count -= m;
+        if (magLen >= 3 * block)
+            backward(2 * block);
+    }
+}
+
+/* The samples' part of feed, its state in the loop's own variables, so
+   that it stays in registers rather than go through memory from one
+   sample to the next. Early: the samples lie within the first shortest of
+   the stream. */
+template <bool Early>
+void Meter::run(const float *x, size_t count)
+{
+    /* What depends on no other sample, in a loop of its own that the
+       compiler runs on vectors. */
+    float top = 0;
+    uint64_t clips = 0;
+    for (size_t i = 0; i < count; i++) {
+        top = std::max(top, std::fabs(x[i]));
+        clips += alawClips(x[i] * kAlawScale);
+    }
+    peak = std::max(peak, (double)top);
+    clipped += clips;
+
+    const double k = 1 - g, ke = 1 - ge;
+    double p_ = p, q_ = q, e_ = e, energy_ = energy, sum_ = sum, up = nextUp;
+    uint64_t n_ = n;
+    int reach_ = reach, most = binMax;
+    float *mg = mag.data() + magLen;
+    double ys[kPiece];
+    uint64_t stay = 0;   /* samples at reach_ not yet in reached */
+    band.each(x, count, [&](size_t i, double y) {
         const double v = x[i], a = std::fabs(v);
-        energy += v * v;
-        sum += v;
-        peak = std::max(peak, a);
-        clipped += alawClips(x[i] * kAlawScale);
-        p = g * p + k * a;
-        q = g * q + k * p;
+        energy_ += v * v;
+        sum_ += v;
+        p_ = g * p_ + k * a;
+        q_ = g * q_ + k * p_;
         /* The thresholds the envelope reaches are the lowest reach; it
            moves slowly, so reach moves by steps. A threshold counts the samples it
            is reached and, after each, up to hang samples of hang-over. */
-        const int was = reach;
-        while (reach < kThresholds && q >= thr[reach])
-            reach++;
-        while (reach > 0 && q < thr[reach - 1])
-            reach--;
-        for (int j = was; j < reach; j++)   /* reached again: the hang-over of the gap */
-            if (gapFrom[j] != kNone)
-                act[j] += std::min(n - gapFrom[j], hang);
-        for (int j = reach; j < was; j++)
-            gapFrom[j] = n;
-        reached[reach]++;
-        const double y = bp.step(v);
-        noise.add(y);
+        const int was = reach_;
+        while (reach_ < kThresholds && q_ >= thr[reach_])
+            reach_++;
+        while (reach_ > 0 && q_ < thr[reach_ - 1])
+            reach_--;
+        if (reach_ != was) {
+            reached[was] += stay;
+            stay = 0;
+            for (int j = was; j < reach_; j++)   /* reached again: the hang-over of the gap */
+                if (gapFrom[j] != kNone)
+                    act[j] += std::min(n_ - gapFrom[j], hang);
+            for (int j = reach_; j < was; j++)
+                gapFrom[j] = n_;
+        }
+        stay++;
+        ys[i] = y;
         const double ya = std::fabs(y);
-        e = ge * e + ke * ya;
-        if (e >= nextUp && e > 0) {   /* a bin not reached before */
-            for (int b = bin(e); binMax < b;)
-                firstAt[(size_t)++binMax] = n;
-            nextUp = edge(binMax + 1);
+        e_ = ge * e_ + ke * ya;
+        if (e_ >= up && e_ > 0) {   /* a bin not reached before */
+            for (int b = bin(e_); most < b;)
+                firstAt[(size_t)++most] = n_;
+            up = edge(most + 1);
         }
         /* A transient at the very start that the envelope leaves again
            sooner than any syllable, such as a resampler's ringing where the
            input starts off zero, is not the speech's start: the bins it
            alone reached are free to be reached again. */
-        if (n < shortest && binMax >= 0 && firstAt[(size_t)binMax] < early && e < edge(binMax)) {
-            const int now = e > 0 ? bin(e) : -1;
-            while (binMax > now && firstAt[(size_t)binMax] < early)
-                firstAt[(size_t)binMax--] = kNone;
-            nextUp = binMax >= 0 ? edge(binMax + 1) : 0;
+        if (Early && most >= 0 && firstAt[(size_t)most] < early && e_ < edge(most)) {
+            const int now = e_ > 0 ? bin(e_) : -1;
+            while (most > now && firstAt[(size_t)most] < early)
+                firstAt[(size_t)most--] = kNone;
+            up = most >= 0 ? edge(most + 1) : 0;
         }
-        mag.push_back((float)ya);
-        if (mag.size() >= 3 * block)
-            backward(2 * block);
-    }
-    band = bp;
+        mg[i] = (float)ya;
+        n_++;
+    });
+    reached[reach_] += stay;
+    noise.feed(ys, count);
+    p = p_, q = q_, e = e_, energy = energy_, sum = sum_, nextUp = up;
+    n = n_;
+    reach = reach_, binMax = most;
+    magLen += count;
 }
 
 /* Runs the backward smoother over the samples held and records the bins
@@ -114,7 +157,7 @@ void Meter::backward(size_t upto)
     const double k = 1 - ge;
     double bp = 0, next = 0;
     int topBin = -1;
-    for (size_t i = mag.size(); i-- > 0;) {
+    for (size_t i = magLen; i-- > 0;) {
         bp = ge * bp + k * mag[i];
         if (i < upto && bp >= next && bp > 0) {
             /* Later blocks come later: they override the bins they reach. */
@@ -123,13 +166,14 @@ void Meter::backward(size_t upto)
             next = edge(topBin + 1);
         }
     }
-    mag.erase(mag.begin(), mag.begin() + (ptrdiff_t)upto);
+    std::copy(mag.begin() + (ptrdiff_t)upto, mag.begin() + (ptrdiff_t)magLen, mag.begin());
+    magLen -= upto;
     magStart += upto;
 }
 
 Levels Meter::finish()
 {
-    backward(mag.size());
+    backward(magLen);
     const double floorDb = noise.finish();
     /* Each threshold's count: the samples that reach it, the hang-over of
        the gaps closed, and of the gap still open at the end. */

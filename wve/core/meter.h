@@ -74,7 +74,10 @@ private:
 
     static int bin(double v);
     static double edge(int b);
+    template <bool Early>
+    void run(const float *x, size_t n);
     void backward(size_t upto);
+    static constexpr size_t kPiece = 512;   /* the most samples of one run */
 
     double g, p = 0, q = 0;
     double ge, e = 0;   /* the ends' smoother and its envelope of the band */
@@ -93,7 +96,8 @@ private:
     double nextUp = 0;   /* where the next bin up begins */
     int binMax = -1;
     std::vector<uint64_t> firstAt, lastAt;
-    std::vector<float> mag;   /* |band| not yet run backward, from sample magStart */
+    std::vector<float> mag;   /* |band| not yet run backward (magLen of them), from sample magStart */
+    size_t magLen = 0;
     uint64_t magStart = 0;
     size_t block;
 };
