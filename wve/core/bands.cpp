@@ -62,6 +62,17 @@ const Tables &tables()
 #define BANDS_INLINE inline
 #endif
 
+/* One butterfly of a stage: a at i, b at i + half, twiddle c - js. */
+BANDS_INLINE void butterfly(double *re, double *im, size_t i, size_t half, double c, double s)
+{
+    double *ar = re + i, *ai = im + i, *br = ar + half, *bi = ai + half;
+    const double vr = *br * c - *bi * s, vi = *br * s + *bi * c;
+    *br = *ar - vr;
+    *bi = *ai - vi;
+    *ar += vr;
+    *ai += vi;
+}
+
 BANDS_INLINE void spectrumLoop(const Tables &t, const double *y, double *power)
 {
     double re[kHalf], im[kHalf];
@@ -69,7 +80,22 @@ BANDS_INLINE void spectrumLoop(const Tables &t, const double *y, double *power)
         re[t.reversed[i]] = y[2 * i];
         im[t.reversed[i]] = y[2 * i + 1];
     }
-    for (size_t half = 1; half < kHalf; half *= 2) {
+    /* The stages of halves 1 and 2 written out, the loop over a group's
+       butterflies being too short to be one; then the others, whose loops
+       run on vectors. */
+    {
+        const double c = t.twRe[1], s = t.twIm[1];
+        for (size_t at = 0; at < kHalf; at += 2)
+            butterfly(re, im, at, 1, c, s);
+    }
+    {
+        const double c0 = t.twRe[2], s0 = t.twIm[2], c1 = t.twRe[3], s1 = t.twIm[3];
+        for (size_t at = 0; at < kHalf; at += 4) {
+            butterfly(re, im, at, 2, c0, s0);
+            butterfly(re, im, at + 1, 2, c1, s1);
+        }
+    }
+    for (size_t half = 4; half < kHalf; half *= 2) {
         const double *c = t.twRe + half, *s = t.twIm + half;
         for (size_t at = 0; at < kHalf; at += 2 * half) {
             double *ar = re + at, *ai = im + at, *br = ar + half, *bi = ai + half;
@@ -82,19 +108,21 @@ BANDS_INLINE void spectrumLoop(const Tables &t, const double *y, double *power)
             }
         }
     }
-    for (size_t k = 0; k <= kHalf; k++) {
-        const size_t p = k % kHalf, q = (kHalf - k) % kHalf;
+    /* Bin k from Z[k] and Z[kHalf - k]; bins 0 and kHalf from Z[0]. */
+    auto bin = [&](size_t k, size_t p, size_t q) {
         const double er = 0.5 * (re[p] + re[q]), ei = 0.5 * (im[p] - im[q]);
         const double orr = 0.5 * (im[p] + im[q]), oi = -0.5 * (re[p] - re[q]);
-        double xr, xi;
-        if (k < kHalf) {
-            xr = er + t.spRe[k] * orr - t.spIm[k] * oi;
-            xi = ei + t.spRe[k] * oi + t.spIm[k] * orr;
-        } else {
-            xr = er - orr;
-            xi = ei - oi;
-        }
-        power[k] = xr * xr + xi * xi;
+        const double xr = er + t.spRe[k] * orr - t.spIm[k] * oi, xi = ei + t.spRe[k] * oi + t.spIm[k] * orr;
+        return xr * xr + xi * xi;
+    };
+    power[0] = bin(0, 0, 0);
+    for (size_t k = 1; k < kHalf; k++)
+        power[k] = bin(k, k, kHalf - k);
+    {
+        const double er = 0.5 * (re[0] + re[0]), ei = 0.5 * (im[0] - im[0]);
+        const double orr = 0.5 * (im[0] + im[0]), oi = -0.5 * (re[0] - re[0]);
+        const double xr = er - orr, xi = ei - oi;
+        power[kHalf] = xr * xr + xi * xi;
     }
 }
 
