@@ -77,7 +77,7 @@ FlatPeaks::FlatPeaks(Clipped r, std::vector<Top> *t) : rule(r), tops(t)
 {
     binCells();
     hump.resize(kMaxHump);
-    top.reserve(kMaxHump);
+    top.resize(kMaxHump);
 }
 
 void FlatPeaks::feed(const float *x, size_t k)
@@ -120,34 +120,53 @@ void FlatPeaks::feed(const float *x, size_t k)
 void FlatPeaks::endHump()
 {
     const size_t len = humpLen;
-    if (sign && !tooLong && len) {
+    if (sign && !tooLong && len && humpMax >= kLeast) {
         const float *a = hump.data();
         const float m = humpMax;
-        if (m >= kLeast) {
-            const float high = (float)(kTop * m), side = (float)(kSide * m);
+        const float high = (float)(kTop * m), side = (float)(kSide * m);
+        size_t wide = 0;
+        for (size_t i = 0; i < len; i++)
+            wide += a[i] >= side;
+        /* The top: its first and last sample, and those between that
+           belong to it gathered without a branch, in their order. */
+        size_t from = 0, to = len;
+        while (a[from] < high)
+            from++;
+        while (a[to - 1] < high)
+            to--;
+        float *t = top.data();
+        size_t k = 0;
+        for (size_t i = from; i < to; i++) {
+            t[k] = a[i];
+            k += a[i] >= high;
+        }
+        const bool isFlat = k >= kMinWidth && (double)k >= kFlat * (double)wide;
+        uint32_t c = 0;
+        if (isFlat) {
             constexpr float full = (float)kAlawTop / 32768;
-            size_t wide = 0, from = len, to = 0;
-            uint32_t c = 0;
-            top.clear();
-            for (size_t i = 0; i < len; i++) {
-                wide += a[i] >= side;
-                if (a[i] >= high) {
-                    top.push_back(a[i]);
-                    from = std::min(from, i);
-                    to = i + 1;
-                    c += rule == Clipped::kByStep ? alawClips(sign * a[i] * kAlawScale) : a[i] >= full;
-                }
-            }
-            std::nth_element(top.begin(), top.begin() + top.size() / 2, top.end());
-            const int b = bin(top[top.size() / 2]);
-            all[b]++;
-            if (top.size() >= kMinWidth && (double)top.size() >= kFlat * (double)wide) {
-                flat[b]++;
-                samples[b] += top.size();
-                clipped[b] += c;
-                if (tops)
-                    tops->push_back({humpStart + from, humpStart + to, b});
-            }
+            for (size_t j = 0; j < k; j++)
+                c += rule == Clipped::kByStep ? alawClips(sign * t[j] * kAlawScale) : t[j] >= full;
+        }
+        /* The median: the value at k / 2 of the top in order. */
+        float med;
+        if (k == 1)
+            med = t[0];
+        else if (k == 2)
+            med = std::max(t[0], t[1]);
+        else if (k == 3)
+            med = std::max(std::min(t[0], t[1]), std::min(std::max(t[0], t[1]), t[2]));
+        else {
+            std::nth_element(t, t + k / 2, t + k);
+            med = t[k / 2];
+        }
+        const int b = bin(med);
+        all[b]++;
+        if (isFlat) {
+            flat[b]++;
+            samples[b] += k;
+            clipped[b] += c;
+            if (tops)
+                tops->push_back({humpStart + from, humpStart + to, b});
         }
     }
     humpLen = 0;

@@ -19,6 +19,37 @@ constexpr uint64_t kNone = ~(uint64_t)0;
 
 }  // namespace
 
+namespace {
+
+/* The edges of the bins, and of the sixteenths of an octave, each
+   computed once as the formula gives it. */
+struct MeterTables {
+    static constexpr int kBins = 640, kPerOctave = 16, kBottom = 16 * 36;
+    double edge[kBins + 1];
+    double sixteenth[kPerOctave + 1];   /* 2^(t / 16), 1 .. 2 */
+    MeterTables()
+    {
+        for (int b = 0; b <= kBins; b++)
+            edge[b] = std::exp2((double)(b - kBottom) / kPerOctave);
+        for (int t = 0; t <= kPerOctave; t++)
+            sixteenth[t] = std::exp2((double)t / kPerOctave);
+    }
+};
+
+const MeterTables &meterTables()
+{
+    static const MeterTables t;
+    return t;
+}
+
+int exactBin(double v)
+{
+    const int b = (int)std::floor(std::log2(v) * MeterTables::kPerOctave) + MeterTables::kBottom;
+    return std::min(std::max(b, 0), MeterTables::kBins - 1);
+}
+
+}  // namespace
+
 Meter::Meter(double rate)
     : g(std::exp(-1 / (rate * kTime))), ge(std::exp(-1 / (rate * kEndsTime))), band(rate), noise(rate),
       hang((uint64_t)std::lround(kHang * rate)), early((uint64_t)std::lround(kEarly * rate)),
@@ -36,17 +67,32 @@ Meter::Meter(double rate)
     }
     reached[kThresholds] = 0;
     mag.resize(3 * block);
+    static_assert(kBins == MeterTables::kBins && kBinsPerOctave == MeterTables::kPerOctave &&
+                      kBinsPerOctave * (kOctaves - 4) == MeterTables::kBottom,
+                  "the tables are the meter's bins");
+    meterTables();
 }
 
 /* The least value of bin b: bin(edge(b)) == b. */
 double Meter::edge(int b)
 {
-    return std::exp2((double)(b - kBinsPerOctave * (kOctaves - 4)) / kBinsPerOctave);
+    return meterTables().edge[b];
 }
 
+/* floor(16 log2 v) from v's exponent and the sixteenth of an octave its
+   mantissa lies in; a mantissa within a trillionth of a sixteenth's edge,
+   where the formula's rounding decides, takes the formula itself. */
 int Meter::bin(double v)
 {
-    int b = (int)std::floor(std::log2(v) * kBinsPerOctave) + kBinsPerOctave * (kOctaves - 4);
+    const MeterTables &t = meterTables();
+    int ex;
+    const double m = 2 * std::frexp(v, &ex);   /* 1 .. 2 */
+    int j = 0;
+    for (int k = 1; k < kBinsPerOctave; k++)
+        j += m >= t.sixteenth[k];
+    if (std::fabs(m - t.sixteenth[j]) <= 1e-12 || std::fabs(m - t.sixteenth[j + 1]) <= 1e-12)
+        return exactBin(v);
+    const int b = kBinsPerOctave * (ex - 1) + j + kBinsPerOctave * (kOctaves - 4);
     return std::min(std::max(b, 0), kBins - 1);
 }
 

@@ -67,13 +67,16 @@ public:
     static constexpr double kEndsBelowDb = 30;
     static constexpr double kEndsFloorDb = -75;
 
+    /* The level bins of the ends' envelope: bin(v) = floor(16 log2 v) + 576
+       within 0 .. 639 for v > 0, and where bin b begins. */
+    static int bin(double v);
+    static double edge(int b);
+
 private:
     static constexpr int kThresholds = 16;   /* 2^-15 .. 2^0 */
     static constexpr int kBinsPerOctave = 16, kOctaves = 40;
     static constexpr int kBins = kBinsPerOctave * kOctaves;   /* 2^-36 .. 2^4 */
 
-    static int bin(double v);
-    static double edge(int b);
     template <bool Early>
     void run(const float *x, size_t n);
     void backward(size_t upto);
