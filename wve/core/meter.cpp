@@ -54,7 +54,7 @@ Meter::Meter(double rate)
     : g(std::exp(-1 / (rate * kTime))), ge(std::exp(-1 / (rate * kEndsTime))), band(rate), noise(rate),
       hang((uint64_t)std::lround(kHang * rate)), early((uint64_t)std::lround(kEarly * rate)),
       shortest((uint64_t)std::lround(kShortest * rate)),
-      firstAt(kBins, kNone), lastAt(kBins, kNone),
+      firstAt(kBins, kNone), lastAt(kBins, kNone), later(kBins),
       /* Ten time constants: what the backward smoother misses of the
          samples beyond a block is below -60 dB. */
       block((size_t)std::ceil(10 * kEndsTime * rate) + 1)
@@ -66,7 +66,7 @@ Meter::Meter(double rate)
         reached[j] = 0;
     }
     reached[kThresholds] = 0;
-    mag.resize(3 * block);
+    mag.resize(5 * block);
     static_assert(kBins == MeterTables::kBins && kBinsPerOctave == MeterTables::kPerOctave &&
                       kBinsPerOctave * (kOctaves - 4) == MeterTables::kBottom,
                   "the tables are the meter's bins");
@@ -104,7 +104,7 @@ void Meter::feed(const float *x, size_t count)
        smoother is due, and where the start's transient can no longer be
        left. */
     while (count) {
-        size_t m = std::min({count, 3 * block - magLen, kPiece});
+        size_t m = std::min({count, 5 * block - magLen, kPiece});
         if (n < shortest) {
             m = (size_t)std::min<uint64_t>(m, shortest - n);
             run<true>(x, m);
@@ -112,8 +112,8 @@ void Meter::feed(const float *x, size_t count)
             run<false>(x, m);
         x += m;
         count -= m;
-        if (magLen >= 3 * block)
-            backward(2 * block);
+        if (magLen >= 5 * block)
+            backwardTwice();
     }
 }
 
@@ -195,15 +195,18 @@ void Meter::run(const float *x, size_t count)
     magLen += count;
 }
 
-/* Runs the backward smoother over the samples held and records the bins
-   of the first upto of them. At the end of the stream nothing follows, so
-   the smoother's zero start is exact there. */
-void Meter::backward(size_t upto)
+/* Runs the backward smoother over the first len samples held and
+   records the bins of the first upto of them, which it then drops. At the
+   end of the stream nothing follows, so the smoother's zero start is exact
+   there; elsewhere it starts a block past the samples it records (ten of
+   its time constants: what it misses of the samples beyond is below
+   -60 dB). */
+void Meter::backward(size_t len, size_t upto)
 {
     const double k = 1 - ge;
     double bp = 0, next = 0;
     int topBin = -1;
-    for (size_t i = magLen; i-- > 0;) {
+    for (size_t i = len; i-- > 0;) {
         bp = ge * bp + k * mag[i];
         if (i < upto && bp >= next && bp > 0) {
             /* Later blocks come later: they override the bins they reach. */
@@ -212,6 +215,42 @@ void Meter::backward(size_t upto)
             next = edge(topBin + 1);
         }
     }
+    drop(upto);
+}
+
+/* Two runs of backward side by side, over blocks 0 .. 2 and 2 .. 4 of
+   the five held, each recording its first two: the same runs, one after
+   the other's start, as two calls of backward(3 * block, 2 * block) make,
+   but their additions no longer wait on each other's. The second's bins
+   override the first's. */
+void Meter::backwardTwice()
+{
+    const double k = 1 - ge;
+    const size_t len = 3 * block, upto = 2 * block;
+    const float *a = mag.data(), *c = mag.data() + upto;
+    double pa = 0, pc = 0, nextA = 0, nextC = 0;
+    int topA = -1, topC = -1;
+    for (size_t i = len; i-- > 0;) {
+        pa = ge * pa + k * a[i];
+        pc = ge * pc + k * c[i];
+        if (i < upto && pa >= nextA && pa > 0) {
+            for (int b = bin(pa); topA < b;)
+                lastAt[(size_t)++topA] = magStart + i;
+            nextA = edge(topA + 1);
+        }
+        if (i < upto && pc >= nextC && pc > 0) {
+            for (int b = bin(pc); topC < b;)
+                later[(size_t)++topC] = magStart + upto + i;
+            nextC = edge(topC + 1);
+        }
+    }
+    std::copy(later.begin(), later.begin() + (topC + 1), lastAt.begin());
+    drop(2 * upto);
+}
+
+/* The first upto samples held are done with. */
+void Meter::drop(size_t upto)
+{
     std::copy(mag.begin() + (ptrdiff_t)upto, mag.begin() + (ptrdiff_t)magLen, mag.begin());
     magLen -= upto;
     magStart += upto;
@@ -219,7 +258,9 @@ void Meter::backward(size_t upto)
 
 Levels Meter::finish()
 {
-    backward(magLen);
+    if (magLen >= 3 * block)
+        backward(3 * block, 2 * block);
+    backward(magLen, magLen);
     const double floorDb = noise.finish();
     /* Each threshold's count: the samples that reach it, the hang-over of
        the gaps closed, and of the gap still open at the end. */

@@ -79,7 +79,9 @@ private:
 
     template <bool Early>
     void run(const float *x, size_t n);
-    void backward(size_t upto);
+    void backward(size_t len, size_t upto);
+    void backwardTwice();
+    void drop(size_t upto);
     static constexpr size_t kPiece = 512;   /* the most samples of one run */
 
     double g, p = 0, q = 0;
@@ -99,6 +101,7 @@ private:
     double nextUp = 0;   /* where the next bin up begins */
     int binMax = -1;
     std::vector<uint64_t> firstAt, lastAt;
+    std::vector<uint64_t> later;   /* the second of backwardTwice's runs' lastAt */
     std::vector<float> mag;   /* |band| not yet run backward (magLen of them), from sample magStart */
     size_t magLen = 0;
     uint64_t magStart = 0;
