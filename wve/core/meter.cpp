@@ -100,11 +100,10 @@ void Meter::feed(const float *x, size_t count)
 {
     if (count && !band.started())
         band.start(x[0]);
-    /* Pieces of at most kPiece samples that end where the backward
-       smoother is due, and where the start's transient can no longer be
-       left. */
+    /* Pieces that end where the backward smoother is due, and where the
+       start's transient can no longer be left. */
     while (count) {
-        size_t m = std::min({count, 5 * block - magLen, kPiece});
+        size_t m = std::min(count, 5 * block - magLen);
         if (n < shortest) {
             m = (size_t)std::min<uint64_t>(m, shortest - n);
             run<true>(x, m);
@@ -140,7 +139,8 @@ void Meter::run(const float *x, size_t count)
     uint64_t n_ = n;
     int reach_ = reach, most = binMax;
     float *mg = mag.data() + magLen;
-    double ys[kPiece];
+    double ne = noise.pending();   /* the noise floor's stretch under way */
+    uint64_t left = noise.left();
     uint64_t stay = 0;   /* samples at reach_ not yet in reached */
     band.each(x, count, [&](size_t i, double y) {
         const double v = x[i], a = std::fabs(v);
@@ -166,7 +166,12 @@ void Meter::run(const float *x, size_t count)
                 gapFrom[j] = n_;
         }
         stay++;
-        ys[i] = y;
+        ne += y * y;
+        if (--left == 0) {
+            noise.closeWith(ne);
+            ne = 0;
+            left = noise.left();
+        }
         const double ya = std::fabs(y);
         e_ = ge * e_ + ke * ya;
         if (e_ >= up && e_ > 0) {   /* a bin not reached before */
@@ -188,7 +193,7 @@ void Meter::run(const float *x, size_t count)
         n_++;
     });
     reached[reach_] += stay;
-    noise.feed(ys, count);
+    noise.keep(ne, noise.left() - left);
     p = p_, q = q_, e = e_, energy = energy_, sum = sum_, nextUp = up;
     n = n_;
     reach = reach_, binMax = most;

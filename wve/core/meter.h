@@ -82,7 +82,6 @@ private:
     void backward(size_t len, size_t upto);
     void backwardTwice();
     void drop(size_t upto);
-    static constexpr size_t kPiece = 512;   /* the most samples of one run */
 
     double g, p = 0, q = 0;
     double ge, e = 0;   /* the ends' smoother and its envelope of the band */

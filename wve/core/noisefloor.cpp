@@ -75,24 +75,6 @@ void NoiseFloor::feed(const float *x, size_t n)
         add(x[i]);
 }
 
-/* As add for each, the sum in a variable of the loop's own up to each
-   stretch's end. */
-void NoiseFloor::feed(const double *x, size_t n)
-{
-    while (n) {
-        const size_t m = (size_t)std::min<uint64_t>(n, len - at);
-        double e = energy;
-        for (size_t i = 0; i < m; i++)
-            e += x[i] * x[i];
-        energy = e;
-        at += m;
-        x += m;
-        n -= m;
-        if (at == len)
-            close();
-    }
-}
-
 double NoiseFloor::finish()
 {
     /* A last part stretch counts only when it is all there is. */

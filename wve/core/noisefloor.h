@@ -70,7 +70,22 @@ class NoiseFloor {
 public:
     explicit NoiseFloor(double rate);
     void feed(const float *x, size_t n);
-    void feed(const double *x, size_t n);
+    /* For a caller that sums a stretch's squares in its own loop: the
+       sum of the stretch under way and the samples it lacks; the stretch
+       complete with its sum; or the sum of k more samples of it. */
+    double pending() const { return energy; }
+    uint64_t left() const { return len - at; }
+    void closeWith(double sum)
+    {
+        energy = sum;
+        at = len;
+        close();
+    }
+    void keep(double sum, uint64_t k)
+    {
+        energy = sum;
+        at += k;
+    }
     void add(double x)
     {
         energy += x * x;
