@@ -137,6 +137,22 @@ TP_INLINE float blockLargest(const float *v)
     return r;
 }
 
+/* The largest of v[0 .. kSide). */
+TP_INLINE float blockHighest(const float *v)
+{
+    constexpr size_t kLanes = 8;
+    float m[kLanes] = {};
+    for (size_t l = 0; l < kLanes; l++)
+        m[l] = v[l];
+    for (size_t i = kLanes; i < (size_t)kSide; i += kLanes)
+        for (size_t l = 0; l < kLanes; l++)
+            m[l] = std::max(m[l], v[i + l]);
+    float r = m[0];
+    for (size_t l = 1; l < kLanes; l++)
+        r = std::max(r, m[l]);
+    return r;
+}
+
 /* The coarse peak of the stretch from x[0] to x[1]. */
 TP_INLINE float coarseAt(const float *x, const float *h)
 {
@@ -330,7 +346,12 @@ void TruePeakMeter::run(uint64_t upTo)
        takes, which only rises: none of them is looked at. */
     p.coarse(x, n, middleWeights().data(), c, most, top, best, coarseBound());
     best = std::max(best, (double)top);
+    /* Whole blocks of kSide coarse peaks passed over at a time where
+       their largest says that none of them is looked for. */
+    const size_t whole = n - n % (size_t)kSide;
     size_t at = 0;
+    while (at < whole && blockHighest(c + at) != most)
+        at += (size_t)kSide;
     while (c[at] != most)
         at++;
     if (most * kCoarseSlack >= best)
@@ -339,11 +360,16 @@ void TruePeakMeter::run(uint64_t upTo)
        reach the best so far; the bound in float is taken a little low, so
        that it passes over none of those. */
     float least = leastCoarse(best);
-    for (size_t i = 0; i < n; i++)
+    for (size_t i = 0; i < n; i++) {
+        if (i % (size_t)kSide == 0 && i < whole && blockHighest(c + i) < least) {
+            i += (size_t)kSide - 1;
+            continue;
+        }
         if (c[i] >= least && i != at) {
             best = std::max(best, (double)p.fine(x + i, w));
             least = leastCoarse(best);
         }
+    }
     next = upTo;
     const int64_t keep = (int64_t)next - kSide + 1;   /* the first sample stretch next reads */
     if (keep > base) {
