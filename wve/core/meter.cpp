@@ -112,7 +112,7 @@ void Meter::feed(const float *x, size_t count)
         x += m;
         count -= m;
         if (magLen >= 5 * block)
-            backwardTwice();
+            backwardTwice(3 * block, 2 * block);
     }
 }
 
@@ -223,12 +223,13 @@ void Meter::backward(size_t len, size_t upto)
     drop(upto);
 }
 
-/* Two runs of backward side by side, over blocks 0 .. 2 and 2 .. 4 of
-   the five held, each recording its first two: the same runs, one after
-   the other's start, as two calls of backward(3 * block, 2 * block) make,
-   but their additions no longer wait on each other's. The second's bins
-   override the first's. */
-void Meter::backwardTwice()
+/* Two runs of backward side by side: over blocks 0 .. 2 of those held,
+   recording the first two, and over the lenB samples from block 2 on,
+   recording the first uptoB of them, which then go too. They are the runs
+   that backward(3 * block, 2 * block) and backward(lenB, uptoB) make one
+   after the other, but their additions no longer wait on each other's.
+   The second's bins override the first's. */
+void Meter::backwardTwice(size_t lenB, size_t uptoB)
 {
     const double k = 1 - ge;
     const size_t len = 3 * block, upto = 2 * block;
@@ -237,20 +238,22 @@ void Meter::backwardTwice()
     int topA = -1, topC = -1;
     for (size_t i = len; i-- > 0;) {
         pa = ge * pa + k * a[i];
-        pc = ge * pc + k * c[i];
         if (i < upto && pa >= nextA && pa > 0) {
             for (int b = bin(pa); topA < b;)
                 lastAt[(size_t)++topA] = magStart + i;
             nextA = edge(topA + 1);
         }
-        if (i < upto && pc >= nextC && pc > 0) {
-            for (int b = bin(pc); topC < b;)
-                later[(size_t)++topC] = magStart + upto + i;
-            nextC = edge(topC + 1);
+        if (i < lenB) {
+            pc = ge * pc + k * c[i];
+            if (i < uptoB && pc >= nextC && pc > 0) {
+                for (int b = bin(pc); topC < b;)
+                    later[(size_t)++topC] = magStart + upto + i;
+                nextC = edge(topC + 1);
+            }
         }
     }
     std::copy(later.begin(), later.begin() + (topC + 1), lastAt.begin());
-    drop(2 * upto);
+    drop(upto + uptoB);
 }
 
 /* The first upto samples held are done with. */
@@ -264,8 +267,9 @@ void Meter::drop(size_t upto)
 Levels Meter::finish()
 {
     if (magLen >= 3 * block)
-        backward(3 * block, 2 * block);
-    backward(magLen, magLen);
+        backwardTwice(magLen - 2 * block, magLen - 2 * block);
+    else
+        backward(magLen, magLen);
     const double floorDb = noise.finish();
     /* Each threshold's count: the samples that reach it, the hang-over of
        the gaps closed, and of the gap still open at the end. */

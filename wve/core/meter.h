@@ -80,7 +80,7 @@ private:
     template <bool Early>
     void run(const float *x, size_t n);
     void backward(size_t len, size_t upto);
-    void backwardTwice();
+    void backwardTwice(size_t lenB, size_t uptoB);
     void drop(size_t upto);
 
     double g, p = 0, q = 0;
@@ -100,7 +100,7 @@ private:
     double nextUp = 0;   /* where the next bin up begins */
     int binMax = -1;
     std::vector<uint64_t> firstAt, lastAt;
-    std::vector<uint64_t> later;   /* the second of backwardTwice's runs' lastAt */
+    std::vector<uint64_t> later;   /* the lastAt of backwardTwice's second run */
     std::vector<float> mag;   /* |band| not yet run backward (magLen of them), from sample magStart */
     size_t magLen = 0;
     uint64_t magStart = 0;
