@@ -12,7 +12,11 @@
    reconstruction: a windowed sinc of 64 taps a phase (Kaiser, beta 9) at
    32 points a sample. Speech has few such stretches, so the cost stays
    near that of the coarse pass; each block's stretch of the largest
-   coarse peak is reconstructed first, which leaves fewer. Both passes are
+   coarse peak is reconstructed first, which leaves fewer. The coarse pass
+   itself passes over a group of stretches whose samples are too small
+   for any of their coarse peaks to be looked at (the half-sample
+   weights' magnitudes summed, 2.80, bound a coarse peak by the largest
+   sample it reads). Both passes are
    plain float loops that the compiler runs on vectors, built for the
    plain instruction set and for AVX2 (chosen at run time); each point's
    sum is taken in the same order in both, so they give the same figures. */
