@@ -161,30 +161,56 @@ double BandEnergies::rumbleDb() const
     return rumble > 0 ? std::max(kFloorDb, 10 * std::log10(rumble / speech)) : kFloorDb;
 }
 
+namespace {
+
+/* What a rate's bins give each band: of each bin's power, the part in
+   the rumble, the speech band and the edge, and the bins each band takes
+   a part of. */
+struct Shares {
+    double share[3][kHalf + 1];
+    size_t from[3], to[3];
+    explicit Shares(double rate)
+    {
+        /* Bin k stands for the frequencies k - 1/2 .. k + 1/2 bins (the
+           top one up to half the rate alone), and gives each band the part
+           of them that lies in it. */
+        const double edges[4] = {0, BandMeter::kRumbleHz, BandMeter::kSpeechLowHz, BandMeter::kSpeechHighHz};
+        const double bins = (double)BandMeter::kFrame / rate, top = (double)kHalf;
+        for (size_t k = 0; k <= kHalf; k++) {
+            const double lo = std::max(0.0, (double)k - 0.5), hi = std::min(top, (double)k + 0.5);
+            auto part = [&](double a, double b) { return std::max(0.0, std::min(hi, b) - std::max(lo, a)) / (hi - lo); };
+            share[0][k] = part(edges[0], edges[1] * bins);
+            share[1][k] = part(edges[2] * bins, edges[3] * bins);
+            share[2][k] = part(edges[3] * bins, top);
+        }
+        /* The bins each band takes a part of (the DC bin none). */
+        for (int b = 0; b < 3; b++) {
+            from[b] = kHalf + 1;
+            to[b] = 1;
+            for (size_t k = 1; k <= kHalf; k++)
+                if (share[b][k] > 0) {
+                    from[b] = std::min(from[b], k);
+                    to[b] = k + 1;
+                }
+        }
+    }
+};
+
+}  // namespace
+
 BandMeter::BandMeter(double rate)
 {
-    /* Bin k stands for the frequencies k - 1/2 .. k + 1/2 bins (the top
-       one up to half the rate alone), and gives each band the part of
-       them that lies in it. */
-    const double edges[4] = {0, kRumbleHz, kSpeechLowHz, kSpeechHighHz};
-    const double bins = (double)kFrame / rate, top = (double)kHalf;
-    for (size_t k = 0; k <= kHalf; k++) {
-        const double lo = std::max(0.0, (double)k - 0.5), hi = std::min(top, (double)k + 0.5);
-        auto part = [&](double a, double b) { return std::max(0.0, std::min(hi, b) - std::max(lo, a)) / (hi - lo); };
-        share[0][k] = part(edges[0], edges[1] * bins);
-        share[1][k] = part(edges[2] * bins, edges[3] * bins);
-        share[2][k] = part(edges[3] * bins, top);
-    }
-    /* The bins each band takes a part of (the DC bin none). */
-    for (int b = 0; b < 3; b++) {
-        from[b] = kHalf + 1;
-        to[b] = 1;
-        for (size_t k = 1; k <= kHalf; k++)
-            if (share[b][k] > 0) {
-                from[b] = std::min(from[b], k);
-                to[b] = k + 1;
-            }
-    }
+    auto take = [this](const Shares &s) {
+        std::memcpy(share, s.share, sizeof share);
+        std::memcpy(from, s.from, sizeof from);
+        std::memcpy(to, s.to, sizeof to);
+    };
+    /* 8000 Hz, the rate of every meter of check's and convert's: made once. */
+    if (rate == 8000) {
+        static const Shares at8000(8000);
+        take(at8000);
+    } else
+        take(Shares(rate));
     tables();
 }
 
@@ -208,12 +234,22 @@ void BandMeter::feed(const float *x, size_t n)
 void BandMeter::frame()
 {
     const Tables &t = tables();
-    double own[kFrame], y[kFrame];
+    double y[kFrame];
     const double *w = t.window;
     if (fill < kFrame) {
-        for (size_t i = 0; i < fill; i++)
-            own[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double)i / (double)fill);
-        w = own;
+        /* The last frame's window, kept for the next stream of the thread,
+           which most often ends as long a frame after its last whole one. */
+        struct Short {
+            size_t fill = 0;
+            double w[kFrame];
+        };
+        thread_local Short own;
+        if (own.fill != fill) {
+            for (size_t i = 0; i < fill; i++)
+                own.w[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double)i / (double)fill);
+            own.fill = fill;
+        }
+        w = own.w;
     }
     /* Four sums, so that the additions need not wait on each other: sum
        r takes the terms i % 4 == r, written out four at a time so that

@@ -76,8 +76,8 @@ int FlatPeaks::bin(float v)
 FlatPeaks::FlatPeaks(Clipped r, std::vector<Top> *t) : rule(r), tops(t)
 {
     binCells();
-    hump.resize(kMaxHump);
-    top.resize(kMaxHump);
+    hump.reset(new float[kMaxHump]);
+    top.reset(new float[kMaxHump]);
 }
 
 void FlatPeaks::feed(const float *x, size_t k)
@@ -103,7 +103,7 @@ void FlatPeaks::feed(const float *x, size_t k)
                 j++;
         if (s) {
             const size_t take = std::min(j - i, kMaxHump - humpLen);
-            float *a = hump.data() + humpLen, m = humpMax;
+            float *a = hump.get() + humpLen, m = humpMax;
             for (size_t t = 0; t < take; t++) {
                 a[t] = std::fabs(x[i + t]);
                 m = std::max(m, a[t]);
@@ -121,7 +121,7 @@ void FlatPeaks::endHump()
 {
     const size_t len = humpLen;
     if (sign && !tooLong && len && humpMax >= kLeast) {
-        const float *a = hump.data();
+        const float *a = hump.get();
         const float m = humpMax;
         const float high = (float)(kTop * m), side = (float)(kSide * m);
         size_t wide = 0;
@@ -134,7 +134,7 @@ void FlatPeaks::endHump()
             from++;
         while (a[to - 1] < high)
             to--;
-        float *t = top.data();
+        float *t = top.get();
         size_t k = 0;
         for (size_t i = from; i < to; i++) {
             t[k] = a[i];

@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace wvecore {
@@ -76,7 +77,9 @@ private:
 
     Clipped rule;
     std::vector<Top> *tops;
-    std::vector<float> hump, top;   /* |x| of the hump under way (humpLen of them); its top, for the median */
+    /* |x| of the hump under way (humpLen of them); its top, for the median
+       (kMaxHump each, left as they are made, not cleared). */
+    std::unique_ptr<float[]> hump, top;
     size_t humpLen = 0;
     float humpMax = 0;              /* the largest of them */
     uint64_t humpStart = 0, n = 0;
