@@ -127,3 +127,25 @@ TEST(FlatPeaks, TonesAreNotFlat)
                 EXPECT_EQ(detect(v).peaks, 0u) << freq << " Hz at " << amp << ", " << alaw;
             }
 }
+
+// A hump's bin is the formula's, floor((20 - 20 log10 v) / 0.1) within
+// the bins, for values on either side of every bin's edge, a few floats
+// apart, and across the whole range and beyond it.
+TEST(FlatPeaks, BinIsTheFormulas)
+{
+    auto formula = [](float v) {
+        const int b = (int)std::floor((20 - 20 * std::log10((double)v)) / FlatPeaks::kBinDb);
+        return std::min(std::max(b, 0), FlatPeaks::kBins - 1);
+    };
+    int checked = 0;
+    for (int b = -5; b <= FlatPeaks::kBins + 30; b++) {
+        float v = (float)std::pow(10.0, (20 - FlatPeaks::kBinDb * b) / 20);
+        for (int k = 0; k < 4; k++)
+            v = std::nextafter(v, 0.0f);
+        for (int k = 0; k < 9; k++, v = std::nextafter(v, 100.0f), checked++)
+            ASSERT_EQ(FlatPeaks::bin(v), formula(v)) << v;
+    }
+    for (float v = 1e-3f; v < 1e3f; v *= 1.0001f, checked++)
+        ASSERT_EQ(FlatPeaks::bin(v), formula(v)) << v;
+    EXPECT_GT(checked, 100000);
+}

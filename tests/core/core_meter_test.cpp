@@ -3,6 +3,7 @@
 // digital silence, and the ends of padded speech.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/meter.h"
@@ -153,3 +154,24 @@ TEST(Meter, LeadAndTrailOfPaddedSpeech)
 }
 
 }  // namespace
+
+// The ends' level bins are the formula's, floor(16 log2 v) + 576 within
+// 0 .. 639, for values a few doubles either side of every sixteenth of an
+// octave over the bins and beyond them (subnormal ones too), and across
+// the range.
+TEST(Meter, BinIsTheFormulas)
+{
+    auto formula = [](double v) {
+        const int b = (int)std::floor(std::log2(v) * 16) + 576;
+        return std::min(std::max(b, 0), 639);
+    };
+    for (int b = -1100; b <= 700; b++) {
+        double v = std::exp2((b - 576) / 16.0);
+        for (int k = 0; k < 3; k++)
+            v = std::nextafter(v, 0.0);
+        for (int k = 0; k < 7; k++, v = std::nextafter(v, 1e9))
+            ASSERT_EQ(wvecore::Meter::bin(v), formula(v)) << v;
+    }
+    for (double v = 1e-13; v < 100; v *= 1.0003)
+        ASSERT_EQ(wvecore::Meter::bin(v), formula(v)) << v;
+}

@@ -49,9 +49,9 @@ std::vector<float> noise(size_t n, double peak, uint32_t seed = 7)
     return v;
 }
 
-double meterDb(const std::vector<float> &v, size_t piece)
+double meterDb(const std::vector<float> &v, size_t piece, truepeak::Loops loops = truepeak::Loops::kWidest)
 {
-    TruePeakMeter m;
+    TruePeakMeter m(loops);
     for (size_t i = 0; i < v.size(); i += piece)
         m.feed(v.data() + i, std::min(piece, v.size() - i));
     return 20 * std::log10(m.finish());
@@ -117,6 +117,57 @@ TEST(TruePeak, MatchesTheReference)
         }
         for (size_t piece : {1, 7, 33, 64, 100000})
             EXPECT_EQ(meterDb(c.v, piece), got) << c.name << " in pieces of " << piece;
+    }
+}
+
+// The loops built for the widest vectors this processor has give the
+// plain build's figure exactly, and both the reference's, in blocks that
+// leave the vectors' groups part full: the cases above, and a longer
+// stretch of loud speech where several stretches come near the peak.
+TEST(TruePeak, EveryBuildOfTheLoopsGivesThePlainFigure)
+{
+    std::vector<PeakCase> cases = peakCases();
+    cases.push_back({"loud_speech", speechlike::make(8000, 5, 1.5, 8), NAN});
+    for (const PeakCase &c : cases) {
+        const double ref = reference::truePeakDb(c.v);
+        for (size_t piece : {1, 37, 1486, 100000}) {
+            const double plain = meterDb(c.v, piece, truepeak::Loops::kPlain);
+            EXPECT_EQ(meterDb(c.v, piece, truepeak::Loops::kWidest), plain) << c.name << " in pieces of " << piece;
+            EXPECT_NEAR(plain, ref, 0.03) << c.name << " in pieces of " << piece;
+        }
+    }
+}
+
+// The meter looks only at the stretches that could hold the peak: its
+// figure is exactly the largest fine peak of every stretch, on sounds whose
+// quiet stretches after a loud one the coarse pass passes over (a peak
+// after a long quiet, a slightly higher one later, quiet speech after a
+// loud word), in blocks that split the coarse pass's groups anywhere.
+TEST(TruePeak, FindsThePeakOfEveryStretch)
+{
+    std::vector<float> later(6000, 0.0f), quietAfterLoud = speechlike::make(8000, 2, 1.0, 3);
+    addPulse(later, 700.4, 0.5);
+    addPulse(later, 3001.7, 0.52);
+    addPulse(later, 5100.1, 0.02);
+    for (size_t i = 4000; i < quietAfterLoud.size(); i++)
+        quietAfterLoud[i] *= 0.05f;
+    addPulse(quietAfterLoud, 7000.3, 0.6);
+    const std::vector<std::pair<std::string, std::vector<float>>> cases = {
+        {"pulses", later},
+        {"quiet_after_loud", quietAfterLoud},
+        {"speech", speechlike::make(8000, 7, 1.0, 5)},
+    };
+    for (const auto &c : cases) {
+        std::vector<float> padded((size_t)truepeak::kSide, 0.0f);
+        padded.insert(padded.end(), c.second.begin(), c.second.end());
+        padded.resize(padded.size() + (size_t)truepeak::kSide, 0.0f);
+        double all = 0;
+        for (size_t i = 0; i + 1 < c.second.size(); i++)
+            all = std::max(all, truepeak::fine(padded.data() + truepeak::kSide + i));
+        for (truepeak::Loops loops : {truepeak::Loops::kPlain, truepeak::Loops::kWidest})
+            for (size_t piece : {37, 1486}) {
+                EXPECT_EQ(meterDb(c.second, piece, loops), 20 * std::log10(all)) << c.first << " in pieces of " << piece;
+            }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -419,6 +420,27 @@ TEST(WveInputs, FailedReadOfAPipeIsReported)
         EXPECT_EQ(r.err, "wve: p: cannot read the input: Input/output error\n");
         EXPECT_FALSE(std::filesystem::exists(dir.at("z.wav")));
     }
+}
+
+// libsndfile's small reads of a header and its pieces of samples are
+// gathered into reads of the file of 64 KiB, and its seeks make none: a
+// check of a 4.5 MB file reads it in about 70, its figures those of a
+// file read in one piece (standard input, spooled).
+TEST(WveInputs, ReadsOfTheInputAreGathered)
+{
+    TempDir dir;
+    sndpack::writeBytes(dir.at("big.wav"), wavFile(44100, 16, sine16(44100, 440, 0.4, 44100 * 50), kList));
+    const std::vector<std::string> args = {"check", "--json", "--no-defaults", "big.wav"};
+    Result r = sndpack::run(wveProgram(), args, dir.path, [] { preloadFault(WVE_FAULTIO, "big.wav", "none", 0, "counts"); });
+    ASSERT_EQ(r.code, 0) << r.err;
+    long reads = 0, seeks = 0;
+    std::ifstream(dir.at("counts")) >> reads >> seeks;
+    const long size = (long)std::filesystem::file_size(dir.at("big.wav"));
+    EXPECT_LE(reads, size / 65536 + 12);
+    EXPECT_LE(seeks, 2);
+    Result piped = sndpack::run("/bin/sh", {"-c", "'" + wveProgram() + "' check --json --no-defaults - < big.wav"}, dir.path);
+    ASSERT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(piped.out, std::regex_replace(r.out, std::regex("\"big.wav\""), "\"-\""));
 }
 
 // A read of the input that fails, the first ones (the header's) among

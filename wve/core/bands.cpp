@@ -1,5 +1,7 @@
 #include "bands.h"
 
+#include "kernel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -54,15 +56,46 @@ const Tables &tables()
    transform Z, then split into the even and odd samples' spectra E and O,
    X[k] = E[k] + w^k O[k], E[k] = (Z[k] + conj Z[-k]) / 2,
    O[k] = (Z[k] - conj Z[-k]) / 2i. */
-void powerSpectrum(const double *y, double *power)
+#if defined(__GNUC__)
+#define BANDS_INLINE inline __attribute__((always_inline))
+#else
+#define BANDS_INLINE inline
+#endif
+
+/* One butterfly of a stage: a at i, b at i + half, twiddle c - js. */
+BANDS_INLINE void butterfly(double *re, double *im, size_t i, size_t half, double c, double s)
 {
-    const Tables &t = tables();
+    double *ar = re + i, *ai = im + i, *br = ar + half, *bi = ai + half;
+    const double vr = *br * c - *bi * s, vi = *br * s + *bi * c;
+    *br = *ar - vr;
+    *bi = *ai - vi;
+    *ar += vr;
+    *ai += vi;
+}
+
+BANDS_INLINE void spectrumLoop(const Tables &t, const double *y, double *power)
+{
     double re[kHalf], im[kHalf];
     for (size_t i = 0; i < kHalf; i++) {
         re[t.reversed[i]] = y[2 * i];
         im[t.reversed[i]] = y[2 * i + 1];
     }
-    for (size_t half = 1; half < kHalf; half *= 2) {
+    /* The stages of halves 1 and 2 written out, the loop over a group's
+       butterflies being too short to be one; then the others, whose loops
+       run on vectors. */
+    {
+        const double c = t.twRe[1], s = t.twIm[1];
+        for (size_t at = 0; at < kHalf; at += 2)
+            butterfly(re, im, at, 1, c, s);
+    }
+    {
+        const double c0 = t.twRe[2], s0 = t.twIm[2], c1 = t.twRe[3], s1 = t.twIm[3];
+        for (size_t at = 0; at < kHalf; at += 4) {
+            butterfly(re, im, at, 2, c0, s0);
+            butterfly(re, im, at + 1, 2, c1, s1);
+        }
+    }
+    for (size_t half = 4; half < kHalf; half *= 2) {
         const double *c = t.twRe + half, *s = t.twIm + half;
         for (size_t at = 0; at < kHalf; at += 2 * half) {
             double *ar = re + at, *ai = im + at, *br = ar + half, *bi = ai + half;
@@ -75,20 +108,45 @@ void powerSpectrum(const double *y, double *power)
             }
         }
     }
-    for (size_t k = 0; k <= kHalf; k++) {
-        const size_t p = k % kHalf, q = (kHalf - k) % kHalf;
+    /* Bin k from Z[k] and Z[kHalf - k]; bins 0 and kHalf from Z[0]. */
+    auto bin = [&](size_t k, size_t p, size_t q) {
         const double er = 0.5 * (re[p] + re[q]), ei = 0.5 * (im[p] - im[q]);
         const double orr = 0.5 * (im[p] + im[q]), oi = -0.5 * (re[p] - re[q]);
-        double xr, xi;
-        if (k < kHalf) {
-            xr = er + t.spRe[k] * orr - t.spIm[k] * oi;
-            xi = ei + t.spRe[k] * oi + t.spIm[k] * orr;
-        } else {
-            xr = er - orr;
-            xi = ei - oi;
-        }
-        power[k] = xr * xr + xi * xi;
+        const double xr = er + t.spRe[k] * orr - t.spIm[k] * oi, xi = ei + t.spRe[k] * oi + t.spIm[k] * orr;
+        return xr * xr + xi * xi;
+    };
+    power[0] = bin(0, 0, 0);
+    for (size_t k = 1; k < kHalf; k++)
+        power[k] = bin(k, k, kHalf - k);
+    {
+        const double er = 0.5 * (re[0] + re[0]), ei = 0.5 * (im[0] - im[0]);
+        const double orr = 0.5 * (im[0] + im[0]), oi = -0.5 * (re[0] - re[0]);
+        const double xr = er - orr, xi = ei - oi;
+        power[kHalf] = xr * xr + xi * xi;
     }
+}
+
+/* The transform's loops built for the plain instruction set and for AVX2,
+   the same arithmetic in the same order (no fused multiply-add), so the
+   same powers. */
+void spectrumPlain(const Tables &t, const double *y, double *power) { spectrumLoop(t, y, power); }
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void spectrumAvx2(const Tables &t, const double *y, double *power)
+{
+    spectrumLoop(t, y, power);
+}
+#endif
+
+void powerSpectrum(const double *y, double *power)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = processorHasAvx2();
+    if (wide) {
+        spectrumAvx2(tables(), y, power);
+        return;
+    }
+#endif
+    spectrumPlain(tables(), y, power);
 }
 
 }  // namespace
@@ -103,30 +161,56 @@ double BandEnergies::rumbleDb() const
     return rumble > 0 ? std::max(kFloorDb, 10 * std::log10(rumble / speech)) : kFloorDb;
 }
 
+namespace {
+
+/* What a rate's bins give each band: of each bin's power, the part in
+   the rumble, the speech band and the edge, and the bins each band takes
+   a part of. */
+struct Shares {
+    double share[3][kHalf + 1];
+    size_t from[3], to[3];
+    explicit Shares(double rate)
+    {
+        /* Bin k stands for the frequencies k - 1/2 .. k + 1/2 bins (the
+           top one up to half the rate alone), and gives each band the part
+           of them that lies in it. */
+        const double edges[4] = {0, BandMeter::kRumbleHz, BandMeter::kSpeechLowHz, BandMeter::kSpeechHighHz};
+        const double bins = (double)BandMeter::kFrame / rate, top = (double)kHalf;
+        for (size_t k = 0; k <= kHalf; k++) {
+            const double lo = std::max(0.0, (double)k - 0.5), hi = std::min(top, (double)k + 0.5);
+            auto part = [&](double a, double b) { return std::max(0.0, std::min(hi, b) - std::max(lo, a)) / (hi - lo); };
+            share[0][k] = part(edges[0], edges[1] * bins);
+            share[1][k] = part(edges[2] * bins, edges[3] * bins);
+            share[2][k] = part(edges[3] * bins, top);
+        }
+        /* The bins each band takes a part of (the DC bin none). */
+        for (int b = 0; b < 3; b++) {
+            from[b] = kHalf + 1;
+            to[b] = 1;
+            for (size_t k = 1; k <= kHalf; k++)
+                if (share[b][k] > 0) {
+                    from[b] = std::min(from[b], k);
+                    to[b] = k + 1;
+                }
+        }
+    }
+};
+
+}  // namespace
+
 BandMeter::BandMeter(double rate)
 {
-    /* Bin k stands for the frequencies k - 1/2 .. k + 1/2 bins (the top
-       one up to half the rate alone), and gives each band the part of
-       them that lies in it. */
-    const double edges[4] = {0, kRumbleHz, kSpeechLowHz, kSpeechHighHz};
-    const double bins = (double)kFrame / rate, top = (double)kHalf;
-    for (size_t k = 0; k <= kHalf; k++) {
-        const double lo = std::max(0.0, (double)k - 0.5), hi = std::min(top, (double)k + 0.5);
-        auto part = [&](double a, double b) { return std::max(0.0, std::min(hi, b) - std::max(lo, a)) / (hi - lo); };
-        share[0][k] = part(edges[0], edges[1] * bins);
-        share[1][k] = part(edges[2] * bins, edges[3] * bins);
-        share[2][k] = part(edges[3] * bins, top);
-    }
-    /* The bins each band takes a part of (the DC bin none). */
-    for (int b = 0; b < 3; b++) {
-        from[b] = kHalf + 1;
-        to[b] = 1;
-        for (size_t k = 1; k <= kHalf; k++)
-            if (share[b][k] > 0) {
-                from[b] = std::min(from[b], k);
-                to[b] = k + 1;
-            }
-    }
+    auto take = [this](const Shares &s) {
+        std::memcpy(share, s.share, sizeof share);
+        std::memcpy(from, s.from, sizeof from);
+        std::memcpy(to, s.to, sizeof to);
+    };
+    /* 8000 Hz, the rate of every meter of check's and convert's: made once. */
+    if (rate == 8000) {
+        static const Shares at8000(8000);
+        take(at8000);
+    } else
+        take(Shares(rate));
     tables();
 }
 
@@ -150,15 +234,34 @@ void BandMeter::feed(const float *x, size_t n)
 void BandMeter::frame()
 {
     const Tables &t = tables();
-    double own[kFrame], y[kFrame];
+    double y[kFrame];
     const double *w = t.window;
     if (fill < kFrame) {
-        for (size_t i = 0; i < fill; i++)
-            own[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double)i / (double)fill);
-        w = own;
+        /* The last frame's window, kept for the next stream of the thread,
+           which most often ends as long a frame after its last whole one. */
+        struct Short {
+            size_t fill = 0;
+            double w[kFrame];
+        };
+        thread_local Short own;
+        if (own.fill != fill) {
+            for (size_t i = 0; i < fill; i++)
+                own.w[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double)i / (double)fill);
+            own.fill = fill;
+        }
+        w = own.w;
     }
-    double sw[4] = {}, swx[4] = {};   /* four sums, so that the additions need not wait on each other */
-    for (size_t i = 0; i < fill; i++) {
+    /* Four sums, so that the additions need not wait on each other: sum
+       r takes the terms i % 4 == r, written out four at a time so that
+       the sums stay in registers. */
+    double sw[4] = {}, swx[4] = {};
+    size_t i = 0;
+    for (; i + 4 <= fill; i += 4)
+        for (size_t r = 0; r < 4; r++) {
+            sw[r] += w[i + r];
+            swx[r] += w[i + r] * buf[i + r];
+        }
+    for (; i < fill; i++) {
         sw[i % 4] += w[i];
         swx[i % 4] += w[i] * buf[i];
     }
@@ -173,9 +276,16 @@ void BandMeter::frame()
     /* Bins 1 .. kHalf - 1 stand for their negative twins too. */
     power[kHalf] /= 2;
     for (int b = 0; b < 3; b++) {
-        double part[4] = {};
-        for (size_t k = from[b]; k < to[b]; k++)
-            part[k % 4] += power[k] * share[b][k];
+        double part[4] = {};   /* as above: part r takes the bins k % 4 == r */
+        const double *sh = share[b];
+        size_t k = from[b];
+        for (; k < to[b] && k % 4; k++)
+            part[k % 4] += power[k] * sh[k];
+        for (; k + 4 <= to[b]; k += 4)
+            for (size_t r = 0; r < 4; r++)
+                part[r] += power[k + r] * sh[k + r];
+        for (; k < to[b]; k++)
+            part[k % 4] += power[k] * sh[k];
         (b == 0 ? sum.rumble : b == 1 ? sum.speech : sum.edge) += 2 * (part[0] + part[1] + part[2] + part[3]);
     }
 }

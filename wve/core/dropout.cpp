@@ -21,14 +21,30 @@ DropoutDetector::DropoutDetector(double rate) : frameLen(std::max<size_t>(1, (si
 
 void DropoutDetector::feed(const float *x, size_t count)
 {
-    for (size_t i = 0; i < count; i++) {
-        const float v = x[i];
-        if (inFrame == 0)
-            firstValue = v;
-        else if (v != firstValue)
-            flat = false;
-        acc += (double)v * v;
-        if (++inFrame == frameLen)
+    /* A frame's part at a time, its sum and flatness in the loop's own
+       variables. */
+    while (count) {
+        const size_t m = std::min(count, frameLen - inFrame);
+        size_t i = 0;
+        if (inFrame == 0) {
+            firstValue = x[0];
+            acc += (double)x[0] * x[0];
+            i = 1;
+        }
+        const float first = firstValue;
+        double a = acc;
+        bool same = flat;
+        for (; i < m; i++) {
+            const float v = x[i];
+            same = same && v == first;
+            a += (double)v * v;
+        }
+        acc = a;
+        flat = same;
+        inFrame += m;
+        x += m;
+        count -= m;
+        if (inFrame == frameLen)
             frame();
     }
 }

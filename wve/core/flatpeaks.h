@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace wvecore {
@@ -65,15 +66,22 @@ public:
     static constexpr size_t kMaxHump = 4096;
     static constexpr double kBinDb = 0.1;
     static constexpr uint64_t kMinPeaks = 5;
+    static constexpr int kBins = 600;   /* +20 dB down to -40 dB */
+
+    /* The bin of a hump of level v (> 0): floor((20 - 20 log10 v) /
+       kBinDb), within 0 .. kBins - 1. */
+    static int bin(float v);
 
 private:
-    static constexpr int kBins = 600;   /* +20 dB down to -40 dB */
-    static int bin(double v);
     void endHump();
 
     Clipped rule;
     std::vector<Top> *tops;
-    std::vector<float> hump, top;   /* |x| of the hump under way; its top, for the median */
+    /* |x| of the hump under way (humpLen of them); its top, for the median
+       (kMaxHump each, left as they are made, not cleared). */
+    std::unique_ptr<float[]> hump, top;
+    size_t humpLen = 0;
+    float humpMax = 0;              /* the largest of them */
     uint64_t humpStart = 0, n = 0;
     int sign = 0;                   /* of the hump under way; 0: none */
     bool tooLong = false;

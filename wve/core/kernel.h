@@ -30,6 +30,9 @@ BlockKernel scalarKernel(const Step &st);
 BlockKernel sse2Kernel(const Step &st);
 BlockKernel avx2Kernel(const Step &st);
 
+/* Whether the processor has AVX2 and the system saves its registers. */
+bool processorHasAvx2();
+
 /* The kernel to use for st on this machine: the widest there is. */
 BlockKernel blockKernel(const Step &st);
 

@@ -131,12 +131,14 @@ struct Avx2 {
     static constexpr BlockKernel kernel = run<BS, CON>;
 };
 
+}  // namespace
+
 /* Whether the processor has AVX2 and the system saves its registers.
    The C library knows from its own start; else the processor is asked,
    when a conversion starts. (__builtin_cpu_supports has the run time ask
    a few dozen questions at every process start, each a trap to the host
    on a virtual processor.) */
-bool hasAvx2()
+bool processorHasAvx2()
 {
 #ifdef CPU_FEATURE_ACTIVE
     return CPU_FEATURE_ACTIVE(AVX2);
@@ -154,11 +156,9 @@ bool hasAvx2()
 #endif
 }
 
-}  // namespace
-
 BlockKernel avx2Kernel(const Step &st)
 {
-    static const bool has = hasAvx2();
+    static const bool has = processorHasAvx2();
 
     if (!has)
         return nullptr;
@@ -170,6 +170,11 @@ BlockKernel avx2Kernel(const Step &st)
 #else
 
 namespace wvecore {
+
+bool processorHasAvx2()
+{
+    return false;
+}
 
 BlockKernel avx2Kernel(const Step &)
 {

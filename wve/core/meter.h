@@ -67,14 +67,21 @@ public:
     static constexpr double kEndsBelowDb = 30;
     static constexpr double kEndsFloorDb = -75;
 
+    /* The level bins of the ends' envelope: bin(v) = floor(16 log2 v) + 576
+       within 0 .. 639 for v > 0, and where bin b begins. */
+    static int bin(double v);
+    static double edge(int b);
+
 private:
     static constexpr int kThresholds = 16;   /* 2^-15 .. 2^0 */
     static constexpr int kBinsPerOctave = 16, kOctaves = 40;
     static constexpr int kBins = kBinsPerOctave * kOctaves;   /* 2^-36 .. 2^4 */
 
-    static int bin(double v);
-    static double edge(int b);
-    void backward(size_t upto);
+    template <bool Early>
+    void run(const float *x, size_t n);
+    void backward(size_t len, size_t upto);
+    void backwardTwice(size_t lenB, size_t uptoB);
+    void drop(size_t upto);
 
     double g, p = 0, q = 0;
     double ge, e = 0;   /* the ends' smoother and its envelope of the band */
@@ -93,7 +100,9 @@ private:
     double nextUp = 0;   /* where the next bin up begins */
     int binMax = -1;
     std::vector<uint64_t> firstAt, lastAt;
-    std::vector<float> mag;   /* |band| not yet run backward, from sample magStart */
+    std::vector<uint64_t> later;   /* the lastAt of backwardTwice's second run */
+    std::vector<float> mag;   /* |band| not yet run backward (magLen of them), from sample magStart */
+    size_t magLen = 0;
     uint64_t magStart = 0;
     size_t block;
 };

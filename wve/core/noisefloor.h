@@ -29,13 +29,20 @@ public:
     bool started() const { return begun; }
     double step(double x)
     {
-        for (Section &s : sec) {   /* transposed direct form II */
-            const double out = s.b0 * x + s.s1;
-            s.s1 = s.b1 * x - s.a1 * out + s.s2;
-            s.s2 = s.b2 * x - s.a2 * out;
-            x = out;
-        }
+        for (Section &s : sec)
+            x = step(s, x);
         return x;
+    }
+    /* Filters the n samples of x, handing each result to each(i, y): the
+       sections held in the loop's own variables, so that their state stays
+       in registers, which step's array of them does not. */
+    template <class Each>
+    void each(const float *x, size_t n, Each &&f)
+    {
+        Section a = sec[0], b = sec[1], c = sec[2];
+        for (size_t i = 0; i < n; i++)
+            f(i, step(c, step(b, step(a, x[i]))));
+        sec[0] = a, sec[1] = b, sec[2] = c;
     }
 
     static constexpr double kLowHz = 200, kHighHz = 3400;
@@ -44,6 +51,13 @@ private:
     struct Section {
         double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, s1 = 0, s2 = 0;
     };
+    static double step(Section &s, double x)   /* transposed direct form II */
+    {
+        const double out = s.b0 * x + s.s1;
+        s.s1 = s.b1 * x - s.a1 * out + s.s2;
+        s.s2 = s.b2 * x - s.a2 * out;
+        return out;
+    }
     Section sec[3];   /* the third passes all where there is no low-pass */
     bool begun = false;
 };
@@ -56,6 +70,22 @@ class NoiseFloor {
 public:
     explicit NoiseFloor(double rate);
     void feed(const float *x, size_t n);
+    /* For a caller that sums a stretch's squares in its own loop: the
+       sum of the stretch under way and the samples it lacks; the stretch
+       complete with its sum; or the sum of k more samples of it. */
+    double pending() const { return energy; }
+    uint64_t left() const { return len - at; }
+    void closeWith(double sum)
+    {
+        energy = sum;
+        at = len;
+        close();
+    }
+    void keep(double sum, uint64_t k)
+    {
+        energy = sum;
+        at += k;
+    }
     void add(double x)
     {
         energy += x * x;

@@ -11,7 +11,15 @@
    (kCoarseSlack), could reach the largest peak found so far get the fine
    reconstruction: a windowed sinc of 64 taps a phase (Kaiser, beta 9) at
    32 points a sample. Speech has few such stretches, so the cost stays
-   near that of the coarse pass. */
+   near that of the coarse pass; each block's stretch of the largest
+   coarse peak is reconstructed first, which leaves fewer. The coarse pass
+   itself passes over a group of stretches whose samples are too small
+   for any of their coarse peaks to be looked at (the half-sample
+   weights' magnitudes summed, 2.80, bound a coarse peak by the largest
+   sample it reads). Both passes are
+   plain float loops that the compiler runs on vectors, built for the
+   plain instruction set and for AVX2 (chosen at run time); each point's
+   sum is taken in the same order in both, so they give the same figures. */
 #ifndef WVECORE_TRUEPEAK_H
 #define WVECORE_TRUEPEAK_H
 
@@ -43,6 +51,11 @@ constexpr double kCoarseSlack = 1.4621771744567184;
 double fine(const float *x);
 double coarse(const float *x);
 
+/* The build of the passes' loops a meter runs: the plain one, which is
+   the reference, or the widest this processor offers (AVX2), which gives
+   the same figures. */
+enum class Loops { kPlain, kWidest };
+
 }  // namespace truepeak
 
 /* The true peak of a stream fed in blocks of any size, in constant
@@ -50,7 +63,7 @@ double coarse(const float *x);
    and after the last taken as zeros by the filters. */
 class TruePeakMeter {
 public:
-    TruePeakMeter();
+    explicit TruePeakMeter(truepeak::Loops loops = truepeak::Loops::kWidest);
     void feed(const float *x, size_t n);
     /* The peak (linear, full scale 1) of everything fed; 0 for silence
        or nothing. No feed after it. */
@@ -64,6 +77,7 @@ private:
     int64_t base;
     uint64_t total = 0, next = 0;   /* samples fed; the next stretch to look at */
     double best = 0;
+    truepeak::Loops loops;
 };
 
 }  // namespace wvecore

@@ -56,31 +56,84 @@ sf_count_t Input::ioLength(void *self)
 sf_count_t Input::ioSeek(sf_count_t at, int whence, void *self)
 {
     Input &in = *static_cast<Input *>(self);
-    const off_t r = lseek(in.file, (off_t)at, whence);
-    if (r < 0 && !in.ioError)
-        in.ioError = errno;
-    return (sf_count_t)r;
+    sf_count_t from = 0;
+    switch (whence) {
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        from = (sf_count_t)in.pos;
+        break;
+    case SEEK_END:
+        if ((from = ioLength(self)) < 0)
+            return -1;
+        break;
+    default:
+        from = -1;
+        at = 0;
+    }
+    /* What lseek would say of a position before the start. */
+    if (from + at < 0) {
+        if (!in.ioError)
+            in.ioError = EINVAL;
+        return -1;
+    }
+    in.pos = (uint64_t)(from + at);
+    in.aheadLen = 0;
+    return (sf_count_t)in.pos;
 }
 
 sf_count_t Input::ioRead(void *to, sf_count_t n, void *self)
 {
     Input &in = *static_cast<Input *>(self);
+    char *out = static_cast<char *>(to);
+    const size_t want = n > 0 ? (size_t)n : 0;
     size_t got = 0;
-    if (!readAll(in.file, to, (size_t)n, got) && !in.ioError)
-        in.ioError = errno;
+    /* What the buffer holds at the position. */
+    auto serve = [&] {
+        if (in.pos >= in.aheadAt && in.pos < in.aheadAt + in.aheadLen) {
+            const size_t off = (size_t)(in.pos - in.aheadAt), k = std::min(want - got, in.aheadLen - off);
+            std::memcpy(out + got, in.ahead.data() + off, k);
+            got += k;
+            in.pos += k;
+        }
+    };
+    serve();
+    while (got < want) {
+        /* A read as large as the buffer goes to its target itself. */
+        const bool direct = want - got >= kAhead;
+        if (!direct && in.ahead.empty())
+            in.ahead.resize(kAhead);
+        char *into = direct ? out + got : in.ahead.data();
+        const size_t room = direct ? want - got : kAhead;
+        size_t filled = 0;
+        bool stop = false;
+        while (filled < room) {
+            const ssize_t r = preadSome(in.file, into + filled, room - filled, in.pos + filled);
+            if (r < 0 && !in.ioError)
+                in.ioError = errno;
+            if (r <= 0) {   /* the end, or a read that failed: what is there is all */
+                stop = true;
+                break;
+            }
+            filled += (size_t)r;
+        }
+        if (direct) {
+            got += filled;
+            in.pos += filled;
+        } else {
+            in.aheadAt = in.pos;
+            in.aheadLen = filled;
+            serve();
+        }
+        if (stop)
+            break;
+    }
     return (sf_count_t)got;
 }
 
 sf_count_t Input::ioWrite(const void *, sf_count_t, void *) { return 0; }
 
-sf_count_t Input::ioTell(void *self)
-{
-    Input &in = *static_cast<Input *>(self);
-    const off_t r = lseek(in.file, 0, SEEK_CUR);
-    if (r < 0 && !in.ioError)
-        in.ioError = errno;
-    return (sf_count_t)r;
-}
+sf_count_t Input::ioTell(void *self) { return (sf_count_t) static_cast<Input *>(self)->pos; }
 
 bool Input::failed(std::string &err) const
 {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 #include "wvefile.h"
@@ -108,10 +109,19 @@ private:
     std::string whyNot;   /* libsndfile's reason when the open failed */
 
     /* A regular file is read through these, so that the error of a read
-       or a seek that fails is known as itself (libsndfile would take it
-       for the end of the file, or the file for another format). */
+       that fails is known as itself (libsndfile would take it for the end
+       of the file, or the file for another format). */
     int file = -1;
     int ioError = 0;   /* errno of the first read or seek that failed */
+    /* The library's position in the file, which no seek or tell asks of
+       the system, and what a read of the file at a time (kAhead bytes)
+       gave: libsndfile reads a header a few bytes at a time and the
+       samples in pieces. A seek drops it, so that the first read after one
+       goes to the file. */
+    static constexpr size_t kAhead = 1 << 16;
+    uint64_t pos = 0, aheadAt = 0;
+    size_t aheadLen = 0;
+    std::vector<char> ahead;
     static sf_count_t ioLength(void *self);
     static sf_count_t ioSeek(sf_count_t at, int whence, void *self);
     static sf_count_t ioRead(void *to, sf_count_t n, void *self);

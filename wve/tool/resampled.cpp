@@ -11,8 +11,10 @@ namespace wvetool {
 
 namespace {
 
-/* One resampler for a thread's inputs of one rate, cleared for each: its
-   filter is made once (a cleared one gives the samples a fresh one does). */
+/* One resampler for a thread's inputs of one rate, cleared for each (a
+   cleared one gives the samples a fresh one does). libsoxr makes its
+   filters again after a clear, as for a new one, so this saves little of
+   the set-up; a resampler that has been flushed takes no more input. */
 struct Cached {
     soxr_t rs = nullptr;
     int rate = 0;
