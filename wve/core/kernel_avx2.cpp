@@ -68,24 +68,41 @@ AVX2 inline __m256i reduce2(__m256i a, __m256i b)
 
 /* For windows of 4: the byte shuffle that makes a register of four
    windows, rows i .. i + 3, out of 16 input bytes in each half, as 16-bit
-   lanes (8-bit samples widened with zeros). 8-bit samples: both halves
-   hold the 16 bytes from row i's window on; 16-bit ones: the low half
-   from row i's, the high half from row i + 2's. Row i + 4's shuffle makes
-   the next four windows from row i + 4's bytes. Filled when the program
-   is compiled. */
+   lanes (8-bit samples widened with zeros, the lanes past a window's z +
+   2 samples zero). When the samples of four windows fit in 16 bytes
+   (every 8-bit step, and 16-bit ones of one whole sample) both halves
+   hold the 16 bytes from row i's window on; else the low half holds row
+   i's, the high half row i + 2's. Row i + 4's shuffle makes the next four
+   windows from row i + 4's bytes. Filled when the program is compiled. */
 template <unsigned BS, int32_t CON>
 struct WindowShuffles {
     static constexpr const PhaseRows<CON> &t = phaseRows<CON>;
+    static constexpr int32_t used = t.z + 2;   /* samples of a window */
+
+    /* whether four windows from any row fit in 16 bytes */
+    static constexpr bool fits()
+    {
+        for (int32_t i = 0; i < t.len + 4; i++)
+            if ((t.pos[i + 3] - t.pos[i] + used) * (int32_t)BS > 16)
+                return false;
+        return true;
+    }
+    static constexpr bool one = fits();   /* one load of 16 bytes for four windows */
+
     alignas(32) uint8_t m[t.len + 4][32];
 
     constexpr WindowShuffles() : m()
     {
         for (int32_t i = 0; i < t.len + 4; i++)
             for (int32_t j = 0; j < 4; j++) {
-                const int32_t base = t.pos[i + (BS == 1 ? 0 : (j & 2))];
+                const int32_t base = t.pos[i + (one ? 0 : (j & 2))];
                 for (int32_t s = 0; s < 4; s++) {
                     const int32_t at = (t.pos[i + j] - base + s) * (int32_t)BS;
                     uint8_t *lane = &m[i][(j >> 1) * 16 + 2 * ((j & 1) * 4 + s)];
+                    if (s >= used) {
+                        lane[0] = lane[1] = 0x80;
+                        continue;
+                    }
                     if (at + (int32_t)BS > 16)
                         throw "a window reaches past the 16 bytes of its half";
                     lane[0] = (uint8_t)at;
@@ -105,7 +122,7 @@ AVX2 inline __m256i shuffled(const PhaseCursor<BS, CON> &rows, int j, const uint
 {
     __m256i v;
 
-    if (BS == 1)
+    if constexpr (WindowShuffles<BS, CON>::one)
         v = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i *)rows.at(j)));
     else
         v = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128((const __m128i *)rows.at(j))),
@@ -140,9 +157,9 @@ AVX2 uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &dd
     typedef PhaseCursor<BS, CON> Rows;
     constexpr int W = Rows::t.win;
     /* Windows of 4 are loaded 16 bytes at a time, from rows 0 and 4 of a
-       group (8-bit) or 0, 2, 4 and 6 (16-bit): the groups end where the
-       last of those loads would pass pE. */
-    constexpr int32_t lastLoad = BS == 1 ? 4 : 6;
+       group, or 0, 2, 4 and 6 where four windows do not fit in 16 bytes:
+       the groups end where the last of those loads would pass pE. */
+    constexpr int32_t lastLoad = W == 8 || WindowShuffles<BS, CON>::one ? 4 : 6;
     int64_t groups;
     if constexpr (W == 8)
         groups = Rows::groups(pp, pE, dd, 8);
