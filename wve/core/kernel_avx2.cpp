@@ -130,22 +130,20 @@ AVX2 inline __m256i shuffled(const PhaseCursor<BS, CON> &rows, int j, const uint
     return _mm256_shuffle_epi8(v, _mm256_load_si256((const __m256i *)shuffle));
 }
 
-/* The A-law byte of each of eight scaled values 0 .. 4096 (the 12-bit
-   value plus 2048, as exactDiv gives it), in the low byte of its lane:
-   acompand of the value less 2048. The magnitude's segment and its four
-   bits below the leading one are the exponent and the top of the
-   mantissa of the magnitude as a float, exact below 2^24; the first two
-   segments are the magnitude halved. */
-AVX2 inline __m256i alawBytes(__m256i k)
+/* The A-law byte of each of eight 12-bit values, given as their
+   magnitudes (0 .. 2048) and a mask of those that are negative, in the
+   low byte of its lane: acompand of the value. The magnitude's segment
+   and its four bits below the leading one are the exponent and the top of
+   the mantissa of the magnitude as a float, exact below 2^24; the first
+   two segments are the magnitude halved. */
+AVX2 inline __m256i alawBytes(__m256i m, __m256i neg)
 {
-    const __m256i x = _mm256_sub_epi32(k, _mm256_set1_epi32(2048));
-    const __m256i m = _mm256_abs_epi32(x);
     const __m256i seg = _mm256_sub_epi32(_mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(m)), 19),
                                          _mm256_set1_epi32((127 + 4) << 4));
     const __m256i c = _mm256_blendv_epi8(seg, _mm256_srli_epi32(m, 1), _mm256_cmpgt_epi32(_mm256_set1_epi32(32), m));
 
     return _mm256_xor_si256(_mm256_xor_si256(c, _mm256_set1_epi32(0x55)),
-                            _mm256_and_si256(_mm256_srai_epi32(x, 31), _mm256_set1_epi32(0x80)));
+                            _mm256_and_si256(neg, _mm256_set1_epi32(0x80)));
 }
 
 /* The output samples of the step CON eight at a time, as far as whole
@@ -173,6 +171,7 @@ AVX2 uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &dd
         const __m256i off8 = _mm256_set1_epi32(2048 * CON);
         const __m256i bias = _mm256_set1_epi32((int32_t)st.div.bias);
         const __m256i round = _mm256_set1_epi32((int32_t)st.div.round);
+        const __m256i negMax = _mm256_set1_epi32(-(int32_t)st.div.round);   /* 1 - dv */
         const __m256i m = _mm256_set1_epi64x((int64_t)st.div.m);
         const __m128i s = _mm_cvtsi32_si128((int)st.div.s);
         /* the bytes of sums 0 1 4 5 | 2 3 6 7 in output order */
@@ -198,18 +197,24 @@ AVX2 uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &dd
             }
             if (BS == 1)
                 val = _mm256_sub_epi32(_mm256_slli_epi32(val, 4), off8);
-            const __m256i u = _mm256_add_epi32(_mm256_add_epi32(val, bias),
-                                               _mm256_and_si256(round, _mm256_srai_epi32(val, 31)));
-            const __m256i lo = _mm256_srl_epi64(_mm256_mul_epu32(u, m), s);
-            const __m256i hi = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(u, 32), m), s);
-            const __m256i k = _mm256_or_si256(lo, _mm256_slli_epi64(hi, 32));
             if constexpr (W == 4) {
-                const __m256i b = alawBytes(k);
+                /* the magnitude of the quotient, |val| / dv, and whether
+                   it is negative: val <= -dv */
+                const __m256i u = _mm256_abs_epi32(val);
+                const __m256i lo = _mm256_srl_epi64(_mm256_mul_epu32(u, m), s);
+                const __m256i hi = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(u, 32), m), s);
+                const __m256i b = alawBytes(_mm256_or_si256(lo, _mm256_slli_epi64(hi, 32)),
+                                            _mm256_cmpgt_epi32(negMax, val));
                 const __m128i b16 = _mm_packs_epi32(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1));
                 _mm_storel_epi64((__m128i *)q, _mm_shuffle_epi8(_mm_packus_epi16(b16, b16), order));
                 rows.next(8);
                 continue;
             }
+            const __m256i u = _mm256_add_epi32(_mm256_add_epi32(val, bias),
+                                               _mm256_and_si256(round, _mm256_srai_epi32(val, 31)));
+            const __m256i lo = _mm256_srl_epi64(_mm256_mul_epu32(u, m), s);
+            const __m256i hi = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(u, 32), m), s);
+            const __m256i k = _mm256_or_si256(lo, _mm256_slli_epi64(hi, 32));
             /* the eight quotients as 16-bit fields of two words, in the
                order of the sums */
             const __m128i k16 = _mm_packs_epi32(_mm256_castsi256_si128(k), _mm256_extracti128_si256(k, 1));
