@@ -1,7 +1,8 @@
 /* The AVX2 block kernel: the SSE2 kernel's method on eight output samples
-   at a time, two rows of weights to a register. Compiled for AVX2 function
-   by function, not for the whole program, and handed out only when the
-   processor has it. */
+   at a time, two rows of weights to a register, windows of 4 shuffled out
+   of 16-byte loads, the A-law bytes made in the registers and stored
+   eight at once. Compiled for AVX2 function by function, not for the
+   whole program, and handed out only when the processor has it. */
 #include "alaw.h"
 #include "kernel.h"
 #include "phase.h"
@@ -169,14 +170,12 @@ AVX2 uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &dd
 
     if (groups) {
         const __m256i off8 = _mm256_set1_epi32(2048 * CON);
-        const __m256i bias = _mm256_set1_epi32((int32_t)st.div.bias);
-        const __m256i round = _mm256_set1_epi32((int32_t)st.div.round);
         const __m256i negMax = _mm256_set1_epi32(-(int32_t)st.div.round);   /* 1 - dv */
         const __m256i m = _mm256_set1_epi64x((int64_t)st.div.m);
         const __m128i s = _mm_cvtsi32_si128((int)st.div.s);
-        /* the bytes of sums 0 1 4 5 | 2 3 6 7 in output order */
-        const __m128i order = _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1);
-        const uint8_t *const alaw = alawTable.v;
+        /* the bytes of the sums in output order */
+        const __m128i order = W == 8 ? _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, -1, -1, -1, -1, -1, -1, -1, -1)
+                                     : _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1);
         Rows rows(pp, dd);
 
         for (; groups; groups--, q += 8) {
@@ -197,37 +196,14 @@ AVX2 uint8_t *run(const uint8_t *&pp, const uint8_t *pE, uint8_t *q, int32_t &dd
             }
             if (BS == 1)
                 val = _mm256_sub_epi32(_mm256_slli_epi32(val, 4), off8);
-            if constexpr (W == 4) {
-                /* the magnitude of the quotient, |val| / dv, and whether
-                   it is negative: val <= -dv */
-                const __m256i u = _mm256_abs_epi32(val);
-                const __m256i lo = _mm256_srl_epi64(_mm256_mul_epu32(u, m), s);
-                const __m256i hi = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(u, 32), m), s);
-                const __m256i b = alawBytes(_mm256_or_si256(lo, _mm256_slli_epi64(hi, 32)),
-                                            _mm256_cmpgt_epi32(negMax, val));
-                const __m128i b16 = _mm_packs_epi32(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1));
-                _mm_storel_epi64((__m128i *)q, _mm_shuffle_epi8(_mm_packus_epi16(b16, b16), order));
-                rows.next(8);
-                continue;
-            }
-            const __m256i u = _mm256_add_epi32(_mm256_add_epi32(val, bias),
-                                               _mm256_and_si256(round, _mm256_srai_epi32(val, 31)));
+            /* the magnitude of the quotient, |val| / dv, and whether it is
+               negative: val <= -dv */
+            const __m256i u = _mm256_abs_epi32(val);
             const __m256i lo = _mm256_srl_epi64(_mm256_mul_epu32(u, m), s);
             const __m256i hi = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(u, 32), m), s);
-            const __m256i k = _mm256_or_si256(lo, _mm256_slli_epi64(hi, 32));
-            /* the eight quotients as 16-bit fields of two words, in the
-               order of the sums */
-            const __m128i k16 = _mm_packs_epi32(_mm256_castsi256_si128(k), _mm256_extracti128_si256(k, 1));
-            const uint64_t a = (uint64_t)_mm_cvtsi128_si64(k16);
-            const uint64_t b = (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(k16, k16));
-            q[0] = alaw[a & 0xFFFF];
-            q[2] = alaw[a >> 16 & 0xFFFF];
-            q[4] = alaw[a >> 32 & 0xFFFF];
-            q[6] = alaw[a >> 48];
-            q[1] = alaw[b & 0xFFFF];
-            q[3] = alaw[b >> 16 & 0xFFFF];
-            q[5] = alaw[b >> 32 & 0xFFFF];
-            q[7] = alaw[b >> 48];
+            const __m256i b = alawBytes(_mm256_or_si256(lo, _mm256_slli_epi64(hi, 32)), _mm256_cmpgt_epi32(negMax, val));
+            const __m128i b16 = _mm_packs_epi32(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1));
+            _mm_storel_epi64((__m128i *)q, _mm_shuffle_epi8(_mm_packus_epi16(b16, b16), order));
             rows.next(8);
         }
     }
