@@ -3,7 +3,6 @@
    of 16-byte loads, the A-law bytes made in the registers and stored
    eight at once. Compiled for AVX2 function by function, not for the
    whole program, and handed out only when the processor has it. */
-#include "alaw.h"
 #include "kernel.h"
 #include "phase.h"
 
