@@ -141,6 +141,31 @@ TEST_P(KernelTest, EveryCarriedWeight)
         same(data, d, "d " + std::to_string(d));
 }
 
+// The vector kernels load whole vectors of input around the windows: the
+// bytes that follow pE in the same buffer (here all 0x00 or all 0xFF,
+// and an odd byte of a 16-bit sample) never count, at any length.
+TEST_P(KernelTest, BytesPastTheEndNeverCount)
+{
+    const Bytes data = noise(300, 5);
+
+    for (size_t n = 0; n <= 300; n++) {
+        const Bytes part(data.begin(), data.begin() + n * st.bytes);
+        const Out want = call(scalarKernel(st), st, part, 0);
+        for (uint8_t fill : {0x00, 0xFF})
+            for (auto &k : kernels) {
+                Bytes in(part);
+                in.resize(part.size() + 64, fill);
+                Bytes q(part.size() / st.bytes + 1);
+                const uint8_t *p = in.data();
+                int32_t d = 0;
+                uint8_t *e = k.second(p, in.data() + part.size(), q.data(), d, st);
+                q.resize((size_t)(e - q.data()));
+                ASSERT_EQ(q, want.q) << k.first << ": length " << n << ", fill " << (int)fill;
+                ASSERT_EQ((size_t)(p - in.data()), want.used) << k.first << ": length " << n;
+            }
+    }
+}
+
 // Full scale: runs of the extreme samples alone and alternating, where the
 // weighted sums and the scale reach their bounds, and a ramp through every
 // 12-bit value, 16-bit samples 16 v held for a window each.
