@@ -66,6 +66,8 @@ public:
        -60 dB stays near -66 dB. */
     static constexpr double kEndsBelowDb = 30;
     static constexpr double kEndsFloorDb = -75;
+    /* The hang-over counted active after each stretch of sound, seconds. */
+    static constexpr double kHangSeconds = 0.2;
 
 private:
     static constexpr int kThresholds = 16;   /* 2^-15 .. 2^0 */
