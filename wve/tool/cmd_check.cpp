@@ -4,6 +4,7 @@
 
 #include "batch.h"
 #include "commands.h"
+#include "manifest.h"
 #include "measure.h"
 #include "options.h"
 #include "prompt_set.h"
@@ -16,6 +17,7 @@ namespace {
 
 const char kCheckHelp[] =
     "Usage: wve check [--json] [LIMITS] FILE...\n"
+    "       wve check --manifest FILE [--json] [LIMITS] [DIR|FILE...]\n"
     "Measures each file as it will sound: a .WVE file's decoded sound (its\n"
     "header checked as wve info checks it), any other sound file as wve convert\n"
     "makes it (mixed down, resampled to 8000 Hz, before the A-law step). Levels\n"
@@ -61,6 +63,19 @@ const char kCheckHelpEnd[] =
     "  --no-defaults       judge by the limits given alone; without it, each\n"
     "                      key not given keeps its default below\n"
     "\n"
+    "A prompt set by its script:\n"
+    "  --manifest FILE     the files FILE names (TSV or CSV, a header line: file,\n"
+    "                      text, lang, kind, syllables, limit keys; wve(1)), in\n"
+    "                      the manifest's folder or the DIR and FILEs given, .WVE\n"
+    "                      or a sound file, ASCII case ignored; a row's limits\n"
+    "                      over the others for its file alone; problems:\n"
+    "                      missing (a row of its own), duplicate, and extra files\n"
+    "                      listed; a kind's limits from the limits file's\n"
+    "                      [speech], [music] or [tone] lines (music and tones have\n"
+    "                      no default of speech and dropouts)\n"
+    "  --lang CODE         the language of rows without one (default en)\n"
+    "  --strict            an extra file fails\n"
+    "\n"
     "Defaults (with no limit given for its key, a file fails on):\n";
 
 /* After the defaults. */
@@ -77,7 +92,9 @@ const char kCheckHelpTail[] =
     "                      median_level_db, lowest_level_db, highest_level_db,\n"
     "                      spread_db, farthest, total_bytes) and the file's\n"
     "                      deviation_db from the median; a file that cannot be\n"
-    "                      read: file, pass and problems alone\n"
+    "                      read: file, pass and problems alone; with a\n"
+    "                      manifest missing or extra (true) and the row's text,\n"
+    "                      kind and lang\n"
     "  -j, --jobs N        measure N files at a time (default: one per\n"
     "                      processor); the rows come out in the order of the files\n"
     "  --help              this text\n"
@@ -105,7 +122,7 @@ std::string rowText(const Figures &f)
     row += cell(m && f.bandEdgeDb.has_value(), f.bandEdgeDb.value_or(0), 1, 7) +
            cell(m && f.rumbleDb.has_value(), f.rumbleDb.value_or(0), 1, 7);
     row += cell(m && l.active, f.dropoutMs, 0, 9) + cell(m && f.seamDb.has_value(), f.seamDb.value_or(0), 1, 7);
-    row += std::string("  ") + (f.pass ? "pass" : "FAIL") + "  " + shown(f.file) + "\n";
+    row += std::string("  ") + (f.extra && f.pass ? "extra " : f.pass ? "pass  " : "FAIL  ") + shown(f.file) + "\n";
     for (auto &p : f.problems)
         row += "    problem: " + shown(p.text) + "\n";
     return row;
@@ -117,15 +134,20 @@ int cmdCheck(int argc, char **argv)
 {
     std::vector<OptSpec> specs = {{0, "json", false}, {0, "limits", true}, {'j', "jobs", true}};
     addLimitOptions(specs);
+    addManifestOptions(specs, true);
     Args a;
     const std::string help = kCheckHelp + limitOptionsHelp() + kCheckHelpEnd + limitDefaultsHelp() + kCheckHelpTail;
     int rc = beginCommand("check", specs, help.c_str(), argc, argv, a);
     if (rc >= 0)
         return rc;
-    Limits lim;
+    KindLimits kinds;
     std::string err;
-    if (!limitsFromArgs(a, lim, err))
+    if (!limitsFromArgs(a, kinds, err))
         return usageError("check", err);
+    const Limits &lim = kinds[kSpeech];   /* every file's without a manifest, and the set's */
+    Manifest manifest;
+    if ((rc = manifestFromArgs("check", a, manifest)) >= 0)
+        return rc;
     const bool js = a.has("json");
     unsigned jobs = 1;
     if (!jobsOption("check", a, jobs))
@@ -137,11 +159,15 @@ int cmdCheck(int argc, char **argv)
     /* Each file's report when every file before it is done; its row too,
        unless the row waits for the whole set: a limit of the set judges
        it, or (JSON) it carries the set's figures. */
-    const bool hold = js || anySetLimit(lim);
-    std::vector<Figures> figs(a.names.size());
+    const bool hold = js || anySetLimit(lim) || !manifest.path.empty();
+    const std::vector<PlannedFile> plan =
+        manifest.path.empty() ? plainPlan(a.names, lim)
+                              : planManifest(manifest, manifestCandidates(manifest, a.names, false), kinds);
+    const bool strict = a.has("strict");
+    std::vector<Figures> figs(plan.size());
     auto one = [&](size_t i) {
-        Figures f = measureFile(a.names[i], lim);
-        if (!f.measured && !f.problems.empty())
+        Figures f = measurePlanned(plan[i], strict);
+        if (!f.measured && f.inSet && !f.problems.empty())
             fileError(f.file, f.problems.front().text);
         if (!hold) {
             say(stdout, rowText(f));
@@ -149,9 +175,10 @@ int cmdCheck(int argc, char **argv)
         }
         figs[i] = std::move(f);
     };
-    runBatch(a.names.size(), jobs, [&](size_t i) { return a.names[i] == "-"; }, one);
+    runBatch(plan.size(), jobs, [&](size_t i) { return plan[i].path == "-"; }, one);
     const SetFigures set = setFigures(figs);
     judgeSet(figs, set, lim);
+    judgeScript(figs, set, lim);
     for (size_t i = 0; hold && i < figs.size(); i++)
         say(stdout, js ? (i ? ",\n" : "\n") + figuresJson(figs[i], setJson(set, figs, figs[i])) : rowText(figs[i]));
     if (!js)

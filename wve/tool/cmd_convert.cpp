@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 #include "batch.h"
 #include "commands.h"
 #include "convert.h"
 #include "input.h"
+#include "manifest.h"
 #include "measure.h"
 #include "numbers.h"
 #include "options.h"
@@ -33,6 +35,7 @@ namespace {
 
 const char kConvertHelp[] =
     "Usage: wve convert [OPTIONS] IN...\n"
+    "       wve convert --manifest FILE -d OUT [OPTIONS] [SRC_DIR|IN...]\n"
     "Converts sound files into .WVE files (8000 Hz A-law). Reads what libsndfile\n"
     "reads (WAV of every PCM and float width, FLAC, OGG, MP3 ...), from a file or\n"
     "\"-\" (standard input); mixes the channels down to one, resamples to 8000 Hz,\n"
@@ -70,6 +73,13 @@ const char kConvertHelp[] =
     "  -j, --jobs N        convert N files at a time (default: one per processor);\n"
     "                      the lines come out in the order of the inputs\n"
     "  -q, --quiet         no line per file\n"
+    "  --manifest FILE     convert the sources FILE's rows name (wve check --help),\n"
+    "                      found in SRC_DIR, the INs given or the manifest's\n"
+    "                      folder, into OUT under the names of its file column\n"
+    "                      with .WVE; a row without a source is an error\n"
+    "  --name-chars SET, --max-name-length N\n"
+    "                      with --manifest, refuse a row whose output's name\n"
+    "                      breaks them, as wve check judges names\n"
     "  --help              this text\n"
     "\n"
     "Exit codes: 0 every file converted, 1 usage error, 2 some file not converted.\n";
@@ -232,6 +242,57 @@ std::string shapedLine(const Shaped &s)
     return o;
 }
 
+/* The jobs of convert --manifest: for each row its one source among the
+   files looked in, its output in -d's directory under the row's name with
+   .WVE. A row without a source or with two, an output name the name
+   limits refuse, or one another row's output has taken, is refused,
+   said of the manifest's line. Returns kGoOn, or the exit code of a
+   command line that cannot go on, its error printed. */
+int manifestJobs(const Args &a, const Manifest &m, const Limits &names, std::vector<std::string> &inputs,
+                 std::vector<std::string> &targets, std::vector<std::string> &refused,
+                 std::vector<std::string> &whose)
+{
+    const std::string *dir = a.last("dir");
+    if (a.has("output") || !dir)
+        return usageError("convert", "--manifest takes -d DIR, where the files it names go, and no -o");
+    struct stat st;
+    if (stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        fileError(*dir, problemText(FileProblem::NoDirectory));
+        return kUsage;
+    }
+    const std::vector<std::vector<std::string>> matched = rowFiles(m, manifestCandidates(m, a.names, false));
+    OutputNames claimed;
+    for (size_t r = 0; r < m.rows.size(); r++) {
+        const auto &row = m.rows[r];
+        const std::vector<std::string> &sources = matched[r];
+        const std::string out = row->wveName();
+        std::string err;
+        if (sources.empty())
+            err = "no source file for '" + row->file + "'";
+        else if (sources.size() > 1) {
+            err = "'" + row->file + "' has " + std::to_string(sources.size()) + " source files,";
+            for (size_t i = 0; i < sources.size(); i++)
+                err += (i ? ", " : " ") + baseName(sources[i]);
+        }
+        const Limits lim = overridden(names, row->limits);
+        for (LimitId id : {kMaxNameLength, kNameChars}) {
+            const std::string why = nameProblem(id, out, lim);
+            if (err.empty() && !why.empty())
+                err = std::string(kLimits[id].name) + ": " + why + "; not converted";
+        }
+        const std::string target = (dir->back() == '/' ? *dir : *dir + "/") + out;
+        if (err.empty() && isTerminal(target))
+            return usageError("convert", "the output would go to a terminal; use -o FILE or a pipe");
+        if (err.empty())
+            claimed.claim(sources.front(), target, err);
+        inputs.push_back(sources.empty() ? row->file : sources.front());
+        targets.push_back(target);
+        refused.push_back(err.empty() ? "" : "line " + std::to_string(row->line) + ": " + err);
+        whose.push_back(m.path);
+    }
+    return kGoOn;
+}
+
 bool convertOne(const std::string &inName, const std::string &outName, const Options &o,
                 std::string &line, std::string &err)
 {
@@ -305,9 +366,24 @@ int cmdConvert(int argc, char **argv)
                                   {0, "allow-truncated", false}, {'n', "no-clobber", false}, {'q', "quiet", false},
                                   {'j', "jobs", true}, {'f', "force", false}};
     specs.insert(specs.end(), kShapeSpecs.begin(), kShapeSpecs.end());
+    addManifestOptions(specs, false);
+    specs.push_back({0, "name-chars", true});
+    specs.push_back({0, "max-name-length", true});
     int rc = beginCommand("convert", specs, kConvertHelp, argc, argv, a);
     if (rc >= 0)
         return rc;
+    Manifest manifest;
+    if ((rc = manifestFromArgs("convert", a, manifest)) >= 0)
+        return rc;
+    Limits names;   /* the limits of the outputs' names */
+    for (const char *key : {"name-chars", "max-name-length"})
+        if (const std::string *v = a.last(key)) {
+            std::string err;
+            if (manifest.path.empty())
+                return usageError("convert", std::string("--") + key + " goes with --manifest");
+            if (!setLimit(names, key, *v, err))
+                return usageError("convert", "--" + err);
+        }
     Options o;
     HeaderFields fields;
     if (!headerFieldOptions("convert", a, fields))
@@ -327,20 +403,32 @@ int cmdConvert(int argc, char **argv)
     o.allowTruncated = a.has("allow-truncated");
     if ((rc = parseShapeOptions(a, a.has("gain"), o.exact, o.shape)) >= 0)
         return rc;
-    Targets t;
-    if ((rc = t.plan("convert", a, ".WVE")) >= 0)
+    /* Each job's input, output, and why it is refused (then said of whom). */
+    std::vector<std::string> inputs, targets, refused, whose;
+    if (manifest.path.empty()) {
+        Targets t;
+        if ((rc = t.plan("convert", a, ".WVE")) >= 0)
+            return rc;
+        inputs = a.names;
+        targets = t.outputs;
+        refused = t.refused;
+        whose = a.names;
+    } else if ((rc = manifestJobs(a, manifest, names, inputs, targets, refused, whose)) >= 0) {
         return rc;
-    const std::vector<std::string> &targets = t.outputs;
+    }
     unsigned jobs = 1;
     if (!jobsOption("convert", a, jobs))
         return kUsage;
     catchSignals();
     const bool quiet = a.has("quiet");
-    std::vector<char> failed(a.names.size(), 0);
+    std::vector<char> failed(inputs.size(), 0);
     auto one = [&](size_t i) {
-        const std::string &name = a.names[i], &target = targets[i];
-        std::string line, err = t.refused[i];
-        if (!err.empty() || !convertOne(name, target, o, line, err)) {
+        const std::string &name = inputs[i], &target = targets[i];
+        std::string line, err = refused[i];
+        if (!err.empty()) {
+            fileError(whose[i], err);
+            failed[i] = 1;
+        } else if (!convertOne(name, target, o, line, err)) {
             fileError(name, err);
             failed[i] = 1;
         } else if (!quiet) {
@@ -349,8 +437,8 @@ int cmdConvert(int argc, char **argv)
     };
     /* Standard input and output, and devices, are taken one at a time
        in their turn. */
-    auto serial = [&](size_t i) { return a.names[i] == "-" || !plainTarget(targets[i]); };
-    runBatch(a.names.size(), jobs, serial, one);
+    auto serial = [&](size_t i) { return inputs[i] == "-" || !plainTarget(targets[i]); };
+    runBatch(inputs.size(), jobs, serial, one);
     rc = kOk;
     for (char f : failed)
         if (f)

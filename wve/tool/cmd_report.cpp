@@ -10,11 +10,13 @@
 #include "batch.h"
 #include "commands.h"
 #include "io.h"
+#include "manifest.h"
 #include "measure.h"
 #include "options.h"
 #include "output.h"
 #include "prompt_set.h"
 #include "report_page.h"
+#include "soundfiles.h"
 #include "targets.h"
 #include "text.h"
 #include "tool.h"
@@ -27,6 +29,7 @@ namespace {
 
 const char kReportHelp[] =
     "Usage: wve report [OPTIONS] FILE|DIR...\n"
+    "       wve report --manifest FILE [OPTIONS] [FILE|DIR...]\n"
     "Makes one HTML page to look at and listen to a set of files: a row per\n"
     "file with its figures and verdict as wve check gives them, a picture of\n"
     "the sound and a player. The page holds everything it shows and plays\n"
@@ -41,72 +44,14 @@ const char kReportHelp[] =
 const char kReportHelpEnd[] =
     "                      the limits, as wve check takes them, and its defaults\n"
     "                      unless --no-defaults (wve check --help)\n"
+    "  --manifest FILE, --lang CODE, --strict\n"
+    "                      the files a manifest names, as wve check takes them\n"
     "  -j, --jobs N        measure N files at a time (default: one per processor)\n"
     "  -f, --force         replace a read-only page (refused without)\n"
     "  --help              this text\n"
     "\n"
     "Exit codes: 0 every file passes, 1 usage error, 2 some file fails or cannot\n"
     "be read (the page is made either way).\n";
-
-std::string lowerExtension(const std::string &name)
-{
-    std::string b = baseName(name);
-    size_t dot = b.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return "";
-    return asciiLower(b.substr(dot + 1));
-}
-
-/* The extensions of the files a directory stands for: .WVE, and those of
-   the formats libsndfile reads with their usual other spellings; not raw
-   data, which needs its layout told. */
-bool soundName(const std::string &name)
-{
-    static std::vector<std::string> known = [] {
-        std::vector<std::string> v = {"wve", "wav", "wave", "aif", "aiff", "aifc", "flac", "ogg", "oga",
-                                      "opus", "mp3", "au", "snd", "caf", "w64", "rf64"};
-        int n = 0;
-        sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &n, sizeof n);
-        for (int i = 0; i < n; i++) {
-            SF_FORMAT_INFO f{};
-            f.format = i;
-            if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &f, sizeof f) == 0 && f.extension &&
-                std::strcmp(f.extension, "raw") != 0)
-                v.push_back(f.extension);
-        }
-        return v;
-    }();
-    std::string e = lowerExtension(name);
-    return !e.empty() && std::find(known.begin(), known.end(), e) != known.end();
-}
-
-/* The files dir stands for, in the byte order of their names; with
-   recurse those of the directories beneath it (not through links). */
-void listDir(const std::string &dir, bool recurse, std::vector<std::string> &files)
-{
-    DIR *d = opendir(dir.c_str());
-    if (!d)
-        return;
-    std::vector<std::string> names;
-    while (struct dirent *e = readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.push_back(e->d_name);
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
-    for (auto &n : names) {
-        const std::string path = prefix + n;
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            if (recurse)
-                listDir(path, recurse, files);
-        } else if (soundName(n) && (S_ISREG(st.st_mode) || (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)))) {
-            files.push_back(path);
-        }
-    }
-}
 
 /* The keys of check's object whose figures break a limit, as the
    verdict gives them, each once. */
@@ -122,14 +67,14 @@ std::vector<std::string> failingKeys(const Figures &f)
 
 /* A file's row as measured: the picture of the sound, the A-law bytes
    that convert makes of it (or the .WVE's); f gets check's figures. */
-PageRow measuredRow(const std::string &path, const Limits &lim, Figures &f)
+PageRow measuredRow(const PlannedFile &p, bool strict, Figures &f)
 {
     std::vector<int16_t> samples;
     std::vector<uint8_t> alaw;
     std::vector<std::pair<uint64_t, uint64_t>> clips;
-    f = measureFile(path, lim, Capture{&samples, &alaw, &clips});
+    f = measurePlanned(p, strict, Capture{&samples, &alaw, &clips});
     PageRow r;
-    r.file = path;
+    r.file = p.path;
     r.header = f.header;
     r.repeats = f.repeats;
     r.silence = f.silence;
@@ -167,15 +112,20 @@ int cmdReport(int argc, char **argv)
     std::vector<OptSpec> specs = {{'o', "output", true}, {'R', "recursive", false}, {0, "limits", true},
                                   {'j', "jobs", true}, {'f', "force", false}};
     addLimitOptions(specs);
+    addManifestOptions(specs, true);
     Args a;
     const std::string help = kReportHelp + limitOptionsList() + kReportHelpEnd;
     int rc = beginCommand("report", specs, help.c_str(), argc, argv, a);
     if (rc >= 0)
         return rc;
-    Limits lim;
+    KindLimits kinds;
     std::string err;
-    if (!limitsFromArgs(a, lim, err))
+    if (!limitsFromArgs(a, kinds, err))
         return usageError("report", err);
+    const Limits &lim = kinds[kSpeech];
+    Manifest manifest;
+    if ((rc = manifestFromArgs("report", a, manifest)) >= 0)
+        return rc;
     unsigned jobs = 1;
     if (!jobsOption("report", a, jobs))
         return kUsage;
@@ -186,9 +136,18 @@ int cmdReport(int argc, char **argv)
     for (auto &name : a.names) {
         struct stat st;
         if (name != "-" && stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            listDir(name, a.has("recursive"), files);
+            listSoundFiles(name, a.has("recursive"), files);
         else
             files.push_back(name);
+    }
+    const std::vector<PlannedFile> plan =
+        manifest.path.empty() ? plainPlan(files, lim)
+                              : planManifest(manifest, manifestCandidates(manifest, a.names, a.has("recursive")), kinds);
+    if (!manifest.path.empty()) {
+        files.clear();
+        for (const PlannedFile &p : plan)
+            if (p.measure)
+                files.push_back(p.path);
     }
     for (auto &f : files)
         if (f != "-" && target != "-" && isTheInput(f, target, err)) {
@@ -200,16 +159,18 @@ int cmdReport(int argc, char **argv)
         return kFailed;
     }
     catchSignals();
-    std::vector<PageRow> rows(files.size());
-    std::vector<Figures> figures(files.size());
-    runBatch(files.size(), jobs, [&](size_t i) { return files[i] == "-"; }, [&](size_t i) {
-        rows[i] = measuredRow(files[i], lim, figures[i]);
-        if (!figures[i].measured && !figures[i].problems.empty())
-            fileError(files[i], figures[i].problems.front().text);
+    std::vector<PageRow> rows(plan.size());
+    std::vector<Figures> figures(plan.size());
+    const bool strict = a.has("strict");
+    runBatch(plan.size(), jobs, [&](size_t i) { return plan[i].path == "-"; }, [&](size_t i) {
+        rows[i] = measuredRow(plan[i], strict, figures[i]);
+        if (!figures[i].measured && figures[i].inSet && !figures[i].problems.empty())
+            fileError(plan[i].path, figures[i].problems.front().text);
     });
     /* The page has the set's figures in each row's object, under "set". */
     const SetFigures set = setFigures(figures);
     judgeSet(figures, set, lim);
+    judgeScript(figures, set, lim);
     rc = kOk;
     for (size_t i = 0; i < rows.size(); i++) {
         judgedRow(rows[i], figures[i], setJson(set, figures, figures[i]));

@@ -256,6 +256,26 @@ Figures measureFile(const std::string &path, const Limits &limits, const Capture
     return f;
 }
 
+Figures measurePlanned(const PlannedFile &p, bool strict, const Capture &cap)
+{
+    Figures f;
+    if (p.measure) {
+        f = measureFile(p.path, p.limits, cap);
+    } else {
+        f.file = p.path;
+        f.inSet = false;
+        f.missing = p.missing;
+        f.extra = p.extra;
+        if (p.extra && strict)
+            f.problems.push_back(std::string("extra: no row of the manifest names this file"));
+    }
+    f.row = p.row;
+    for (const std::string &t : p.problems)
+        f.problems.push_back(t);
+    f.pass = p.extra && !strict ? true : f.measured && f.problems.empty();
+    return f;
+}
+
 std::string figuresJson(const Figures &f, const std::string &set)
 {
     const Levels &l = f.levels;
@@ -264,11 +284,16 @@ std::string figuresJson(const Figures &f, const std::string &set)
         std::string o = ",\"problems\":[";
         for (size_t i = 0; i < f.problems.size(); i++)
             o += (i ? "," : "") + json(f.problems[i].text);
-        return o + "]";
+        o += "]";
+        if (f.missing)
+            o += ",\"missing\":true";
+        if (f.extra)
+            o += ",\"extra\":true";
+        return f.row ? o + rowJson(*f.row) : o;
     };
     /* A file that could not be read has no figures. */
     if (!m)
-        return "{\"file\":" + json(f.file) + ",\"pass\":false" + problems() + "}";
+        return "{\"file\":" + json(f.file) + ",\"pass\":" + (f.pass ? "true" : "false") + problems() + "}";
     auto num = [](bool have, double v, int places) { return have ? decimals(v, places) : std::string("null"); };
     auto opt = [&](const std::optional<double> &v, int places) { return num(m && v.has_value(), v ? *v : 0, places); };
     std::string o = "{\"file\":" + json(f.file);

@@ -7,12 +7,14 @@
 #define WVE_MEASURE_H
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/dropout.h"
 #include "core/meter.h"
+#include "manifest.h"
 #include "prompt_limits.h"
 
 namespace wvetool {
@@ -41,6 +43,13 @@ struct Figures {
     std::optional<double> seamDb;
     bool pass = false;
     std::vector<Problem> problems;   /* why it does not pass: the file's, then the limits broken */
+    /* Under a manifest: the file's row (null for an extra file and
+       without a manifest); a row no file answers to, a file no row names.
+       Those, and a duplicate row, are rows of their own, neither measured
+       nor of the set (inSet false). */
+    std::shared_ptr<const ManifestRow> row;
+    bool missing = false, extra = false;
+    bool inSet = true;
 };
 
 /* What a caller may want of the sound itself besides the figures, each
@@ -61,10 +70,18 @@ struct Capture {
    of the file. */
 Figures measureFile(const std::string &path, const Limits &limits, const Capture &capture = {});
 
+/* A file or row of a run under a manifest: measured (with its limits and
+   capture) when the plan says so, its row and the plan's problems added;
+   else a row of its own, which fails, except an extra file without
+   strict. */
+Figures measurePlanned(const PlannedFile &p, bool strict, const Capture &capture = {});
+
 /* The JSON object of one file, as wve check --json prints it: its
    figures, verdict and problems, and the set's figures (prompt_set.h's
    setJson) under "set" when given; a file that could not be read has
-   its name, verdict and problems alone. */
+   its name, verdict and problems alone. Under a manifest "missing" or
+   "extra" (true) follow the problems when they hold, and the row's
+   text, kind and lang. */
 std::string figuresJson(const Figures &f, const std::string &set = "");
 
 /* A figure in dB or seconds as the reports print it: two or three

@@ -100,7 +100,7 @@ int beginCommand(const char *cmd, std::vector<OptSpec> specs, const char *help, 
         std::fputs(help, stdout);
         return kOk;
     }
-    if (out.names.empty())
+    if (out.names.empty() && !out.has("manifest"))   /* a manifest names the files itself */
         return usageError(cmd, "no file given");
     return kGoOn;
 }

@@ -29,7 +29,8 @@ bool parseArgs(const char *cmd, const std::vector<OptSpec> &specs, int argc, cha
                int first, Args &out);
 
 /* The start of every command: parses its arguments by specs (and --help),
-   prints help for --help, and refuses a command line without names.
+   prints help for --help, and refuses a command line without names
+   (unless it gives a --manifest, which names them).
    Returns kGoOn when the command goes on, else its exit code. */
 int beginCommand(const char *cmd, std::vector<OptSpec> specs, const char *help, int argc, char **argv,
                  Args &out);

@@ -66,8 +66,9 @@ const LimitSpec kLimits[kLimitCount] = {
 const LimitDefault kDefaults[] = {
     {"max-clipped", "0", "any clipped sample"},
     {"max-peak", "0", "a true peak above 0 dBFS"},
-    {"min-level", nullptr, "no speech: digital silence, or nothing in the band 200-3400 Hz 9 dB above its noise floor"},
-    {"max-dropout", "100", "a dropout in the speech longer than 100 ms"},
+    {"min-level", nullptr, "no speech: digital silence, or nothing in the band 200-3400 Hz 9 dB above its noise floor",
+     true},
+    {"max-dropout", "100", "a dropout in the speech longer than 100 ms", true},
     {"max-seam", "-12", "with repeats, a click where the end meets the start: a jump above a quarter of the local peak"},
 };
 const size_t kDefaultCount = sizeof kDefaults / sizeof kDefaults[0];
@@ -196,12 +197,24 @@ bool setLimit(Limits &l, const std::string &key, const std::string &value, std::
     return ok;
 }
 
-void applyDefaults(Limits &l)
+const char *const kKindNames[kKindCount] = {"speech", "music", "tone"};
+
+bool kindNamed(const std::string &name, PromptKind &kind)
+{
+    for (int k = 0; k < kKindCount; k++)
+        if (name == kKindNames[k]) {
+            kind = (PromptKind)k;
+            return true;
+        }
+    return false;
+}
+
+void applyDefaults(Limits &l, PromptKind kind)
 {
     for (size_t i = 0; i < kDefaultCount; i++) {
         const LimitDefault &d = kDefaults[i];
         const LimitSpec *spec = limitNamed(d.key);
-        if (!spec || l.set[spec->id])
+        if (!spec || l.set[spec->id] || (d.speechOnly && kind != kSpeech))
             continue;
         std::string err;
         if (!d.value)
@@ -209,6 +222,27 @@ void applyDefaults(Limits &l)
         else if (setLimit(l, d.key, d.value, err))
             l.byDefault[spec->id] = true;
     }
+}
+
+Limits overridden(const Limits &base, const Limits &over)
+{
+    Limits l = base;
+    for (const LimitSpec &s : kLimits) {
+        if (!over.set[s.id])
+            continue;
+        l.set[s.id] = true;
+        l.byDefault[s.id] = over.byDefault[s.id];
+        l.value[s.id] = over.value[s.id];
+        l.count[s.id] = over.count[s.id];
+        if (s.id == kMinLevel)   /* a level given replaces the check that there is speech */
+            l.speech = false;
+        if (s.id == kNameChars) {
+            std::copy(over.nameChar, over.nameChar + 256, l.nameChar);
+            l.dosNames = over.dosNames;
+            l.nameCharsGiven = over.nameCharsGiven;
+        }
+    }
+    return l;
 }
 
 void addLimitOptions(std::vector<OptSpec> &specs)
@@ -283,20 +317,32 @@ std::string limitDefaultsHelp()
     return o;
 }
 
-bool limitsFromArgs(const Args &a, Limits &l, std::string &err)
+bool limitsFromArgs(const Args &a, KindLimits &kinds, std::string &err)
 {
-    l.loop = a.has("loop");
+    for (Limits &l : kinds)
+        l.loop = a.has("loop");
     for (auto &o : a.opts)
-        if (o.first == "limits" && !readLimits(o.second, l, err))
+        if (o.first == "limits" && !readLimits(o.second, kinds, err))
             return false;
     for (auto &o : a.opts)
         for (const LimitSpec &s : kLimits)
-            if (o.first == s.name && !setLimit(l, o.first, o.second, err)) {
-                err = "--" + err;
-                return false;
-            }
+            for (Limits &l : kinds)
+                if (o.first == s.name && !setLimit(l, o.first, o.second, err)) {
+                    err = "--" + err;
+                    return false;
+                }
     if (!a.has("no-defaults"))
-        applyDefaults(l);
+        for (int k = 0; k < kKindCount; k++)
+            applyDefaults(kinds[k], (PromptKind)k);
+    return true;
+}
+
+bool limitsFromArgs(const Args &a, Limits &l, std::string &err)
+{
+    KindLimits kinds;
+    if (!limitsFromArgs(a, kinds, err))
+        return false;
+    l = kinds[kSpeech];
     return true;
 }
 
@@ -334,7 +380,7 @@ static bool slurpLimits(int fd, std::string &text, std::string &err)
     }
 }
 
-bool readLimits(const std::string &path, Limits &l, std::string &err)
+bool readLimits(const std::string &path, KindLimits &l, std::string &err)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -362,7 +408,9 @@ bool readLimits(const std::string &path, Limits &l, std::string &err)
             s.erase(s.find_last_not_of(ws) + 1);
             return s;
         };
-        std::vector<std::pair<std::string, unsigned>> keys;   /* each key and its line */
+        /* Each key and its line, by section (kKindCount: before any). */
+        std::vector<std::pair<std::string, unsigned>> keys[kKindCount + 1];
+        int section = kKindCount;
         unsigned line = 0;
         for (size_t at = 0; at < text.size();) {
             line++;
@@ -382,16 +430,27 @@ bool readLimits(const std::string &path, Limits &l, std::string &err)
             s = trim(s);
             if (s.empty())
                 continue;
+            if (s.front() == '[' && s.back() == ']') {
+                PromptKind kind;
+                if (!kindNamed(trim(s.substr(1, s.size() - 2)), kind))
+                    return fail("no kind " + s + "; the sections are [speech], [music] and [tone]");
+                section = kind;
+                continue;
+            }
             const size_t eq = s.find('=');
             if (eq == std::string::npos)
                 return fail("not a 'key = value' line");
             const std::string key = trim(s.substr(0, eq));
-            if (!setLimit(l, key, trim(s.substr(eq + 1)), why))
-                return fail(why);
-            for (auto &k : keys)
+            const LimitSpec *spec = limitNamed(key);
+            if (spec && spec->wholeSet && section != kKindCount)
+                return fail(key + " is a limit of the whole set, which goes before any section");
+            for (int k = 0; k < kKindCount; k++)
+                if ((section == kKindCount || section == k) && !setLimit(l[k], key, trim(s.substr(eq + 1)), why))
+                    return fail(why);
+            for (auto &k : keys[section])
                 if (k.first == key)
                     return fail(key + " is set on line " + std::to_string(k.second) + " already");
-            keys.push_back({key, line});
+            keys[section].push_back({key, line});
         }
         return true;
     } catch (const std::bad_alloc &) {
@@ -400,6 +459,31 @@ bool readLimits(const std::string &path, Limits &l, std::string &err)
     }
 }
 
+
+std::string nameProblem(LimitId id, const std::string &name, const Limits &lim)
+{
+    if (name.empty() || !lim.set[id])
+        return "";
+    if (id == kMaxNameLength) {
+        const uint64_t n = characters(name);
+        if (n > lim.count[id])
+            return "the name '" + name + "' has " + std::to_string(n) + " characters, more than " +
+                   std::to_string(lim.count[id]);
+        return "";
+    }
+    if (id != kNameChars)
+        return "";
+    if (lim.dosNames) {
+        const std::string why = notDosName(name);
+        return why.empty() ? "" : "the name '" + name + "' is not an 8.3 name in capitals: " + why;
+    }
+    /* The dot before the extension is the name's own. */
+    const size_t dot = name.rfind('.');
+    for (size_t i = 0; i < name.size(); i++)
+        if (!lim.nameChar[(unsigned char)name[i]] && i != dot)
+            return "the name '" + name + "' holds '" + name[i] + "', which is not of " + lim.nameCharsGiven;
+    return "";
+}
 
 void judge(Figures &f, const Limits &lim)
 {
@@ -518,32 +602,11 @@ void judge(Figures &f, const Limits &lim)
                                  " dB against 300-3400 Hz, is above " + decimals(v, 2) + " dB",
                        cell(s.id));
             break;
-        case kMaxNameLength: {
-            const uint64_t n = characters(name);
-            if (!name.empty() && n > lim.count[s.id])
-                broken(s.id, "the name '" + name + "' has " + std::to_string(n) + " characters, more than " +
-                                 std::to_string(lim.count[s.id]),
-                       cell(s.id));
-            break;
-        }
+        case kMaxNameLength:
         case kNameChars: {
-            if (name.empty())
-                break;
-            if (lim.dosNames) {
-                const std::string why = notDosName(name);
-                if (!why.empty())
-                    broken(s.id, "the name '" + name + "' is not an 8.3 name in capitals: " + why, cell(s.id));
-                break;
-            }
-            /* The dot before the extension is the name's own. */
-            const size_t dot = name.rfind('.');
-            for (size_t i = 0; i < name.size(); i++)
-                if (!lim.nameChar[(unsigned char)name[i]] && i != dot) {
-                    broken(s.id, "the name '" + name + "' holds '" + name[i] + "', which is not of " +
-                                     lim.nameCharsGiven,
-                           cell(s.id));
-                    break;
-                }
+            const std::string why = nameProblem(s.id, name, lim);
+            if (!why.empty())
+                broken(s.id, why, cell(s.id));
             break;
         }
         case kMaxDropout: {

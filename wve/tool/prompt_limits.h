@@ -5,6 +5,7 @@
 #ifndef WVE_PROMPT_LIMITS_H
 #define WVE_PROMPT_LIMITS_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -48,6 +49,7 @@ struct LimitDefault {
     const char *key;     /* a limit's name */
     const char *value;   /* as a limits file gives it, or null */
     const char *help;    /* what it fails, as the help says it */
+    bool speechOnly = false;   /* not a default of music and tones */
 };
 extern const LimitDefault kDefaults[];
 extern const size_t kDefaultCount;
@@ -67,20 +69,37 @@ struct Limits {
     bool speech = false;              /* the file must hold speech (min-level's default) */
 };
 
+/* What a prompt holds, which sets the limits it is judged by: speech
+   (every file without a manifest), music (on hold) or a tone. */
+enum PromptKind { kSpeech, kMusic, kTone, kKindCount };
+extern const char *const kKindNames[kKindCount];   /* "speech", "music", "tone" */
+
+/* The kind named name; false when there is none. */
+bool kindNamed(const std::string &name, PromptKind &kind);
+
+/* The limits of each kind, by PromptKind. */
+using KindLimits = std::array<Limits, kKindCount>;
+
 /* Whether a limit of the whole set is given: then no row can be judged
    before every file is measured. */
 bool anySetLimit(const Limits &l);
 
-/* The defaults of the keys l does not set yet. */
-void applyDefaults(Limits &l);
+/* The defaults of kind for the keys l does not set yet. */
+void applyDefaults(Limits &l, PromptKind kind = kSpeech);
+
+/* base with the limits over sets in place of its own (a manifest's row
+   over its kind's limits). */
+Limits overridden(const Limits &base, const Limits &over);
 
 /* Sets the limit key ("max-seconds" ...) from value; false with err
    when the key or the value is not one. */
 bool setLimit(Limits &l, const std::string &key, const std::string &value, std::string &err);
 
-/* Reads "key = value" lines ('#' starts a comment) into l; false with
-   err naming the file and line when one is wrong. */
-bool readLimits(const std::string &path, Limits &l, std::string &err);
+/* Reads "key = value" lines ('#' starts a comment) into l: those before
+   any section line ("[music]") into every kind's, those after one into
+   that kind's alone. The limits of the whole set take no section. False
+   with err naming the file and line when one is wrong. */
+bool readLimits(const std::string &path, KindLimits &l, std::string &err);
 
 /* The limit options, --loop and --no-defaults, added to a command's specs. */
 void addLimitOptions(std::vector<OptSpec> &specs);
@@ -96,8 +115,10 @@ std::string limitDefaultsHelp();
 
 /* The limits of a command line: the --limits files first, then the limit
    options in their order, then the defaults of the keys neither gave
-   (unless --no-defaults); false with err, the usage error's text. */
+   (unless --no-defaults); false with err, the usage error's text. The
+   first form gives speech's limits, the second every kind's. */
 bool limitsFromArgs(const Args &a, Limits &l, std::string &err);
+bool limitsFromArgs(const Args &a, KindLimits &l, std::string &err);
 
 /* Why a file does not pass: its text as check prints it and, for a
    broken limit, which limit and the keys of the figures that break it. */
@@ -110,6 +131,11 @@ struct Problem {
 };
 
 struct Figures;
+
+/* What a name limit (max-name-length, name-chars) set in lim finds wrong
+   with the name of a file, without its directory ("" when nothing), as
+   the verdict words it after the limit's name. */
+std::string nameProblem(LimitId id, const std::string &name, const Limits &lim);
 
 /* The verdict on f: the limits it breaks added to its problems in the
    table's order, and whether it passes (measured, and no problem). The

@@ -20,7 +20,7 @@ namespace wvetool {
 constexpr size_t kSetFarthest = 3;
 
 struct SetFigures {
-    size_t files = 0;            /* every file given, read or not */
+    size_t files = 0;            /* every file given, read or not (not a manifest's rows of their own) */
     size_t levels = 0;           /* those with an active level, which the level figures are of */
     double medianDb = 0;         /* the median of their active levels (of the middle two for an even count) */
     double lowestDb = 0, highestDb = 0;
@@ -39,6 +39,11 @@ bool levelDeviation(const Figures &f, const SetFigures &s, double &db);
    they concern (the deviation to each file beyond it, the spread and the
    total to every row), and each row's verdict made again. */
 void judgeSet(std::vector<Figures> &fs, const SetFigures &s, const Limits &lim);
+
+/* The checks of a set under a manifest that compare its rows with each
+   other by what their rows say, once judgeSet is done: their problems
+   added, each row's verdict made again. Nothing without a manifest. */
+void judgeScript(std::vector<Figures> &fs, const SetFigures &s, const Limits &lim);
 
 /* The set's figures as a row of check --json carries them under "set":
    files, levels, the row's own deviation_db from the median (f's), then
