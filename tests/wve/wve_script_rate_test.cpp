@@ -7,6 +7,7 @@
 // speeds.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <unistd.h>
@@ -44,11 +45,22 @@ std::string str(const Bytes &b) { return std::string(b.begin(), b.end()); }
 
 void writeText(const std::string &path, const std::string &s) { sndpack::writeBytes(path, Bytes(s.begin(), s.end())); }
 
-std::string manifestText()
+// The manifest of the set; rows named in changed take another language
+// or a syllables column, each as given when not empty.
+struct RowChange {
+    std::string lang, syllables;
+};
+
+std::string manifestText(const std::map<std::string, RowChange> &changed = {})
 {
-    std::string m = "file\ttext\tlang\n";
-    for (const Prompt &p : kPrompts)
-        m += std::string(p.file) + "\t" + p.text + "\t" + p.lang + "\n";
+    const bool syllables = std::any_of(changed.begin(), changed.end(), [](auto &c) { return !c.second.syllables.empty(); });
+    std::string m = std::string("file\ttext\tlang") + (syllables ? "\tsyllables" : "") + "\n";
+    for (const Prompt &p : kPrompts) {
+        const auto c = changed.find(p.file);
+        const RowChange row = c == changed.end() ? RowChange{} : c->second;
+        m += std::string(p.file) + "\t" + p.text + "\t" + (row.lang.empty() ? p.lang : row.lang);
+        m += (syllables ? "\t" + row.syllables : "") + "\n";
+    }
     return m;
 }
 
@@ -103,13 +115,13 @@ std::set<std::string> problemNames(const std::string &row)
 {
     std::set<std::string> names;
     const std::string list = field(row, "problems");
-    for (size_t at = list.find('"'); at != std::string::npos; at = list.find('"', list.find('"', at + 1) + 1)) {
-        const size_t colon = list.find(':', at);
-        names.insert(list.substr(at + 1, colon - at - 1));
+    for (size_t at = 0; (at = list.find('"', at)) != std::string::npos;) {
         size_t end = at + 1;
         while (end < list.size() && list[end] != '"')
             end += list[end] == '\\' ? 2 : 1;
-        at = end;
+        const std::string text = list.substr(at + 1, end - at - 1);
+        names.insert(text.substr(0, text.find(':')));
+        at = end + 1;
     }
     return names;
 }
@@ -201,37 +213,56 @@ TEST(ScriptRate, EachFaultOfTheSetIsFlaggedAndNothingElse)
         std::vector<std::string> more; // check's further arguments
         Flagged expect;
         int code;
+        std::function<void(const std::map<std::string, std::string> &)> rows;   // more of the rows, by file
     };
+    // A language the library lacks; a syllables column over the count
+    // (the first row's three times too many), a language lacking beside one.
+    writeText(dir.at("lang.tsv"), manifestText({{"de_weiter", {"xx", ""}}}));
+    writeText(dir.at("syllables.tsv"), manifestText({{"en_call", {"", "24"}}, {"de_weiter", {"xx", "10"}}}));
     // The faulty sources, made beside the set.
     sndpack::writeBytes(dir.at("src/half_rate.wav"), halfRate(sndpack::readBytes(dir.at("src/en_leave.wav"))));
     sndpack::writeBytes(dir.at("src/half_length.wav"), halfLength(sndpack::readBytes(dir.at("src/en_enter.wav"))));
     const std::string wve = "'" + wveProgram() + "'";
     const std::vector<Fault> faults = {
-        {"missing", "rm set/en_sorry.WVE", {}, {{"en_sorry", {"missing"}}}, 2},
-        {"extra", "cp set/en_call.WVE set/stray.WVE", {}, {}, 0},
-        {"extra, strict", "cp set/en_call.WVE set/stray.WVE", {"--strict"}, {{"stray.WVE", {"extra"}}}, 2},
+        {"missing", "rm set/en_sorry.WVE", {}, {{"en_sorry", {"missing"}}}, 2, nullptr},
+        {"extra", "cp set/en_call.WVE set/stray.WVE", {}, {}, 0,
+         [](auto &rows) { EXPECT_EQ(field(rows.at("stray.WVE"), "extra"), "true"); }},
+        {"extra, strict", "cp set/en_call.WVE set/stray.WVE", {"--strict"}, {{"stray.WVE", {"extra"}}}, 2, nullptr},
         {"duplicate row", "printf 'en_welcome\\tWelcome again.\\ten\\n' >>set/prompts.tsv", {},
-         {{"en_welcome", {"duplicate"}}}, 2},
-        {"half its rate in the header", wve + " convert -o set/en_leave.WVE src/half_rate.wav", {},
-         {{"en_leave.WVE", {"rate"}}}, 2},
-        {"cut at half its length", wve + " convert -o set/en_enter.WVE src/half_length.wav", {},
-         {{"en_enter.WVE", {"rate"}}}, 2},
+         {{"en_welcome", {"duplicate"}}}, 2, nullptr},
+        {"half its rate in the header", wve + " convert -o set/en_leave.WVE '" + dir.at("src/half_rate.wav") + "'", {},
+         {{"en_leave.WVE", {"rate"}}}, 2, nullptr},
+        {"cut at half its length", wve + " convert -o set/en_enter.WVE '" + dir.at("src/half_length.wav") + "'", {},
+         {{"en_enter.WVE", {"rate"}}}, 2, nullptr},
         {"swapped", "mv set/de_sterntaste.WVE x && mv set/de_willkommen.WVE set/de_sterntaste.WVE && "
                     "mv x set/de_willkommen.WVE",
-         {}, {{"de_sterntaste.WVE", {"rate"}}, {"de_willkommen.WVE", {"rate"}}}, 2},
+         {}, {{"de_sterntaste.WVE", {"rate"}}, {"de_willkommen.WVE", {"rate"}}}, 2, nullptr},
+        {"a language the library lacks", "cp ../lang.tsv set/prompts.tsv", {}, {}, 0,
+         [](auto &rows) {
+             const std::string &row = rows.at("de_weiter.WVE");
+             EXPECT_EQ(field(row, "syllables_per_second"), "null") << row;
+             EXPECT_EQ(field(row, "rate_note"), "\"rate not checked: the speech library has no language \\\"xx\\\"\"")
+                 << row;
+         }},
+        {"a syllables column", "cp ../syllables.tsv set/prompts.tsv", {}, {{"en_call.WVE", {"rate"}}}, 2,
+         [](auto &rows) {
+             EXPECT_EQ(field(rows.at("en_call.WVE"), "syllables"), "24");
+             EXPECT_EQ(field(rows.at("de_weiter.WVE"), "syllables"), "10");
+             EXPECT_EQ(field(rows.at("de_weiter.WVE"), "rate_note"), "");
+         }},
     };
     for (const Fault &f : faults) {
         SCOPED_TRACE(f.what);
-        TempDir copy;
-        ASSERT_EQ(shell("cp -a '" + dir.path + "/set' . && " + f.make, copy.path), 0);
+        const std::string copy = dir.at(std::string("copy ") + std::to_string(&f - faults.data()));
+        ASSERT_EQ(shell("mkdir '" + copy + "' && cd '" + copy + "' && cp -a ../set . && " + f.make, dir.path), 0);
         std::vector<std::string> all;
-        EXPECT_EQ(show(flagged(copy.path, f.more, r, &all)), show(f.expect)) << r.out << r.err;
+        EXPECT_EQ(show(flagged(copy, f.more, r, &all)), show(f.expect)) << r.out << r.err;
         EXPECT_EQ(r.code, f.code) << r.err;
-        if (std::string(f.what) == "extra") {
-            const auto stray = std::find_if(all.begin(), all.end(), [](auto &row) { return rowFile(row) == "stray.WVE"; });
-            ASSERT_NE(stray, all.end()) << r.out;
-            EXPECT_EQ(field(*stray, "extra"), "true") << *stray;
-        }
+        std::map<std::string, std::string> byFile;
+        for (const std::string &row : all)
+            byFile[rowFile(row)] = row;
+        if (f.rows)
+            f.rows(byFile);
     }
 }
 
