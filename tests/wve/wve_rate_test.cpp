@@ -4,9 +4,12 @@
 // language codes it takes and refuses, its use from many threads; the
 // active speech time the rate divides by; the verdict on a set's rates.
 #include <clocale>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "wve_tool_run.h"
 
@@ -54,12 +57,25 @@ TEST(Syllables, LanguageCodes)
     for (const char *lang : {"EN", "en-US", "en_us", "en-GB", "De", "de-AT", "de_CH"})
         EXPECT_EQ(counted("banana", lang), 3u) << lang;
     // No such language, and names that are no language code: a voice of
-    // another synthesiser, a variant, a path, the empty code.
+    // another synthesiser (which the library would run as a program), a
+    // variant, a path, the empty code; the library prints nothing.
+    fflush(stderr);
+    const int saved = dup(2);
+    FILE *err = tmpfile();
+    ASSERT_TRUE(saved >= 0 && err);
+    dup2(fileno(err), 2);
     for (const char *lang : {"xx", "tlh", "mb-en1", "en+f3", "gmw/en", "", "English"}) {
         const SyllableCount c = countSyllables("banana", lang);
         EXPECT_FALSE(c.counted) << lang;
         EXPECT_EQ(c.why, std::string("the speech library has no language \"") + lang + "\"");
     }
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    struct stat st;
+    ASSERT_EQ(fstat(fileno(err), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    fclose(err);
     // A refused code leaves the language set before in place for the next.
     EXPECT_EQ(counted("21", "de"), 4u);
 }
