@@ -15,7 +15,7 @@ namespace wvetool {
 struct SyllableCount {
     bool counted = false;
     unsigned syllables = 0;
-    std::string why;   /* not counted: why, as a note says it after "no syllable count: " */
+    std::string why;   /* not counted: why, in words a note can give after a colon */
 };
 
 /* The syllables of text (UTF-8) in the language lang, a code such as
