@@ -18,7 +18,7 @@ echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long
 clang++ -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" 2>/dev/null ||
   need+=(libclang-rt-dev)
 { command -v afl-fuzz && command -v afl-clang-fast; } >/dev/null || need+=(afl++)
-pkg-config --exists sndfile soxr libebur128 2>/dev/null || need+=(pkg-config libsndfile1-dev libsoxr-dev libebur128-dev)
+pkg-config --exists sndfile soxr libebur128 espeak-ng 2>/dev/null || need+=(pkg-config libsndfile1-dev libsoxr-dev libebur128-dev libespeak-ng-dev)
 if [ ${#need[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq

@@ -274,8 +274,8 @@ TEST(ManifestCheck, RowLimitsAndKinds)
     sndpack::writeBytes(dir.at("b.wav"), prompt(2, 3));
     sndpack::writeBytes(dir.at("c.wav"), prompt(3, 3));
     sndpack::writeBytes(dir.at("quiet.wav"), wav16(8000, std::vector<float>(8000, 0.0f)));
-    writeText(dir.at("m.tsv"), "file\ttext\tmax-seconds\tkind\na\tLong one.\t9\t\nb\tShort one.\t\t\n"
-                               "c\tTune.\t\tmusic\nquiet\t\t\ttone\n");
+    writeText(dir.at("m.tsv"), "file\ttext\tmax-seconds\tkind\na\tThe first of three prompts, a long one.\t9\t\n"
+                               "b\tThe second of three prompts, a short one.\t\t\nc\tTune.\t\tmusic\nquiet\t\t\ttone\n");
     writeText(dir.at("site.conf"), "max-trail = 9\n[music]\nmax-seconds = 1\n");
     Result r = wveRun({"check", "--manifest", "m.tsv", "--max-seconds", "1.5", "--json"}, dir.path);
     EXPECT_EQ(r.code, 2);
@@ -292,7 +292,8 @@ TEST(ManifestCheck, RowLimitsAndKinds)
     EXPECT_NE(field(rows[2], "problems").find(" s is longer than 1.000 s"), std::string::npos)
         << rows[2];
     // A stricter row; the silent file as speech fails the default.
-    writeText(dir.at("m.tsv"), "file\ttext\tmax-seconds\na\tLong one.\t0.5\nb\tShort one.\t\nquiet\t\t\n");
+    writeText(dir.at("m.tsv"), "file\ttext\tmax-seconds\na\tThe first of three prompts, a long one.\t0.5\n"
+                               "b\tThe second of three prompts, a short one.\t\nquiet\t\t\n");
     r = wveRun({"check", "--manifest", "m.tsv", "--max-seconds", "9", "--json"}, dir.path);
     rows = rowsOf(r.out);
     ASSERT_EQ(rows.size(), 4u) << r.out;   // c.wav is extra now

@@ -10,7 +10,7 @@ namespace wvecore {
 
 namespace {
 
-constexpr double kTime = 0.03, kHang = 0.2, kMargin = 15.9;
+constexpr double kTime = 0.03, kMargin = 15.9;
 constexpr double kEndsTime = 0.01;   /* the ends' smoother */
 /* A start transient: reached within kEarly of the stream's start and left
    within kShortest of it. */
@@ -52,7 +52,7 @@ int exactBin(double v)
 
 Meter::Meter(double rate)
     : g(std::exp(-1 / (rate * kTime))), ge(std::exp(-1 / (rate * kEndsTime))), band(rate), noise(rate),
-      hang((uint64_t)std::lround(kHang * rate)), early((uint64_t)std::lround(kEarly * rate)),
+      hang((uint64_t)std::lround(kHangSeconds * rate)), early((uint64_t)std::lround(kEarly * rate)),
       shortest((uint64_t)std::lround(kShortest * rate)),
       firstAt(kBins, kNone), lastAt(kBins, kNone), later(kBins),
       /* Ten time constants: what the backward smoother misses of the

@@ -66,6 +66,8 @@ public:
        -60 dB stays near -66 dB. */
     static constexpr double kEndsBelowDb = 30;
     static constexpr double kEndsFloorDb = -75;
+    /* The hang-over counted active after each stretch of sound, seconds. */
+    static constexpr double kHangSeconds = 0.2;
 
     /* The level bins of the ends' envelope: bin(v) = floor(16 log2 v) + 576
        within 0 .. 639 for v > 0, and where bin b begins. */

@@ -8,6 +8,7 @@
 #include "measure.h"
 #include "options.h"
 #include "prompt_set.h"
+#include "syllables.h"
 #include "text.h"
 #include "tool.h"
 
@@ -46,6 +47,9 @@ const char kCheckHelp[] =
     "  seam       where a looping file's end meets its start (repeats above 1,\n"
     "             or --loop), the header's silence between: the jump against\n"
     "             what the sound predicts, in dB of the local peak\n"
+    "  syl/s      (a manifest's speech rows) the speaking rate: the syllables of\n"
+    "             the row's text per second of active speech; one 40% off the\n"
+    "             set's median fails (rate), a row the rate misses has a note\n"
     "After the rows, the set's line: the number of files, the median of their\n"
     "active levels, the spread (lowest .. highest), the files farthest from the\n"
     "median (their distance from it) and the .WVE bytes of them all.\n"
@@ -94,7 +98,8 @@ const char kCheckHelpTail[] =
     "                      deviation_db from the median; a file that cannot be\n"
     "                      read: file, pass and problems alone; with a\n"
     "                      manifest missing or extra (true) and the row's text,\n"
-    "                      kind and lang\n"
+    "                      kind and lang; a speech row's syllables,\n"
+    "                      syllables_per_second and, when it has none, rate_note\n"
     "  -j, --jobs N        measure N files at a time (default: one per\n"
     "                      processor); the rows come out in the order of the files\n"
     "  --help              this text\n"
@@ -108,7 +113,8 @@ std::string cell(bool have, double v, int places, int width)
     return std::string(s.size() < (size_t)width ? (size_t)width - s.size() : 0, ' ') + s;
 }
 
-std::string rowText(const Figures &f)
+/* A file's row; under a manifest (script) with the speaking rate. */
+std::string rowText(const Figures &f, bool script)
 {
     const wvecore::Levels &l = f.levels;
     const bool m = f.measured;
@@ -122,9 +128,13 @@ std::string rowText(const Figures &f)
     row += cell(m && f.bandEdgeDb.has_value(), f.bandEdgeDb.value_or(0), 1, 7) +
            cell(m && f.rumbleDb.has_value(), f.rumbleDb.value_or(0), 1, 7);
     row += cell(m && l.active, f.dropoutMs, 0, 9) + cell(m && f.seamDb.has_value(), f.seamDb.value_or(0), 1, 7);
+    if (script)
+        row += cell(f.syllablesPerSecond.has_value(), f.syllablesPerSecond.value_or(0), 2, 7);
     row += std::string("  ") + (f.extra && f.pass ? "extra " : f.pass ? "pass  " : "FAIL  ") + shown(f.file) + "\n";
     for (auto &p : f.problems)
         row += "    problem: " + shown(p.text) + "\n";
+    if (!f.rateNote.empty())
+        row += "    note: rate not checked: " + shown(f.rateNote) + "\n";
     return row;
 }
 
@@ -149,13 +159,17 @@ int cmdCheck(int argc, char **argv)
     if ((rc = manifestFromArgs("check", a, manifest)) >= 0)
         return rc;
     const bool js = a.has("json");
+    const bool script = !manifest.path.empty();
+    if (script)
+        startSyllableCounter();   /* before the threads: it sets the locale for a moment */
     unsigned jobs = 1;
     if (!jobsOption("check", a, jobs))
         return kUsage;
     if (js)
         std::printf("[");
     else
-        std::printf(" seconds  level  activity   peak  tpeak   LUFS      dc  clipped  lead trail  noise   snr   edge rumble  dropout   seam  verdict\n");
+        std::printf(" seconds  level  activity   peak  tpeak   LUFS      dc  clipped  lead trail  noise   snr   edge rumble  dropout   seam%s  verdict\n",
+                    script ? "  syl/s" : "");
     /* Each file's report when every file before it is done; its row too,
        unless the row waits for the whole set: a limit of the set judges
        it, or (JSON) it carries the set's figures. */
@@ -170,7 +184,7 @@ int cmdCheck(int argc, char **argv)
         if (!f.measured && f.inSet && !f.problems.empty())
             fileError(f.file, f.problems.front().text);
         if (!hold) {
-            say(stdout, rowText(f));
+            say(stdout, rowText(f, script));
             sayFlush(stdout);
         }
         figs[i] = std::move(f);
@@ -180,7 +194,7 @@ int cmdCheck(int argc, char **argv)
     judgeSet(figs, set, lim);
     judgeScript(figs, set, lim);
     for (size_t i = 0; hold && i < figs.size(); i++)
-        say(stdout, js ? (i ? ",\n" : "\n") + figuresJson(figs[i], setJson(set, figs, figs[i])) : rowText(figs[i]));
+        say(stdout, js ? (i ? ",\n" : "\n") + figuresJson(figs[i], setJson(set, figs, figs[i])) : rowText(figs[i], script));
     if (!js)
         say(stdout, setText(set, figs));
     rc = kOk;

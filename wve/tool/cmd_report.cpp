@@ -17,6 +17,7 @@
 #include "prompt_set.h"
 #include "report_page.h"
 #include "soundfiles.h"
+#include "syllables.h"
 #include "targets.h"
 #include "text.h"
 #include "tool.h"
@@ -159,6 +160,8 @@ int cmdReport(int argc, char **argv)
         return kFailed;
     }
     catchSignals();
+    if (!manifest.path.empty())
+        startSyllableCounter();   /* before the threads: it sets the locale for a moment */
     std::vector<PageRow> rows(plan.size());
     std::vector<Figures> figures(plan.size());
     const bool strict = a.has("strict");

@@ -4,6 +4,8 @@
 #include "input.h"
 #include "io.h"
 #include "resampled.h"
+#include "speech_rate.h"
+#include "syllables.h"
 #include "text.h"
 #include "wvefile.h"
 
@@ -256,6 +258,32 @@ Figures measureFile(const std::string &path, const Limits &limits, const Capture
     return f;
 }
 
+namespace {
+
+/* The speaking rate of f, measured, as its speech row r gives it. */
+void speakingRate(Figures &f, const ManifestRow &r)
+{
+    if (r.syllables) {
+        f.syllables = *r.syllables;
+    } else {
+        const SyllableCount c = countSyllables(r.text, r.lang);
+        if (!c.counted) {
+            f.rateNote = c.why;
+            return;
+        }
+        f.syllables = c.syllables;
+    }
+    const std::optional<double> t = activeSpeechSeconds(f.levels);
+    if (*f.syllables == 0)
+        f.rateNote = "the text has no syllables";
+    else if (!t)
+        f.rateNote = "the file has no active speech";
+    else
+        f.syllablesPerSecond = *f.syllables / *t;
+}
+
+}  // namespace
+
 Figures measurePlanned(const PlannedFile &p, bool strict, const Capture &cap)
 {
     Figures f;
@@ -270,6 +298,8 @@ Figures measurePlanned(const PlannedFile &p, bool strict, const Capture &cap)
             f.problems.push_back(std::string("extra: no row of the manifest names this file"));
     }
     f.row = p.row;
+    if (f.measured && p.row && p.row->kindId == kSpeech)
+        speakingRate(f, *p.row);
     for (const std::string &t : p.problems)
         f.problems.push_back(t);
     f.pass = p.extra && !strict ? true : f.measured && f.problems.empty();
@@ -329,6 +359,12 @@ std::string figuresJson(const Figures &f, const std::string &set)
     o += std::string(",\"wve\":") + (f.wve ? "true" : "false");
     o += ",\"repeats\":" + (f.header ? std::to_string(f.repeats) : std::string("null"));
     o += ",\"silence\":" + (f.header ? std::to_string(f.silence) : std::string("null"));
+    if (f.row && f.row->kindId == kSpeech) {
+        o += ",\"syllables\":" + (f.syllables ? std::to_string(*f.syllables) : std::string("null"));
+        o += ",\"syllables_per_second\":" + opt(f.syllablesPerSecond, 2);
+        if (!f.rateNote.empty())
+            o += ",\"rate_note\":" + json("rate not checked: " + f.rateNote);
+    }
     o += std::string(",\"pass\":") + (f.pass ? "true" : "false") + problems();
     if (!set.empty())
         o += ",\"set\":" + set;

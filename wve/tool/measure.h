@@ -50,6 +50,12 @@ struct Figures {
     std::shared_ptr<const ManifestRow> row;
     bool missing = false, extra = false;
     bool inSet = true;
+    /* A speech row's speaking rate (speech_rate.h), its file measured:
+       its syllables (the row's column, else counted in its text) over
+       the file's active speech time; rateNote, why it has none. */
+    std::optional<unsigned> syllables;
+    std::optional<double> syllablesPerSecond;
+    std::string rateNote;
 };
 
 /* What a caller may want of the sound itself besides the figures, each

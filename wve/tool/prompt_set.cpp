@@ -1,5 +1,6 @@
 /* The whole set's figures and the verdict of its limits. */
 #include "prompt_set.h"
+#include "speech_rate.h"
 #include "text.h"
 
 #include <algorithm>
@@ -95,12 +96,23 @@ void judgeSet(std::vector<Figures> &fs, const SetFigures &s, const Limits &lim)
     }
 }
 
-void judgeScript(std::vector<Figures> &fs, const SetFigures &s, const Limits &lim)
+void judgeScript(std::vector<Figures> &fs, const SetFigures &, const Limits &)
 {
-    /* The speaking rate, against the set's median, is judged here. */
-    (void)fs;
-    (void)s;
-    (void)lim;
+    /* The speaking rates, against the median of those of the set. */
+    std::vector<RateEntry> rates;
+    std::vector<size_t> of;
+    for (size_t i = 0; i < fs.size(); i++)
+        if (fs[i].syllablesPerSecond) {
+            rates.push_back({*fs[i].syllables, fs[i].syllablesPerSecond});
+            of.push_back(i);
+        }
+    const RateVerdict v = judgeRates(rates);
+    for (size_t k = 0; k < of.size(); k++)
+        if (!v.problems[k].empty()) {
+            Figures &f = fs[of[k]];
+            f.problems.push_back({"rate: " + v.problems[k], -1, {"syllables_per_second"}});
+            f.pass = false;
+        }
 }
 
 std::string setJson(const SetFigures &s, const std::vector<Figures> &fs, const Figures &f)

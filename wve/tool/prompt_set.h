@@ -42,7 +42,9 @@ void judgeSet(std::vector<Figures> &fs, const SetFigures &s, const Limits &lim);
 
 /* The checks of a set under a manifest that compare its rows with each
    other by what their rows say, once judgeSet is done: their problems
-   added, each row's verdict made again. Nothing without a manifest. */
+   added, each row's verdict made again. Nothing without a manifest. The
+   speaking rates of the speech rows (speech_rate.h's judgeRates): a rate
+   off the set's median or the plausible range is problem rate. */
 void judgeScript(std::vector<Figures> &fs, const SetFigures &s, const Limits &lim);
 
 /* The set's figures as a row of check --json carries them under "set":
