@@ -91,7 +91,8 @@ std::string strings(const std::vector<std::string> &v)
     return o + "]";
 }
 
-std::string rowJson(const PageRow &r, size_t index)
+/* The row's data up to its picture's members, and after them. */
+std::string rowStart(const PageRow &r)
 {
     std::string o = "{\"name\":" + json(r.file) + ",\"check\":" + (r.check.empty() ? "null" : r.check) +
                     ",\"pass\":" + (r.pass ? "true" : "false") + ",\"problems\":" + strings(r.problems) +
@@ -101,8 +102,25 @@ std::string rowJson(const PageRow &r, size_t index)
              std::to_string(r.silence) + "}";
     else
         o += ",\"header\":null";
-    o += ",\"samples\":" + std::to_string(r.samples) + ",\"env\":\"" +
-         base64(r.envelope.data(), r.envelope.size()) + "\",\"clips\":[";
+    return o;
+}
+
+std::string rowEnd(const PageRow &r, size_t index)
+{
+    std::string o = ",\"sound\":" + (r.sound && r.page.empty() ? "\"wve-s" + std::to_string(index) + "\"" : "null");
+    if (!r.page.empty())
+        o += ",\"page\":" + json(r.page);
+    return o + "}";
+}
+
+}  // namespace
+
+RowMedia rowMedia(const PageRow &r)
+{
+    RowMedia m;
+    std::string &o = m.picture;
+    o = ",\"samples\":" + std::to_string(r.samples) + ",\"env\":\"" + base64(r.envelope.data(), r.envelope.size()) +
+        "\",\"clips\":[";
     /* The clipped stretches as the columns they touch, joined where they
        meet: at most half the columns, however many stretches. */
     const uint64_t cols = r.envelope.size() / 2;
@@ -120,12 +138,11 @@ std::string rowJson(const PageRow &r, size_t index)
         o += (i ? ",[" : "[") + std::to_string(marks[i].first) + "," + std::to_string(marks[i].second) + "]";
     o += "],\"lead\":" + (r.lead >= 0 ? number(r.lead, "%.4f") : "null") +
          ",\"trail\":" + (r.trail >= 0 ? number(r.trail, "%.4f") : "null") +
-         ",\"level\":" + (r.hasLevel ? number(r.level, "%.2f") : "null") + ",\"sound\":" +
-         (r.alaw.empty() ? "null" : "\"wve-s" + std::to_string(index) + "\"") + "}";
-    return o;
+         ",\"level\":" + (r.hasLevel ? number(r.level, "%.2f") : "null");
+    if (!r.alaw.empty())
+        m.sound = base64((const uint8_t *)r.alaw.data(), r.alaw.size());
+    return m;
 }
-
-}  // namespace
 
 std::vector<uint8_t> envelopeOf(const int16_t *s, size_t n)
 {
@@ -148,52 +165,73 @@ std::vector<uint8_t> envelopeOf(const int16_t *s, size_t n)
     return env;
 }
 
-std::string reportPage(const std::vector<PageRow> &rows)
+void writePage(const PageHead &head, size_t n, const std::function<PageRow(size_t)> &row, PageSink &sink)
 {
-    size_t passing = 0;
-    uint64_t total = 0;
-    for (auto &r : rows) {
-        passing += r.pass;
-        total += r.samples;
-    }
     std::string o;
-    size_t size = 4096 + sizeof kPageStyle + sizeof kPageScript;
-    for (auto &r : rows)
-        size += 600 + r.check.size() + 2 * r.file.size() + (r.envelope.size() + r.alaw.size()) * 4 / 3;
-    o.reserve(size);
     o += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width\">\n<title>wve report</title>\n"
          "<link rel=\"icon\" href=\"data:,\">\n<style>";
     o += kPageStyle;
-    o += "</style>\n</head>\n<body>\n<h1>wve report</h1>\n<p id=\"summary\">";
-    o += std::to_string(rows.size()) + (rows.size() == 1 ? " file, " : " files, ") + std::to_string(passing) +
-         " passing, " + std::to_string(rows.size() - passing) + " failing, total playing time " + seconds(total) +
+    o += "</style>\n</head>\n<body>\n<h1>wve report</h1>\n";
+    o += head.nav;
+    o += "<p id=\"summary\">";
+    o += std::to_string(head.files) + (head.files == 1 ? " file, " : " files, ") + std::to_string(head.passing) +
+         " passing, " + std::to_string(head.files - head.passing) + " failing, total playing time " +
+         seconds(head.samples) +
          " seconds</p>\n<p id=\"wve-set\" hidden></p>\n"
          "<p class=\"legend\">Levels in dB of full scale, times in seconds (the dropout in ms), the silence in 1/32 s. The pictures "
          "share one scale, full scale at their edges: grey the silence before and after the speech, red what "
          "is clipped, dashed the active speech level.</p>\n";
-    if (rows.empty())
+    if (!n)
         o += "<p id=\"empty\">The set is empty: no files were given, or the folders hold none.</p>\n";
     o += "<p class=\"controls\"><label><input type=\"checkbox\" id=\"wve-failing\"> failing only</label>"
          "<label><input type=\"checkbox\" id=\"wve-phone\"> as on the phone (300\u20133400 Hz)</label></p>\n"
          "<table id=\"wve-table\"><thead><tr></tr></thead><tbody></tbody></table>\n"
          "<script type=\"application/json\" id=\"wve-rows\">[";
-    for (size_t i = 0; i < rows.size(); i++) {
-        o += i ? ",\n" : "\n";
-        o += inert(rowJson(rows[i], i));
+    sink.text(o);
+    std::vector<char> sounds(n);
+    for (size_t i = 0; i < n; i++) {
+        const PageRow r = row(i);
+        sink.text((i ? ",\n" : "\n") + inert(rowStart(r)));
+        sink.picture(i);   /* numbers and base64 alone: inert as it is */
+        sink.text(inert(rowEnd(r, i)));
+        sounds[i] = r.sound && r.page.empty();
     }
-    o += "]</script>\n";
-    for (size_t i = 0; i < rows.size(); i++) {
-        if (rows[i].alaw.empty())
+    sink.text("]</script>\n");
+    for (size_t i = 0; i < n; i++) {
+        if (!sounds[i])
             continue;
-        o += "<script type=\"application/octet-stream\" id=\"wve-s" + std::to_string(i) + "\">";
-        o += base64((const uint8_t *)rows[i].alaw.data(), rows[i].alaw.size());
-        o += "</script>\n";
+        sink.text("<script type=\"application/octet-stream\" id=\"wve-s" + std::to_string(i) + "\">");
+        sink.sound(i);
+        sink.text("</script>\n");
     }
-    o += "<script>";
-    o += kPageScript;
-    o += "</script>\n</body>\n</html>\n";
-    return o;
+    sink.text(std::string("<script>") + kPageScript + "</script>\n</body>\n</html>\n");
+}
+
+std::string reportPage(const std::vector<PageRow> &rows)
+{
+    struct Held : PageSink {
+        const std::vector<RowMedia> *media = nullptr;
+        std::string page;
+        void text(const std::string &s) override { page += s; }
+        void picture(size_t row) override { page += (*media)[row].picture; }
+        void sound(size_t row) override { page += (*media)[row].sound; }
+    } sink;
+    PageHead head;
+    std::vector<RowMedia> media;
+    for (auto &r : rows) {
+        head.files++;
+        head.passing += r.pass;
+        head.samples += r.samples;
+        media.push_back(rowMedia(r));
+    }
+    sink.media = &media;
+    writePage(head, rows.size(), [&](size_t i) {
+        PageRow r = rows[i];
+        r.sound = !r.alaw.empty();
+        return r;
+    }, sink);
+    return sink.page;
 }
 
 }  // namespace wvetool

@@ -4,6 +4,7 @@
 #define WVE_REPORT_PAGE_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,38 @@ struct PageRow {
     bool hasLevel = false;
     double level = 0;                   /* active level, dBFS */
     std::string alaw;                   /* the A-law bytes played */
+    /* Once measured, the page's row holds the figures alone; its picture
+       and sound come from rowMedia, made as it was measured. */
+    bool sound = false;                 /* the row has sound to play */
+    std::string page;                   /* on an index: the page that plays it, with the row's anchor */
+};
+
+/* What the page carries of a row's sound: its picture (the members of
+   the row's data made of the sound: the columns, the clipped marks, the
+   silence at the ends, the level) and its sound in base64 ("" for none);
+   made once, when the row is measured. */
+struct RowMedia {
+    std::string picture, sound;
+};
+RowMedia rowMedia(const PageRow &r);
+
+/* What the page writer puts out, in order: text, and each row's picture
+   and sound as rowMedia made them. */
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    virtual void text(const std::string &s) = 0;
+    virtual void picture(size_t row) = 0;
+    virtual void sound(size_t row) = 0;
+};
+
+/* The page's summary, of the set: its files, those passing, the
+   samples played. nav: a line of links to the set's other pages
+   (markup), "" for none. */
+struct PageHead {
+    size_t files = 0, passing = 0;
+    uint64_t samples = 0;
+    std::string nav;
 };
 
 /* The picture's envelope of n samples on the 16-bit scale: for each of
@@ -38,7 +71,10 @@ struct PageRow {
    and another's within one A-law step. */
 std::vector<uint8_t> envelopeOf(const int16_t *s, size_t n);
 
-/* The whole page; rows in their order. */
+/* The page of rows 0 .. n-1, each given by row(i) once, in order. */
+void writePage(const PageHead &head, size_t n, const std::function<PageRow(size_t)> &row, PageSink &sink);
+
+/* A whole page in memory, of rows that hold their sound. */
 std::string reportPage(const std::vector<PageRow> &rows);
 
 }  // namespace wvetool
