@@ -162,14 +162,16 @@ bool measureRow(const std::string &path, const Limits &lim, Figures &f, KeptRow 
             r.hasLevel = true;
             r.level = l.activeDb;
         }
+        std::vector<int16_t>().swap(samples);
         r.alaw.assign(alaw.begin(), alaw.end());
+        std::vector<uint8_t>().swap(alaw);
     }
-    RowMedia m = rowMedia(r);
-    kept.pictureSize = m.picture.size();
     kept.samples = r.samples;
     kept.soundBytes = r.alaw.size();
-    m.picture += m.sound;
-    return spool.put(m.picture, kept.media, err);
+    RowMedia m = rowMedia(r);
+    std::string().swap(r.alaw);
+    kept.pictureSize = m.picture.size();
+    return spool.put(m.picture, m.sound, kept.media, err);
 }
 
 /* The row's figures and verdict as check gives them, once the whole set

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,12 +25,22 @@ bool Spool::open(const Output &out, std::string &err)
     return fd >= 0;
 }
 
-bool Spool::put(const std::string &bytes, SpoolPiece &piece, std::string &err)
+bool Spool::put(const std::string &a, const std::string &b, SpoolPiece &piece, std::string &err)
 {
-    piece.size = bytes.size();
-    piece.at = end.fetch_add(bytes.size());
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t w = ::pwrite(fd, bytes.data() + done, bytes.size() - done, (off_t)(piece.at + done));
+    piece.size = a.size() + b.size();
+    piece.at = end.fetch_add(piece.size);
+    struct iovec v[2] = {{const_cast<char *>(a.data()), a.size()}, {const_cast<char *>(b.data()), b.size()}};
+    uint64_t done = 0;
+    while (done < piece.size) {
+        /* what is left of the two */
+        struct iovec left[2];
+        int n = 0;
+        if (done < a.size())
+            left[n++] = {static_cast<char *>(v[0].iov_base) + done, a.size() - done};
+        const size_t inB = done > a.size() ? (size_t)done - a.size() : 0;
+        if (b.size() > inB)
+            left[n++] = {static_cast<char *>(v[1].iov_base) + inB, b.size() - inB};
+        const ssize_t w = pwritev(fd, left, n, (off_t)(piece.at + done));
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
@@ -38,7 +49,7 @@ bool Spool::put(const std::string &bytes, SpoolPiece &piece, std::string &err)
             err = std::string("cannot keep the page's sound: ") + std::strerror(errno);
             return false;
         }
-        done += (size_t)w;
+        done += (uint64_t)w;
     }
     return true;
 }

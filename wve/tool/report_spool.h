@@ -30,9 +30,9 @@ public:
 
     /* Makes the spool beside out (Output::unnamedBeside); false with err. */
     bool open(const Output &out, std::string &err);
-    /* Writes bytes at a place of their own, from any thread; false with
-       err when the write fails. */
-    bool put(const std::string &bytes, SpoolPiece &piece, std::string &err);
+    /* Writes a and then b at a place of their own, from any thread;
+       false with err when the write fails. */
+    bool put(const std::string &a, const std::string &b, SpoolPiece &piece, std::string &err);
 
 private:
     friend class PageBuffer;

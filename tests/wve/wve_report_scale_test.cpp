@@ -1,0 +1,296 @@
+// wve report on large sets: a set just past the size of one page given a
+// directory is an index and pages, every file reachable from the index
+// and its sound on its page; the run's memory does not grow with the
+// sound; the page's scratch is beside it and nothing is left behind.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/clip.h"
+#include "wve_tool_run.h"
+
+using namespace wvetest;
+
+namespace {
+
+// The A-law bytes of file i of a set, n of them: a tone of its own
+// pitch and phase.
+std::string promptBytes(size_t i, size_t n)
+{
+    std::string b(n, '\0');
+    const double hz = 150 + (double)(i % 97) * 31, phase = (double)(i % 89) * 0.07;
+    for (size_t k = 0; k < n; k++)
+        b[k] = (char)wvecore::alawStep(0.3 * std::sin(2 * M_PI * hz * (double)k / 8000 + phase) * wvecore::kAlawScale).byte;
+    return b;
+}
+
+// Writes files P00000.WVE .. of n samples each into dir/sub; their names.
+std::vector<std::string> writeSet(const TempDir &dir, const std::string &sub, size_t files, size_t n)
+{
+    mkdir(dir.at(sub).c_str(), 0700);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < files; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "P%05zu.WVE", i);
+        Bytes h(wvecore::kHeaderSize);
+        wvecore::putHeader(wvecore::makeHeader((uint32_t)n, 0, 1), h.data());
+        dir.put(sub + "/" + name, std::string(h.begin(), h.end()) + promptBytes(i, n));
+        names.push_back(sub + "/" + name);
+    }
+    return names;
+}
+
+std::vector<std::string> listing(const std::string &dir)
+{
+    std::vector<std::string> v;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                v.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::string unbase64(const std::string &s)
+{
+    std::string o;
+    uint32_t v = 0;
+    int bits = 0;
+    for (char c : s) {
+        const char *a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char *p = c ? strchr(a, c) : nullptr;
+        if (!p)
+            break;
+        v = v << 6 | (uint32_t)(p - a);
+        if ((bits += 6) >= 8) {
+            bits -= 8;
+            o += (char)(v >> bits & 0xFF);
+        }
+    }
+    return o;
+}
+
+// The rows of a page as its data holds them: each row's name, the page
+// and anchor that play it (on an index) and the id of its sound.
+struct DataRow {
+    std::string name, page, sound;
+};
+
+std::string member(const std::string &obj, const std::string &key)
+{
+    const std::string k = "\"" + key + "\":\"";
+    const size_t at = obj.find(k);
+    if (at == std::string::npos)
+        return "";
+    const size_t from = at + k.size();
+    return obj.substr(from, obj.find('"', from) - from);
+}
+
+std::vector<DataRow> dataRows(const std::string &page)
+{
+    std::vector<DataRow> v;
+    const std::string open = "<script type=\"application/json\" id=\"wve-rows\">";
+    size_t at = page.find(open);
+    if (at == std::string::npos)
+        return v;
+    const std::string data = page.substr(at, page.find("</script>", at) - at);
+    for (size_t p = data.find("{\"name\":"); p != std::string::npos;) {
+        const size_t next = data.find("\n{\"name\":", p + 1);
+        const std::string obj = data.substr(p, next == std::string::npos ? std::string::npos : next - p);
+        v.push_back({member(obj, "name"), member(obj, "page"), member(obj, "sound")});
+        p = next == std::string::npos ? next : next + 1;
+    }
+    return v;
+}
+
+// The sound element's bytes of a page, by its id.
+std::string soundOf(const std::string &page, const std::string &id)
+{
+    const std::string open = "<script type=\"application/octet-stream\" id=\"" + id + "\">";
+    const size_t at = page.find(open);
+    if (at == std::string::npos)
+        return "<none>";
+    const size_t from = at + open.size();
+    return unbase64(page.substr(from, page.find('<', from) - from));
+}
+
+// A set one file past a single page's 2,000, given a directory: the
+// index holds every row and no sound, each row leads to a page of at
+// most 500 that plays that file's own bytes; the pages link each other.
+// The same set given a file, and a set of 2,000, are one page.
+TEST(ReportScale, LargeSetInADirectoryIsAnIndexAndPagesOfItsSound)
+{
+    TempDir dir;
+    const size_t kFiles = 2001, kSamples = 400;
+    std::vector<std::string> files = writeSet(dir, "set", kFiles, kSamples);
+    mkdir(dir.at("out").c_str(), 0700);
+    Result r = wveRun({"report", "--no-defaults", "-j", "3", "-o", "out/", "set"}, dir.path);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(listing(dir.at("out")), (std::vector<std::string>{"report-001.html", "report-002.html", "report-003.html",
+                                                                "report-004.html", "report-005.html", "report.html"}));
+    const std::string index = sndpack::slurp(dir.at("out/report.html"));
+    const std::vector<DataRow> rows = dataRows(index);
+    ASSERT_EQ(rows.size(), kFiles);
+    EXPECT_EQ(index.find("application/octet-stream"), std::string::npos);
+    std::map<std::string, std::string> pages;
+    for (size_t i = 0; i < rows.size(); i++) {
+        SCOPED_TRACE(files[i]);
+        ASSERT_EQ(rows[i].name, files[i]);
+        EXPECT_EQ(rows[i].sound, "");
+        const size_t hash = rows[i].page.find("#wve-r");
+        ASSERT_NE(hash, std::string::npos) << rows[i].page;
+        const std::string name = rows[i].page.substr(0, hash);
+        const size_t k = std::stoul(rows[i].page.substr(hash + 6));
+        if (!pages.count(name))
+            pages[name] = sndpack::slurp(dir.at("out/" + name));
+        const std::string &page = pages[name];
+        const std::vector<DataRow> held = dataRows(page);
+        ASSERT_LT(k, held.size());
+        EXPECT_LE(held.size(), 500u);
+        EXPECT_EQ(held[k].name, files[i]);
+        EXPECT_EQ(held[k].page, "");
+        EXPECT_TRUE(soundOf(page, held[k].sound) == promptBytes(i, kSamples)) << held[k].sound;
+    }
+    EXPECT_EQ(pages.size(), 5u);
+    const std::string &second = pages["report-002.html"];
+    for (auto link : {"href=\"report.html\"", "href=\"report-001.html\"", "href=\"report-003.html\""})
+        EXPECT_NE(second.find(link), std::string::npos) << link;
+    EXPECT_EQ(pages["report-005.html"].find("rel=\"next\""), std::string::npos);
+
+    // One page: the set given a file; 2,000 files given a directory.
+    r = wveRun({"report", "--no-defaults", "-j", "3", "-o", "one.html", "set"}, dir.path);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string one = sndpack::slurp(dir.at("one.html"));
+    const std::vector<DataRow> all = dataRows(one);
+    ASSERT_EQ(all.size(), kFiles);
+    EXPECT_TRUE(soundOf(one, all.back().sound) == promptBytes(kFiles - 1, kSamples));
+    ASSERT_EQ(unlink(dir.at("set/P02000.WVE").c_str()), 0);
+    mkdir(dir.at("few").c_str(), 0700);
+    r = wveRun({"report", "--no-defaults", "-j", "3", "-o", "few", "set"}, dir.path);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(listing(dir.at("few")), std::vector<std::string>{"report.html"});
+    EXPECT_EQ(dataRows(sndpack::slurp(dir.at("few/report.html"))).size(), kFiles - 1);
+}
+
+// A page that cannot be put in place is reported and leaves the older
+// one, and the index (written last) and the pages after it stay as they
+// were.
+TEST(ReportScale, APageThatFailsLeavesTheOlderPagesAndIndex)
+{
+    TempDir dir;
+    writeSet(dir, "set", 2001, 80);
+    mkdir(dir.at("out").c_str(), 0700);
+    for (auto n : {"report.html", "report-002.html", "report-003.html"})
+        dir.put(std::string("out/") + n, "old");
+    chmod(dir.at("out/report-002.html").c_str(), 0444);
+    Result r = wveRun({"report", "--no-defaults", "-o", "out/", "set"}, dir.path);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("wve: out/report-002.html: the output out/report-002.html is read-only"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(dir.get("out/report-002.html"), "old");
+    EXPECT_EQ(dir.get("out/report-003.html"), "old");
+    EXPECT_EQ(dir.get("out/report.html"), "old");
+    EXPECT_NE(dir.get("out/report-001.html").find("wve-s499"), std::string::npos);
+    EXPECT_EQ(listing(dir.at("out")),
+              (std::vector<std::string>{"report-001.html", "report-002.html", "report-003.html", "report.html"}));
+    r = wveRun({"report", "--no-defaults", "-f", "-o", "out/", "set"}, dir.path);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(dataRows(dir.get("out/report.html")).size(), 2001u);
+}
+
+// The peak memory of a run, from its ru_maxrss, in KB: that of the
+// largest child waited for so far, so the runs go smallest first.
+long childrenPeakKb()
+{
+    struct rusage ru;
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return ru.ru_maxrss;
+}
+
+// Sixty times the sound takes no more memory than two files in flight: the run keeps each file's
+// figures, not its picture or sound, whether it is one page or pages.
+TEST(ReportScale, PeakMemoryDoesNotGrowWithTheSound)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    setenv("ASAN_OPTIONS", "quarantine_size_mb=0:detect_leaks=0", 1);   // freed memory reused at once
+#endif
+    TempDir dir;
+    writeSet(dir, "short", 60, 4000);     // half a second each
+    writeSet(dir, "long", 60, 240000);    // thirty seconds each
+    mkdir(dir.at("out").c_str(), 0700);
+    ASSERT_EQ(wveRun({"report", "--no-defaults", "-j", "2", "-o", "s.html", "short"}, dir.path).code, 0);
+    const long small = childrenPeakKb();
+    ASSERT_EQ(wveRun({"report", "--no-defaults", "-j", "2", "-o", "l.html", "long"}, dir.path).code, 0);
+    const long large = childrenPeakKb();
+    // Two files in flight take a few MB; holding the page (19 MB) and the
+    // sound (14 MB) took 33 more.
+    EXPECT_LT(large - small, 12 * 1024) << small << " KB for 0.24 MB of sound, " << large << " KB for 14.4 MB";
+    EXPECT_GT(sndpack::slurp(dir.at("l.html")).size(), 19200000u);
+}
+
+// While the files are measured the page is a scratch file beside it and
+// the spool a file of no name in the same directory (in TMPDIR for
+// standard output); a signal ends the run and leaves neither, and the
+// older page as it was.
+TEST(ReportScale, ScratchAndSpoolAreBesideThePageAndGoOnASignal)
+{
+    TempDir dir, tmp;
+    writeSet(dir, "set", 3, 8000);
+    mkdir(dir.at("out").c_str(), 0700);
+    dir.put("out/report.html", "old");
+    ASSERT_EQ(mkfifo(dir.at("set/wait.wav").c_str(), 0600), 0);
+    int hold = open(dir.at("set/wait.wav").c_str(), O_RDWR);   // the run's read waits
+    ASSERT_GE(hold, 0);
+    setenv("TMPDIR", tmp.path.c_str(), 1);
+    for (const char *out : {"out/", "-"}) {
+        SCOPED_TRACE(out);
+        const std::string where = std::string(out) == "-" ? tmp.path : dir.at("out");
+        Child c([&] {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            execIn(dir.path, wveProgram(), {"report", "-j", "2", "-o", out, "set/P00000.WVE", "set/wait.wav",
+                                            "set/P00001.WVE", "set/P00002.WVE"},
+                   "wve");
+        });
+        // The spool: a descriptor of the run on a removed file there (for
+        // standard output, the page's scratch file is another).
+        const size_t want = std::string(out) == "-" ? 2 : 1;
+        size_t removed = 0;
+        for (int i = 0; i < 500 && removed < want; i++, usleep(10000)) {
+            const std::string fds = "/proc/" + std::to_string(c.pid()) + "/fd";
+            removed = 0;
+            for (auto &fd : listing(fds)) {
+                char to[4096];
+                const ssize_t n = readlink((fds + "/" + fd).c_str(), to, sizeof to - 1);
+                const std::string t = n > 0 ? std::string(to, (size_t)n) : "";
+                removed += t.rfind(where + "/", 0) == 0 && t.find('/', where.size() + 1) == std::string::npos &&
+                           t.size() > 10 && t.compare(t.size() - 10, 10, " (deleted)") == 0;
+            }
+        }
+        EXPECT_EQ(removed, want);
+        if (std::string(out) != "-") {
+            const std::vector<std::string> now = listing(where);
+            ASSERT_EQ(now.size(), 2u);
+            EXPECT_EQ(now[0], "report.html");
+            EXPECT_EQ(now[1].rfind("report.html.wve-partial-", 0), 0u) << now[1];
+        }
+        kill(c.pid(), SIGTERM);
+        EXPECT_EQ(c.wait().signal, SIGTERM);
+        EXPECT_EQ(listing(dir.at("out")), std::vector<std::string>{"report.html"});
+        EXPECT_EQ(dir.get("out/report.html"), "old");
+        EXPECT_EQ(listing(tmp.path), std::vector<std::string>{});
+    }
+    close(hold);
+}
+
+}  // namespace
