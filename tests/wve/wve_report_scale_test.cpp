@@ -147,10 +147,10 @@ TEST(ReportScale, LargeSetInADirectoryIsAnIndexAndPagesOfItsSound)
         SCOPED_TRACE(files[i]);
         ASSERT_EQ(rows[i].name, files[i]);
         EXPECT_EQ(rows[i].sound, "");
-        const size_t hash = rows[i].page.find("#wve-r");
+        const size_t hash = rows[i].page.find("#wve-row");
         ASSERT_NE(hash, std::string::npos) << rows[i].page;
         const std::string name = rows[i].page.substr(0, hash);
-        const size_t k = std::stoul(rows[i].page.substr(hash + 6));
+        const size_t k = std::stoul(rows[i].page.substr(hash + 8));
         if (!pages.count(name))
             pages[name] = sndpack::slurp(dir.at("out/" + name));
         const std::string &page = pages[name];
@@ -182,10 +182,9 @@ TEST(ReportScale, LargeSetInADirectoryIsAnIndexAndPagesOfItsSound)
     EXPECT_EQ(dataRows(sndpack::slurp(dir.at("few/report.html"))).size(), kFiles - 1);
 }
 
-// A page that cannot be put in place is reported and leaves the older
-// one, and the index (written last) and the pages after it stay as they
-// were.
-TEST(ReportScale, APageThatFailsLeavesTheOlderPagesAndIndex)
+// A page that cannot be replaced is reported before any is written: the
+// older pages and index stay as they were, and no new page is made.
+TEST(ReportScale, APageThatCannotBeReplacedLeavesTheOlderPagesAndIndex)
 {
     TempDir dir;
     writeSet(dir, "set", 2001, 80);
@@ -195,17 +194,15 @@ TEST(ReportScale, APageThatFailsLeavesTheOlderPagesAndIndex)
     chmod(dir.at("out/report-002.html").c_str(), 0444);
     Result r = wveRun({"report", "--no-defaults", "-o", "out/", "set"}, dir.path);
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("wve: out/report-002.html: the output out/report-002.html is read-only"), std::string::npos)
-        << r.err;
-    EXPECT_EQ(dir.get("out/report-002.html"), "old");
-    EXPECT_EQ(dir.get("out/report-003.html"), "old");
-    EXPECT_EQ(dir.get("out/report.html"), "old");
-    EXPECT_NE(dir.get("out/report-001.html").find("wve-s499"), std::string::npos);
-    EXPECT_EQ(listing(dir.at("out")),
-              (std::vector<std::string>{"report-001.html", "report-002.html", "report-003.html", "report.html"}));
+    EXPECT_EQ(r.err, "wve: out/report-002.html: the output out/report-002.html is read-only, left alone (--force "
+                     "replaces it)\n");
+    for (auto n : {"report.html", "report-002.html", "report-003.html"})
+        EXPECT_EQ(dir.get(std::string("out/") + n), "old") << n;
+    EXPECT_EQ(listing(dir.at("out")), (std::vector<std::string>{"report-002.html", "report-003.html", "report.html"}));
     r = wveRun({"report", "--no-defaults", "-f", "-o", "out/", "set"}, dir.path);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(dataRows(dir.get("out/report.html")).size(), 2001u);
+    EXPECT_EQ(dataRows(dir.get("out/report-002.html")).size(), 500u);
 }
 
 // The peak memory of a run, from its ru_maxrss, in KB: that of the

@@ -365,7 +365,8 @@ int cmdReport(int argc, char **argv)
     auto row = [&](size_t i) { return judgedRow(figures[i], kept[i], setJson(set, figures, figures[i])); };
 
     /* A large set given a directory: pages of its rows with their sound,
-       each put in place as it is done, then the index of them all. */
+       each put in place as it is done (as many at once as the jobs),
+       then the index of them all. */
     std::vector<std::string> pageOf;   /* each row's page and anchor, on an index */
     if (inDir && (files.size() > kOnePageRows || sound > kOnePageSound)) {
         std::vector<size_t> starts;
@@ -380,17 +381,22 @@ int cmdReport(int argc, char **argv)
         starts.push_back(kept.size());
         const size_t pages = starts.size() - 1;
         const std::string index = baseName(target);
+        /* Every page is checked as its output before any is written. */
         Inputs inputs(files);
         pageOf.resize(kept.size());
         for (size_t k = 0; k < pages; k++) {
-            const size_t first = starts[k], n = starts[k + 1] - first;
             const std::string name = pageName(target, k + 1);
-            for (size_t i = first; i < first + n; i++)
-                pageOf[i] = baseName(name) + "#wve-r" + std::to_string(i - first);
-            if (!inputs.none(name, err)) {
+            for (size_t i = starts[k]; i < starts[k + 1]; i++)
+                pageOf[i] = baseName(name) + "#wve-row" + std::to_string(i - starts[k]);
+            if (!inputs.none(name, err) || !Output::check(name, false, a.has("force"), err)) {
                 fileError(name, err);
                 return kFailed;
             }
+        }
+        std::atomic<bool> written{true};
+        runBatch(pages, jobs, [](size_t) { return false; }, [&](size_t k) {
+            const size_t first = starts[k], n = starts[k + 1] - first;
+            const std::string name = pageName(target, k + 1);
             PageHead head;
             for (size_t i = first; i < first + n; i++) {
                 head.files++;
@@ -399,18 +405,21 @@ int cmdReport(int argc, char **argv)
             }
             head.nav = pageNav(index, target, k, pages, first, n, files.size());
             Output page;
-            if (!page.open(name, false, err, a.has("force"))) {
-                fileError(name, err);
-                return kFailed;
+            std::string e;
+            bool ok = page.open(name, false, e, a.has("force"));
+            if (ok) {
+                PageBuffer buf(page);
+                SpoolSink sink(buf, spool, kept, first);
+                writePage(head, n, [&](size_t i) { return row(first + i); }, sink);
+                ok = buf.finish(e);
             }
-            PageBuffer buf(page);
-            SpoolSink sink(buf, spool, kept, first);
-            writePage(head, n, [&](size_t i) { return row(first + i); }, sink);
-            if (!buf.finish(err)) {
-                fileError(name, err);
-                return kFailed;
+            if (!ok) {
+                fileError(name, e);
+                written = false;
             }
-        }
+        });
+        if (!written)
+            return kFailed;   /* the older index stays */
     }
     PageBuffer buf(out);
     SpoolSink sink(buf, spool, kept, 0);
