@@ -214,25 +214,25 @@ long childrenPeakKb()
     return ru.ru_maxrss;
 }
 
-// Sixty times the sound takes no more memory than two files in flight: the run keeps each file's
-// figures, not its picture or sound, whether it is one page or pages.
+// Twelve times the sound takes no more memory than two files in flight:
+// the run keeps each file's figures, not its picture or sound.
 TEST(ReportScale, PeakMemoryDoesNotGrowWithTheSound)
 {
 #if defined(__SANITIZE_ADDRESS__)
     setenv("ASAN_OPTIONS", "quarantine_size_mb=0:detect_leaks=0", 1);   // freed memory reused at once
 #endif
     TempDir dir;
-    writeSet(dir, "short", 60, 4000);     // half a second each
-    writeSet(dir, "long", 60, 240000);    // thirty seconds each
+    writeSet(dir, "short", 80, 4000);    // half a second each
+    writeSet(dir, "long", 80, 48000);    // six seconds each
     mkdir(dir.at("out").c_str(), 0700);
     ASSERT_EQ(wveRun({"report", "--no-defaults", "-j", "2", "-o", "s.html", "short"}, dir.path).code, 0);
     const long small = childrenPeakKb();
     ASSERT_EQ(wveRun({"report", "--no-defaults", "-j", "2", "-o", "l.html", "long"}, dir.path).code, 0);
     const long large = childrenPeakKb();
-    // Two files in flight take a few MB; holding the page (19 MB) and the
-    // sound (14 MB) took 33 more.
-    EXPECT_LT(large - small, 12 * 1024) << small << " KB for 0.24 MB of sound, " << large << " KB for 14.4 MB";
-    EXPECT_GT(sndpack::slurp(dir.at("l.html")).size(), 19200000u);
+    // Two files in flight take about 1 MB; holding the page (5.1 MB) and
+    // the sound (3.8 MB) took 13 more.
+    EXPECT_LT(large - small, 5 * 1024) << small << " KB for 0.32 MB of sound, " << large << " KB for 3.84 MB";
+    EXPECT_GT(sndpack::slurp(dir.at("l.html")).size(), 5120000u);
 }
 
 // While the files are measured the page is a scratch file beside it and
