@@ -38,7 +38,8 @@ const char kReportHelp[] =
     "files and the sound files wve convert reads.\n"
     "\n"
     "  -o, --output FILE   the page (default report.html; \"-\": standard output;\n"
-    "                      a directory: report.html in it)\n"
+    "                      a directory: report.html in it, for more than 2,000\n"
+    "                      files or 40 MB of sound an index of pages of 500)\n"
     "  -R, --recursive     take the directories beneath a directory too\n";
 
 /* After the list of the limit options. */
