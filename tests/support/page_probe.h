@@ -41,6 +41,13 @@ public:
     Steps &eval(const std::string &js) { return add("eval", js); }
     Steps &click(const std::string &selector) { return add("click", selector); }
     Steps &screenshot(const std::string &path) { return add("screenshot", path); }
+    /* The window's size from this step on. */
+    Steps &size(int width, int height) { return add("size", std::to_string(width) + "x" + std::to_string(height)); }
+    /* The browser started with scripts off: the page's own script never
+       runs (evals still do). */
+    Steps &noScript() { return add("noscript", "1"); }
+    /* The CSS media type from this step on: "print", or "" for the screen. */
+    Steps &media(const std::string &type) { return add("media", type); }
     /* The page opened and its script done. */
     Steps &ready() { return open().wait("document.body.dataset.ready === '1'"); }
     std::string json() const { return "[" + text + "]"; }

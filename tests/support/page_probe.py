@@ -9,10 +9,14 @@ usage: page_probe.py CHROMIUM PAGE < STEPS
 STEPS is a JSON array of steps, in order:
   {"hook": JS}            run in the page before any of its own script
   {"open": true}          load PAGE from file:// and wait for its load event
-  {"wait": JS}            until JS is true (10 s at most, else an error)
+  {"wait": JS}            until JS is true (60 s at most, else an error), also
+                          across the load of another page
   {"eval": JS}            JS's value, as text (JSON for what is not a string)
   {"click": SELECTOR}     a mouse click at the middle of the element
   {"screenshot": PATH}    a PNG of the top of the page, up to the window's size
+  {"size": "WxH"}         the window's size from here on (1400x1000 at first)
+  {"noscript": true}      the browser started with scripts off (anywhere in STEPS)
+  {"media": TYPE}         the CSS media type from here on ("print", or "" for the screen)
 Writes, on standard output, one block per eval, then one per message the
 page wrote to the console or exception it raised, then one per request it
 made other than for PAGE itself:
@@ -32,7 +36,7 @@ import time
 
 
 class Browser:
-    def __init__(self, chromium, profile):
+    def __init__(self, chromium, profile, flags):
         # The browser reads commands on 3 and writes on 4: the pipes' ends
         # are moved above them first, then put there for the child alone.
         ends = []
@@ -51,7 +55,7 @@ class Browser:
              "--no-first-run", "--no-default-browser-check",
              "--disable-background-networking", "--disable-component-update",
              "--disable-sync", "--disable-extensions", "--mute-audio",
-             "--window-size=1400,1000", "about:blank"],
+             "--window-size=1400,1000"] + flags + ["about:blank"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             pass_fds=(3, 4))
         os.close(3)
@@ -150,7 +154,9 @@ def main():
     steps = json.load(sys.stdin)
     url = pathlib.Path(page).as_uri()
     profile = tempfile.mkdtemp(prefix="page-probe-")
-    b = Browser(chromium, profile)
+    flags = ["--blink-settings=scriptEnabled=false"] if any("noscript" in s for s in steps) else []
+    b = Browser(chromium, profile, flags)
+    size = [1400, 1000]
     try:
         target = b.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         b.session = b.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
@@ -168,8 +174,15 @@ def main():
             elif "wait" in s:
                 # Generous: under a loaded machine (the suites run in
                 # parallel, a sanitizer build beside) a page may take long.
+                # A page being left for another (a link followed) answers
+                # nothing meanwhile.
                 end = time.time() + 60
-                while not b.evaluate("!!(" + s["wait"] + ")"):
+                while True:
+                    try:
+                        if b.evaluate("!!(" + s["wait"] + ")"):
+                            break
+                    except RuntimeError:
+                        pass
                     if time.time() > end:
                         raise RuntimeError("waited in vain for " + s["wait"])
                     time.sleep(0.05)
@@ -185,11 +198,17 @@ def main():
                 for t in ("mouseMoved", "mousePressed", "mouseReleased"):
                     b.call("Input.dispatchMouseEvent", {"type": t, "x": box[0], "y": box[1],
                                                         "button": "left", "clickCount": 1})
+            elif "size" in s:
+                size = [int(v) for v in s["size"].split("x")]
+                b.call("Emulation.setDeviceMetricsOverride",
+                       {"width": size[0], "height": size[1], "deviceScaleFactor": 1, "mobile": False})
+            elif "media" in s:
+                b.call("Emulation.setEmulatedMedia", {"media": s["media"]})
             elif "screenshot" in s:
                 w, h = b.evaluate("window.scrollTo(0, 0); [document.documentElement.scrollWidth,"
                                   " Math.ceil(document.body.getBoundingClientRect().bottom) + 8]")
                 shot = b.call("Page.captureScreenshot", {"format": "png", "clip": {
-                    "x": 0, "y": 0, "width": min(w, 1400), "height": min(h, 1000), "scale": 1}})
+                    "x": 0, "y": 0, "width": min(w, size[0]), "height": min(h, size[1]), "scale": 1}})
                 with open(s["screenshot"], "wb") as f:
                     f.write(base64.b64decode(shot["data"]))
         b.evaluate("1")   # the events the last step caused are in

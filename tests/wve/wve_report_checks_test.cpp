@@ -101,10 +101,10 @@ TEST(ReportChecks, NewFiguresShowInColumnsAndTheirFailingCellsAreMarked)
     auto p = openPage(rows, {std::string(kColumns) +
                              "(['noise_db','snr_db','band_edge_db','rumble_db','dropout_ms','seam','repeats'])",
                          kMarked, kSetLine});
-    EXPECT_EQ(p.results[0], "noise|titled|-48.2|\u2013|\u2013|-70.01\n"
-                            "SNR|titled|22.1|\u2013|\u2013|44.08\n"
-                            "band edge|titled|-9.65|\u2013|\u2013|-27.35\n"
-                            "rumble|titled|-31|\u2013|\u2013|-45.5\n"
+    EXPECT_EQ(p.results[0], "noise|titled|-48.2|\u2013|\u2013|-70.0\n"
+                            "SNR|titled|22.1|\u2013|\u2013|44.1\n"
+                            "band edge|titled|-9.7|\u2013|\u2013|-27.4\n"
+                            "rumble|titled|-31.0|\u2013|\u2013|-45.5\n"
                             "dropout|titled|250|\u2013|\u2013|0\n"
                             "seam|titled|-2.4|\u2013|\u2013|\u2013\n"
                             "repeats|titled|3|\u2013|\u2013|1");
@@ -116,8 +116,8 @@ TEST(ReportChecks, NewFiguresShowInColumnsAndTheirFailingCellsAreMarked)
 // The set's figures as every measured row carries them.
 const std::string kSet = R"({"files":11,"median_level_db":-20.02,"lowest_level_db":-26.05,)"
                          R"("highest_level_db":-19.71,"farthest":[{"deviation_db":-6.03,"file":"low.WVE"},{"deviation_db":0.31,"file":"<i>odd</i>.WVE"}]})";
-const std::string kSetText = "The set: 11 files, median active level -20.02 dBFS, spread -26.05 to -19.71 dBFS "
-                             "(6.34 dB), farthest from the median: low.WVE, <i>odd</i>.WVE";
+const std::string kSetText = "The set: 11 files, median active level -20.0 dBFS, spread -26.1 to -19.7 dBFS "
+                             "(6.3 dB), farthest from the median: low.WVE, <i>odd</i>.WVE";
 
 std::string measured(const std::string &name, double level, const std::string &set, bool pass)
 {

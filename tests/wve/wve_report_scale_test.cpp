@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "core/alaw.h"
 #include "core/clip.h"
+#include "page_probe.h"
 #include "wve_tool_run.h"
 
 using namespace wvetest;
@@ -98,18 +100,14 @@ std::string member(const std::string &obj, const std::string &key)
 std::vector<DataRow> dataRows(const std::string &page)
 {
     std::vector<DataRow> v;
-    const std::string open = "<script type=\"application/json\" id=\"wve-rows\">";
-    size_t at = page.find(open);
-    if (at == std::string::npos)
-        return v;
-    const std::string data = page.substr(at, page.find("</script>", at) - at);
-    for (size_t p = data.find("{\"name\":"); p != std::string::npos;) {
-        const size_t next = data.find("\n{\"name\":", p + 1);
-        const std::string obj = data.substr(p, next == std::string::npos ? std::string::npos : next - p);
+    for (size_t i = 0;; i++) {
+        const std::string open = "<script type=\"application/json\" id=\"wve-r" + std::to_string(i) + "\">";
+        const size_t at = page.find(open);
+        if (at == std::string::npos)
+            return v;
+        const std::string obj = page.substr(at, page.find("</script>", at) - at);
         v.push_back({member(obj, "name"), member(obj, "page"), member(obj, "sound")});
-        p = next == std::string::npos ? next : next + 1;
     }
-    return v;
 }
 
 // The sound element's bytes of a page, by its id.
@@ -154,6 +152,9 @@ TEST(ReportScale, LargeSetInADirectoryIsAnIndexAndPagesOfItsSound)
         if (!pages.count(name))
             pages[name] = sndpack::slurp(dir.at("out/" + name));
         const std::string &page = pages[name];
+        EXPECT_NE(page.find("<tr data-row=\"" + std::to_string(k) + "\" id=\"wve-row" + std::to_string(k) + "\""),
+                  std::string::npos)
+            << rows[i].page;
         const std::vector<DataRow> held = dataRows(page);
         ASSERT_LT(k, held.size());
         EXPECT_LE(held.size(), 500u);
@@ -182,8 +183,72 @@ TEST(ReportScale, LargeSetInADirectoryIsAnIndexAndPagesOfItsSound)
     EXPECT_EQ(dataRows(sndpack::slurp(dir.at("few/report.html"))).size(), kFiles - 1);
 }
 
+// The index's tables after a sort: how many, the rows of the first and
+// the last, and the names first in the first, second and last.
+const char kOrder[] = R"JS((function () {
+  var bodies = document.querySelectorAll("#wve-table tbody, table.wve-more tbody");
+  var first = function (b) { return b.rows[0].querySelector("td.name").textContent.replace(/^set\/|\.WVE$/g, ""); };
+  return [bodies.length, bodies[0].rows.length, bodies[bodies.length - 1].rows.length,
+          first(bodies[0]), first(bodies[1]), first(bodies[bodies.length - 1])].join(" ");
+})())JS";
+
+// In a browser: the index opens with its first rows drawn and sorts
+// across its tables; a row far down, once scrolled to, has its picture
+// and leads to the page that holds it, which opens at that row and plays
+// the file's own sound.
+TEST(ReportScale, EachIndexRowLeadsToItsPageWhichPlaysIt)
+{
+    NEED_BROWSER();
+    TempDir dir;
+    const size_t kSamples = 400;
+    writeSet(dir, "set", 2001, kSamples);
+    mkdir(dir.at("out").c_str(), 0700);
+    ASSERT_EQ(wveRun({"report", "--no-defaults", "-o", "out/", "set"}, dir.path).code, 0);
+    const std::string decodedHex =
+        "Array.from(new Uint8Array(window.wveDecoded[234].buffer))"
+        ".map(function (b) { return (b < 16 ? '0' : '') + b.toString(16); }).join('')";
+    auto p = pageprobe::probe(
+        dir.at("out/report.html"),
+        pageprobe::Steps()
+            .ready()
+            .eval("String(document.querySelectorAll('tbody tr').length) + ' ' +"
+                  " String(!!document.querySelector('tr[data-row=\"0\"] svg.wave')) + ' ' +"
+                  " String(document.querySelectorAll('button.play, script[type=\"application/octet-stream\"]').length)")
+            .click("th[data-key=file]")
+            .click("th[data-key=file]")
+            .eval(kOrder)
+            .eval("document.querySelector('tr[data-row=\"1234\"]').scrollIntoView(); ''")
+            .wait("document.querySelector('tr[data-row=\"1234\"] svg.wave')")
+            .eval("document.querySelector('tr[data-row=\"1234\"] a.play').getAttribute('href')")
+            .click("tr[data-row='1234'] td.name a")
+            .wait("location.hash === '#wve-row234' && document.body.dataset.ready === '1'")
+            .eval("location.pathname.split('/').pop() + ' ' + document.querySelector(':target td.name').textContent")
+            .click("tr[data-row='234'] button.play")
+            .wait("window.wveDecoded && window.wveDecoded[234]")
+            .eval(decodedHex));
+    EXPECT_EQ(p.code, 0) << p.error;
+    for (auto &c : p.console)
+        ADD_FAILURE() << "console: " << c;
+    EXPECT_EQ(p.requests, std::vector<std::string>{"file://" + dir.at("out/report-003.html")});
+    ASSERT_EQ(p.results.size(), 6u);
+    EXPECT_EQ(p.results[0], "2001 true 0");
+    EXPECT_EQ(p.results[1], "21 100 1 P02000 P01900 P00000");
+    EXPECT_EQ(p.results[2], "");
+    EXPECT_EQ(p.results[3], "report-003.html#wve-row234");
+    EXPECT_EQ(p.results[4], "report-003.html set/P01234.WVE");
+    std::string want;
+    for (char c : promptBytes(1234, kSamples)) {
+        const uint16_t v = (uint16_t)wvecore::alawDecode((uint8_t)c);
+        char h[8];
+        snprintf(h, sizeof h, "%02x%02x", v & 0xFF, v >> 8);
+        want += h;
+    }
+    EXPECT_TRUE(p.results[5] == want) << p.results[5].substr(0, 64);
+}
+
 // A page that cannot be replaced is reported before any is written: the
-// older pages and index stay as they were, and no new page is made.
+// older pages and index stay as they were, and no new page is made. The
+// index, written last, leaves the older one when it cannot be written.
 TEST(ReportScale, APageThatCannotBeReplacedLeavesTheOlderPagesAndIndex)
 {
     TempDir dir;
@@ -203,6 +268,38 @@ TEST(ReportScale, APageThatCannotBeReplacedLeavesTheOlderPagesAndIndex)
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(dataRows(dir.get("out/report.html")).size(), 2001u);
     EXPECT_EQ(dataRows(dir.get("out/report-002.html")).size(), 500u);
+
+    // An index that cannot be written (larger than the file size limit,
+    // its pages not) leaves the older one, with the pages made anew.
+    dir.put("out/report.html", "old");
+    dir.put("out/report-001.html", "old");
+    r = sndpack::run(wveProgram(), {"report", "--no-defaults", "-f", "-o", "out/", "set"}, dir.path, [] {
+        struct rlimit rl = {4 << 20, 4 << 20};
+        setrlimit(RLIMIT_FSIZE, &rl);
+    });
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "wve: out/report.html: cannot write the output: File too large\n");
+    EXPECT_EQ(dir.get("out/report.html"), "old");
+    EXPECT_EQ(dataRows(dir.get("out/report-001.html")).size(), 500u);
+    EXPECT_EQ(listing(dir.at("out")).size(), 6u);
+}
+
+// A spool that cannot be written (past the file size limit) is reported
+// and leaves the older page and nothing else.
+TEST(ReportScale, ASpoolThatCannotBeWrittenLeavesTheOlderPage)
+{
+    TempDir dir;
+    writeSet(dir, "set", 10, 8000);
+    dir.put("r.html", "old");
+    Result r = sndpack::run(wveProgram(), {"report", "--no-defaults", "-o", "r.html", "set"}, dir.path, [] {
+        struct rlimit rl = {65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &rl);
+    });
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "wve: r.html: cannot keep the page's sound: File too large\n");
+    EXPECT_EQ(dir.get("r.html"), "old");
+    EXPECT_EQ(listing(dir.path), (std::vector<std::string>{"r.html", "set"}));
 }
 
 // The peak memory of a run, from its ru_maxrss, in KB: that of the

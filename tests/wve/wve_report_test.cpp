@@ -137,6 +137,14 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
 // problems. "" when they agree. ("wve", whether the file is one, is no
 // figure: the header's columns show it.)
 const char kSameAsCheck[] = R"JS((function (ref) {
+  // Seconds to 0.01, levels to 0.1 dB, dc to 4 decimals, counts whole.
+  var PLACES = {seconds: 2, lead_seconds: 2, trail_seconds: 2, activity: 2, dc: 4, clipped: 0, flat_peaks: 0,
+    dropout_ms: 0, bytes: 0, repeats: 0, silence: 0};
+  var rounded = function (k, v) {
+    var p = k in PLACES ? PLACES[k] : 1, m = Math.round(Number(Math.abs(v) + "e" + p));
+    var t = (v < 0 ? "-" : "") + Number(m + "e-" + p).toFixed(p);
+    return /^-[0.]*$/.test(t) ? t.substring(1) : t;
+  };
   var out = [], trs = document.querySelectorAll("tbody tr");
   if (trs.length !== ref.length) out.push(trs.length + " rows for " + ref.length + " files");
   ref.forEach(function (o, i) {
@@ -146,9 +154,10 @@ const char kSameAsCheck[] = R"JS((function (ref) {
     if (cell("file").textContent !== o.file) out.push(i + ": file " + cell("file").textContent);
     Object.keys(o).forEach(function (k) {
       if (k === "file" || k === "pass" || k === "problems" || k === "wve" || (o[k] !== null && typeof o[k] === "object")) return;
-      var td = cell(k), want = o[k] === null ? "\u2013" : String(o[k]);
+      var td = cell(k), want = o[k] === null ? "\u2013" : typeof o[k] === "number" ? rounded(k, o[k]) : String(o[k]);
       if (!td) out.push(i + ": no " + k);
       else if (td.textContent !== want) out.push(i + ": " + k + " " + td.textContent + ", check " + want);
+      else if (typeof o[k] === "number" && Number(td.title) !== o[k]) out.push(i + ": " + k + "'s title " + td.title);
     });
     var v = cell("verdict").textContent, want = o.pass ? "pass" : "FAIL: " + o.problems.join("; ");
     if (v !== want) out.push(i + ": verdict " + v + ", check " + want);
@@ -178,6 +187,30 @@ const char kPictures[] = R"JS((function (ref) {
   }).join("\n");
 }))JS";
 
+// The summary's text, then what its two playing times disagree with in
+// check's figures: the sound alone, and with each header's repeats and
+// silence (1/32 s) as info's total time counts them; in h:mm:ss, the
+// exact seconds in the title.
+const char kPlayingTimes[] = R"JS((function (ref) {
+  var once = 0, played = 0, out = [];
+  ref.forEach(function (o) {
+    if (typeof o.seconds !== "number") return;
+    var n = Math.round(o.seconds * 8000);
+    once += n;
+    played += o.repeats === null ? n : (n + 250 * o.silence) * o.repeats;
+  });
+  var hms = function (n) {
+    var s = Math.round(n / 8000), two = function (v) { return (v < 10 ? "0" : "") + v; };
+    return Math.floor(s / 3600) + ":" + two(Math.floor(s / 60) % 60) + ":" + two(s % 60);
+  };
+  [["wve-once", once], ["wve-played", played]].forEach(function (w) {
+    var e = document.getElementById(w[0]);
+    if (e.textContent !== hms(w[1])) out.push(w[0] + " " + e.textContent + ", not " + hms(w[1]));
+    if (Math.round(parseFloat(e.title) * 8000) !== w[1] || !/ s$/.test(e.title)) out.push(w[0] + "'s title " + e.title);
+  });
+  return document.getElementById("summary").textContent + "\n" + out.join("\n");
+}))JS";
+
 // The keys of the cells marked failing, row by row.
 const char kMarked[] =
     "Array.from(document.querySelectorAll('tbody tr')).map(function (tr) {"
@@ -198,7 +231,7 @@ TEST(Report, RowsFiguresAndPicturesAreThoseOfCheck)
                                             .eval(std::string(kSameAsCheck) + "(" + check.out + ")")
                                             .eval(std::string(kPictures) + "(" + check.out + ")")
                                             .eval(kMarked)
-                                            .eval("document.getElementById('summary').textContent")
+                                            .eval(std::string(kPlayingTimes) + "(" + check.out + ")")
                                             .eval(kOnlyInlineRefs)
                                             .screenshot(shot));
     expectQuiet(p);
@@ -239,7 +272,8 @@ TEST(Report, RowsFiguresAndPicturesAreThoseOfCheck)
     // hot.wav breaks max-clipped's default too; cut.WVE, cut short in the
     // middle of its tone and played with repeats, clicks at its seam.
     EXPECT_EQ(p.results[2], "active_level_db\n\npeak_db,true_peak_db,clipped\nseam");
-    EXPECT_EQ(p.results[3].substr(0, 32), "4 files, 1 passing, 3 failing, t");
+    EXPECT_EQ(p.results[3], "4 files, 1 passing, 3 failing; playing time 0:00:07 the sound alone, "
+                            "0:00:16 as played, with the repeats and the silence\n");
     EXPECT_EQ(p.results[4], "");
     EXPECT_EQ(sndpack::slurp(shot).substr(0, 4), "\x89PNG");
 }
@@ -352,6 +386,7 @@ TEST(Report, OddNamesShowAsTheyAreAndInjectNothing)
         std::string name, shown;
     } names[] = {
         {"two  blanks .WVE", "two  blanks .WVE"},
+        {"tab\tand\rreturn\\.WVE", "tab\tand\rreturn\\.WVE"},   // a CR in HTML's text would become a line feed
         {"\xc3\xa9t\xc3\xa9 \xe2\x98\x8e.WVE", "\xc3\xa9t\xc3\xa9 \xe2\x98\x8e.WVE"},
         {"bad\xff\xc3(.WVE", "bad\xef\xbf\xbd\xef\xbf\xbd(.WVE"},
         {"<b onmouseover=alert(1)>&amp;\"'.WVE", "<b onmouseover=alert(1)>&amp;\"'.WVE"},
@@ -400,9 +435,211 @@ TEST(Report, EmptySetMakesAPageThatSaysSo)
                                   .eval("String(document.querySelectorAll('tbody tr').length)"));
     expectQuiet(p);
     ASSERT_EQ(p.results.size(), 3u);
-    EXPECT_EQ(p.results[0], "0 files, 0 passing, 0 failing, total playing time 0.00 seconds");
+    EXPECT_EQ(p.results[0], "0 files, 0 passing, 0 failing; playing time 0:00:00 the sound alone, 0:00:00 as "
+                            "played, with the repeats and the silence");
     EXPECT_NE(p.results[1].find("empty"), std::string::npos) << p.results[1];
     EXPECT_EQ(p.results[2], "0");
+}
+
+// The set with two long names, and limits that every row breaks several
+// of, each problem a long reason; dc, a figure folded by default, fails
+// for one row and so stays in view.
+const std::vector<std::string> kLongNames = {
+    "a_prompt_name_of_many_parts_without_a_single_blank_in_it_to_break_it_at_0123456789_0123456789_0123456789.WVE",
+    "another prompt whose name is a whole sentence long, as a careless recording session names its takes.wav"};
+const std::vector<std::string> kManyLimits = {"--max-peak",  "-20",  "--min-level",    "-5",  "--max-lead", "0.01",
+                                              "--max-trail", "0.01", "--max-seconds",  "1",   "--max-dc",   "0.0002",
+                                              "--max-name-length", "12"};
+
+// The page's width against the window's, and whatever of the verdicts
+// and the failing cells is out of view, cut off or hidden.
+const char kFits[] = R"JS((function () {
+  var out = [], w = window.innerWidth, sw = document.scrollingElement.scrollWidth;
+  if (sw > w) out.push("scrollWidth " + sw + " > " + w);
+  document.querySelectorAll("tbody td.verdict, tbody td.bad").forEach(function (td) {
+    var r = td.getBoundingClientRect(), k = td.parentNode.dataset.row + " " + td.dataset.key;
+    if (td.offsetParent === null || r.width === 0) out.push(k + " hidden");
+    else if (r.right > w + 0.5) out.push(k + " ends at " + r.right);
+    else if (td.scrollWidth > td.clientWidth) out.push(k + " overflows");
+  });
+  var v = document.querySelector("tr[data-row='0'] td.verdict");
+  if (v.getBoundingClientRect().height < 30) out.push("the reasons on one line");
+  return out.join("\n");
+})())JS";
+
+TEST(Report, FitsTheWindowWithLongNamesAndReasons)
+{
+    NEED_BROWSER();
+    Set s;
+    put(s.dir.at(kLongNames[0]), sndpack::slurp(s.dir.at("loud.WVE")));
+    put(s.dir.at(kLongNames[1]), sndpack::slurp(s.dir.at("hot.wav")));
+    Result r = wveRun(concat(concat({"report", "-o", "r.html"}, kManyLimits), concat(kSetFiles, kLongNames)),
+                      s.dir.path);
+    ASSERT_EQ(r.code, 2) << r.err;
+    auto p = pageprobe::probe(s.page(), Steps()
+                                            .size(1280, 900)
+                                            .ready()
+                                            .eval(kFits)
+                                            .eval("document.querySelector('th[data-key=dc]').offsetParent !== null"
+                                                  " && document.querySelector('th[data-key=rumble_db]')"
+                                                  ".offsetParent === null")
+                                            .size(800, 900)
+                                            .eval(kFits)
+                                            .click("#wve-all")
+                                            .eval("document.querySelector('th[data-key=rumble_db]').offsetParent"
+                                                  " !== null"));
+    expectQuiet(p);
+    ASSERT_EQ(p.results.size(), 4u);
+    EXPECT_EQ(p.results[0], "");
+    EXPECT_EQ(p.results[1], "true");   // dc fails, so it shows; rumble is folded
+    EXPECT_EQ(p.results[2], "");
+    EXPECT_EQ(p.results[3], "true");   // every figure at the toggle
+}
+
+// What of the page is out of view, of what must be seen: every row, every
+// figure and verdict, the summary, the set's line, the line on the
+// script; then the pictures in view, and whether the controls are hidden.
+const char kAllInView[] = R"JS((function () {
+  var out = [];
+  document.querySelectorAll("tbody tr, tbody td:not([data-key=picture]), #summary, #wve-set, .script-note")
+    .forEach(function (e) {
+      if (e.offsetParent === null || e.getBoundingClientRect().width === 0)
+        out.push((e.id || e.className || e.dataset.key) + " " + (e.parentNode.dataset ? e.parentNode.dataset.row : ""));
+    });
+  return [out.join("\n"), Array.from(document.querySelectorAll("svg")).filter(function (g) {
+      return g.getBoundingClientRect().width > 0; }).length,
+    document.querySelector(".controls").offsetParent === null].join("|");
+}))JS";
+
+TEST(Report, ReadsWithoutItsScript)
+{
+    NEED_BROWSER();
+    Set s;
+    Result check = wveRun(concat(concat({"check", "--json"}, kLimits), kSetFiles), s.dir.path);
+    ASSERT_EQ(wveRun(concat(concat({"report", "-o", "r.html"}, kLimits), kSetFiles), s.dir.path).code, 2);
+    auto p = pageprobe::probe(s.page(), Steps()
+                                            .noScript()
+                                            .open()
+                                            .eval("String(document.body.dataset.ready)")
+                                            .eval(std::string(kSameAsCheck) + "(" + check.out + ")")
+                                            .eval(std::string(kAllInView) + "()")
+                                            .eval(std::string(kPlayingTimes) + "(" + check.out + ")")
+                                            .eval(kMarked));
+    expectQuiet(p);
+    ASSERT_EQ(p.results.size(), 5u);
+    EXPECT_EQ(p.results[0], "undefined");   // the page's script did not run
+    EXPECT_EQ(p.results[1], "");
+    EXPECT_EQ(p.results[2], "|0|true");     // no picture; the controls, which need the script, hidden
+    EXPECT_EQ(p.results[3].substr(p.results[3].find('\n')), "\n");
+    EXPECT_EQ(p.results[4], "active_level_db\n\npeak_db,true_peak_db,clipped\nseam");
+
+    // Printed, with the script: every figure again, none of the controls
+    // nor the pictures.
+    p = pageprobe::probe(s.page(), Steps()
+                                       .ready()
+                                       .eval("document.querySelector('th[data-key=rumble_db]').offsetParent === null")
+                                       .media("print")
+                                       .eval(std::string(kAllInView) + "()"));
+    expectQuiet(p);
+    ASSERT_EQ(p.results.size(), 2u);
+    EXPECT_EQ(p.results[0], "true");   // folded on the screen
+    EXPECT_EQ(p.results[1], "|0|true");
+}
+
+// The position of the mark in columns against the audio clock's, while
+// row 0 plays: seconds since the prompt's start, the mark's x, the x the
+// clock gives.
+const char kMark[] = R"JS((function () {
+  var p = window.wvePlaying, m = document.querySelector("tr[data-row='0'] svg.wave .pos");
+  if (!p || !m) return "not playing";
+  var t = window.wveAudio.currentTime - p.start;
+  return [t.toFixed(3), Number(m.getAttribute("x1")).toFixed(1),
+          ((t * 8000 % p.period) / p.samples * p.columns).toFixed(1)].join(" ");
+})())JS";
+
+TEST(Report, PositionMarkFollowsPlaybackAndAClickSeeks)
+{
+    NEED_BROWSER();
+    Set s;
+    ASSERT_EQ(wveRun({"report", "--no-defaults", "-o", "r.html", "loud.WVE"}, s.dir.path).code, 0);
+    auto p = pageprobe::probe(
+        s.page(), Steps()
+                      .ready()
+                      .click("tr[data-row='0'] button.play")
+                      .wait("window.wvePlaying && window.wveAudio.currentTime - window.wvePlaying.start > 0.3")
+                      .eval(kMark)
+                      .wait("window.wveAudio.currentTime - window.wvePlaying.start > 0.9")
+                      .eval(kMark)
+                      .click("tr[data-row='0'] svg.wave")   // at its middle
+                      .eval("(window.wveAudio.currentTime - window.wvePlaying.start).toFixed(3)")
+                      .click("tr[data-row='0'] button.play")
+                      .eval("String(window.wvePlaying) + ' ' + document.querySelectorAll('svg .pos').length"));
+    expectQuiet(p);
+    ASSERT_EQ(p.results.size(), 4u);
+    double t[2], x[2], want[2];
+    for (int i = 0; i < 2; i++) {
+        ASSERT_EQ(sscanf(p.results[i].c_str(), "%lf %lf %lf", &t[i], &x[i], &want[i]), 3) << p.results[i];
+        // The mark is moved at each frame: it lags the clock by a frame or
+        // a few, under 0.1 s, 49 columns of this 2.048 s prompt's 1000.
+        EXPECT_NEAR(x[i], want[i], 49) << p.results[i];
+    }
+    EXPECT_GT(t[1], t[0] + 0.5);
+    EXPECT_GT(x[1], x[0] + 200);
+    const double seek = std::stod(p.results[2]);
+    EXPECT_GE(seek, 1.0);   // half of 2.048 s
+    EXPECT_LT(seek, 1.3);
+    EXPECT_EQ(p.results[3], "null 0");
+}
+
+// The buffers made for playing, recorded before the page's script runs.
+const char kBufferHook[] = R"JS(window.wveBuffers = [];
+(function () {
+  var make = BaseAudioContext.prototype.createBuffer;
+  BaseAudioContext.prototype.createBuffer = function () {
+    var b = make.apply(this, arguments);
+    window.wveBuffers.push(b);
+    return b;
+  };
+})();)JS";
+
+// The last buffer against row i's decoded prompt played repeats times,
+// each followed by gap samples of silence: its length and rate, and the
+// first sample that differs ("" for none).
+const char kAsPlayed[] = R"JS((function (i, repeats, gap) {
+  var b = window.wveBuffers[window.wveBuffers.length - 1], f = b.getChannelData(0), s = window.wveDecoded[i];
+  var period = s.length + gap, bad = "";
+  for (var k = 0; k < f.length && !bad; k++) {
+    var at = k % period, want = at < s.length ? s[at] / 32768 : 0;
+    if (Math.abs(f[k] - want) > 1e-6) bad = "sample " + k + ": " + f[k] + ", not " + want;
+  }
+  return [b.length, b.sampleRate, s.length, bad].join(" ");
+}))JS";
+
+TEST(Report, PlaysAsPlayedWithTheRepeatsAndTheirSilence)
+{
+    NEED_BROWSER();
+    Set s;
+    // loud.WVE: 3 repeats, 16/32 s of silence after each; hot.wav: none.
+    ASSERT_EQ(wveRun({"report", "--no-defaults", "-o", "r.html", "loud.WVE", "hot.wav"}, s.dir.path).code, 0);
+    auto p = pageprobe::probe(s.page(), Steps()
+                                            .hook(kBufferHook)
+                                            .ready()
+                                            .click("tr[data-row='0'] button.play")
+                                            .wait("window.wveBuffers.length === 1")
+                                            .eval(std::string(kAsPlayed) + "(0, 1, 0)")
+                                            .click("#wve-asplayed")
+                                            .click("tr[data-row='0'] button.play")   // stops it
+                                            .click("tr[data-row='0'] button.play")
+                                            .wait("window.wveBuffers.length === 2")
+                                            .eval(std::string(kAsPlayed) + "(0, 3, 16 * 250)")
+                                            .click("tr[data-row='1'] button.play")
+                                            .wait("window.wveBuffers.length === 3")
+                                            .eval(std::string(kAsPlayed) + "(1, 1, 0)"));
+    expectQuiet(p);
+    ASSERT_EQ(p.results.size(), 3u);
+    EXPECT_EQ(p.results[0], "16384 8000 16384 ");
+    EXPECT_EQ(p.results[1], std::to_string(3 * (16384 + 4000)) + " 8000 16384 ");
+    EXPECT_EQ(p.results[2], "11264 8000 11264 ");   // the A-law bytes convert makes, the fill in
 }
 
 // The rows' names as the page's data holds them, without a browser.
@@ -524,6 +761,93 @@ TEST(Report, PageCarriesTheStyleAndScriptFiles)
 }
 
 #ifdef WVE_PAGE
+// A page made in this process, opened, each of exprs evaluated.
+pageprobe::Probe openRows(const std::vector<wvetool::PageRow> &rows, Steps steps)
+{
+    TempDir dir("wvepage");
+    dir.put("p.html", wvetool::reportPage(rows));
+    pageprobe::Probe p = pageprobe::probe(dir.at("p.html"), steps);
+    expectQuiet(p);
+    return p;
+}
+
+wvetool::PageRow madeRow(const std::string &check, bool pass)
+{
+    wvetool::PageRow r;
+    r.check = check;
+    const size_t at = check.find("\"file\":\"") + 8;
+    r.file = check.substr(at, check.find('"', at) - at);
+    r.pass = pass;
+    if (!pass)
+        r.problems.push_back(check.find("\"missing\":true") != std::string::npos ? "missing from the folder"
+                                                                                  : "a problem");
+    return r;
+}
+
+// A manifest's rows: the text under the name with the kind and the
+// language, a row missing from the folder listed at the top and shown
+// as its own failing row without figures, a file no row names marked.
+TEST(ReportPage, ManifestTextKindAndMissingRows)
+{
+    NEED_BROWSER();
+    const std::vector<wvetool::PageRow> rows = {
+        madeRow(R"({"file":"p/hello.WVE","text":"Hello <and> welcome.","kind":"greeting","lang":"en",)"
+                R"("seconds":1.500,"active_level_db":-20.50,"pass":true,"problems":[]})", true),
+        madeRow(R"({"file":"p/bye.WVE","pass":false,"problems":["missing from the folder"],"missing":true,)"
+                R"("text":"Goodbye & thanks.","kind":"closing"})", false),
+        madeRow(R"({"file":"p/stray.WVE","seconds":1.000,"active_level_db":-21.00,"extra":true,)"
+                R"("pass":true,"problems":[]})", true),
+    };
+    auto p = openRows(rows, Steps().ready()
+                                .eval("Array.from(document.querySelectorAll('tbody td[data-key=file]'))"
+                                      ".map(function (td) { return Array.from(td.childNodes).map(function (n) {"
+                                      " return n.textContent; }).join('|'); }).join('\\n')")
+                                .eval("document.getElementById('wve-missing').textContent")
+                                .eval("Array.from(document.querySelectorAll('tr[data-row=\"1\"] td'))"
+                                      ".map(function (td) { return td.textContent; }).join('|')")
+                                .eval("document.getElementById('summary').textContent"));
+    ASSERT_EQ(p.results.size(), 4u);
+    EXPECT_EQ(p.results[0], "p/hello.WVE|Hello <and> welcome.|greeting, en\n"
+                            "p/bye.WVE|Goodbye & thanks.|closing; missing\n"
+                            "p/stray.WVE|in no row of the manifest");
+    EXPECT_EQ(p.results[1], "1 file is missing:\n\np/bye.WVE \u2013 Goodbye & thanks.\n");
+    EXPECT_EQ(p.results[2], "p/bye.WVEGoodbye & thanks.closing; missing||\u2013|\u2013|FAIL: missing from the folder");
+    // The missing row has no sound: it counts in the files, not in the time.
+    EXPECT_EQ(p.results[3].substr(0, 60), "3 files, 2 passing, 1 failing; playing time 0:00:03 the soun");
+}
+
+// A long page draws the pictures of the rows in view and those near, and
+// the others as they are scrolled to.
+TEST(ReportPage, PicturesAreDrawnAsRowsComeIntoView)
+{
+    NEED_BROWSER();
+    std::vector<int16_t> tone(8000);
+    for (size_t i = 0; i < tone.size(); i++)
+        tone[i] = (int16_t)(8000 * sin(i * 0.3));
+    std::vector<wvetool::PageRow> rows;
+    for (int i = 0; i < 1500; i++) {
+        wvetool::PageRow r = madeRow("{\"file\":\"r" + std::to_string(i) +
+                                         ".WVE\",\"seconds\":1.000,\"active_level_db\":-20.00,\"pass\":true,"
+                                         "\"problems\":[]}",
+                                     true);
+        r.samples = tone.size();
+        r.envelope = wvetool::envelopeOf(tone.data(), tone.size());
+        rows.push_back(r);
+    }
+    const std::string drawn = "String(document.querySelectorAll('svg.wave').length)";
+    auto p = openRows(rows, Steps()
+                                .ready()
+                                .eval(drawn)
+                                .eval("window.scrollTo(0, document.scrollingElement.scrollHeight); ''")
+                                .wait("document.querySelector('tr[data-row=\"1499\"] svg.wave')")
+                                .eval(drawn));
+    ASSERT_EQ(p.results.size(), 3u);
+    const int first = std::stoi(p.results[0]), last = std::stoi(p.results[2]);
+    EXPECT_GT(first, 10);     // the first screen and some
+    EXPECT_LT(first, 200);
+    EXPECT_LT(last, 400);     // the rows passed over in the jump stay undrawn
+}
+
 // The envelope: a column per sample up to the most columns, the lowest
 // and highest sample of each on the decoded scale, exact for decoded
 // values and rounded outward for others.

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
 #include <dirent.h>
+#include <functional>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -189,6 +191,7 @@ PageRow judgedRow(const Figures &f, const KeptRow &k, const std::string &set)
     for (auto &p : f.problems)
         r.problems.push_back(p.text);
     r.failing = failingKeys(f);
+    r.samples = k.samples;
     r.sound = k.soundBytes > 0;
     return r;
 }
@@ -219,6 +222,88 @@ private:
     const std::vector<KeptRow> &kept;
     size_t first;
 };
+
+/* A block of a page's rows as pageRow writes them, kept until its turn:
+   the text, and where each row's picture and sound go in it. */
+class HeldRows : public PageSink {
+public:
+    void text(const std::string &t) override { held += t; }
+    void picture(size_t row) override { marks.push_back({held.size(), row, false}); }
+    void sound(size_t row) override { marks.push_back({held.size(), row, true}); }
+    /* Everything, in order, to out. */
+    void replay(PageSink &out) const
+    {
+        size_t at = 0;
+        for (auto &m : marks) {
+            out.text(held.substr(at, m.at - at));
+            if (m.sound)
+                out.sound(m.row);
+            else
+                out.picture(m.row);
+            at = m.at;
+        }
+        out.text(held.substr(at));
+    }
+
+private:
+    struct Mark {
+        size_t at, row;
+        bool sound;
+    };
+    std::string held;
+    std::vector<Mark> marks;
+};
+
+/* Rows a thread sums up or writes at a time. */
+constexpr size_t kBlockRows = 64;
+
+/* A page of n rows, row(i) each, summed up first in s: written to out
+   through a buffer, the media from the spool. With jobs above 1 the rows
+   are summed up and made into markup by that many threads, a block at a
+   time, and each block is written in its turn. */
+bool writePage(Output &out, PageSummary &s, size_t n, const std::function<PageRow(size_t)> &row,
+               const Spool &spool, const std::vector<KeptRow> &kept, size_t first, unsigned jobs,
+               std::string &err)
+{
+    const size_t blocks = (n + kBlockRows - 1) / kBlockRows;
+    if (jobs <= 1 || blocks <= 1) {
+        for (size_t i = 0; i < n; i++)
+            s.add(row(i));
+    } else {
+        std::vector<PageSummary> parts(blocks);
+        runBatch(blocks, jobs, [](size_t) { return false; }, [&](size_t b) {
+            for (size_t i = b * kBlockRows; i < std::min(n, (b + 1) * kBlockRows); i++)
+                parts[b].add(row(i));
+        });
+        for (auto &p : parts)
+            s.merge(p);
+    }
+    PageBuffer buf(out);
+    SpoolSink sink(buf, spool, kept, first);
+    buf.add(pageHead(s));
+    if (jobs <= 1 || blocks <= 1) {
+        for (size_t i = 0; i < n; i++)
+            pageRow(s, row(i), i, sink);
+    } else {
+        std::mutex m;
+        std::condition_variable cv;
+        size_t turn = 0;
+        runBatch(blocks, jobs, [](size_t) { return false; }, [&](size_t b) {
+            HeldRows held;
+            for (size_t i = b * kBlockRows; i < std::min(n, (b + 1) * kBlockRows); i++)
+                pageRow(s, row(i), i, held);
+            std::unique_lock<std::mutex> g(m);
+            cv.wait(g, [&] { return turn == b; });   /* the blocks before it are handed out already */
+            g.unlock();
+            held.replay(sink);
+            g.lock();
+            turn++;
+            cv.notify_all();
+        });
+    }
+    buf.add(pageTail(s));
+    return buf.finish(err);
+}
 
 /* The name of page k (from 1) of an index named index: report.html's
    are report-001.html, report-002.html, ... beside it. */
@@ -353,12 +438,8 @@ int cmdReport(int argc, char **argv)
     const SetFigures set = setFigures(figures);
     judgeSet(figures, set, lim);
     rc = kOk;
-    PageHead all;
     uint64_t sound = 0;
     for (size_t i = 0; i < figures.size(); i++) {
-        all.files++;
-        all.passing += figures[i].pass;
-        all.samples += kept[i].samples;
         sound += kept[i].soundBytes;
         if (!figures[i].pass)
             rc = kFailed;
@@ -398,22 +479,12 @@ int cmdReport(int argc, char **argv)
         runBatch(pages, jobs, [](size_t) { return false; }, [&](size_t k) {
             const size_t first = starts[k], n = starts[k + 1] - first;
             const std::string name = pageName(target, k + 1);
-            PageHead head;
-            for (size_t i = first; i < first + n; i++) {
-                head.files++;
-                head.passing += figures[i].pass;
-                head.samples += kept[i].samples;
-            }
+            PageSummary head;
             head.nav = pageNav(index, target, k, pages, first, n, files.size());
             Output page;
             std::string e;
-            bool ok = page.open(name, false, e, a.has("force"));
-            if (ok) {
-                PageBuffer buf(page);
-                SpoolSink sink(buf, spool, kept, first);
-                writePage(head, n, [&](size_t i) { return row(first + i); }, sink);
-                ok = buf.finish(e);
-            }
+            bool ok = page.open(name, false, e, a.has("force")) &&
+                      writePage(page, head, n, [&](size_t i) { return row(first + i); }, spool, kept, first, 1, e);
             if (!ok) {
                 fileError(name, e);
                 written = false;
@@ -422,15 +493,14 @@ int cmdReport(int argc, char **argv)
         if (!written)
             return kFailed;   /* the older index stays */
     }
-    PageBuffer buf(out);
-    SpoolSink sink(buf, spool, kept, 0);
-    writePage(all, kept.size(), [&](size_t i) {
-        PageRow r = row(i);
-        if (!pageOf.empty())
-            r.page = pageOf[i];
-        return r;
-    }, sink);
-    if (!buf.finish(err)) {
+    PageSummary all;
+    all.index = !pageOf.empty();
+    if (!writePage(out, all, kept.size(), [&](size_t i) {
+            PageRow r = row(i);
+            if (!pageOf.empty())
+                r.page = pageOf[i];
+            return r;
+        }, spool, kept, 0, jobs, err)) {
         fileError(target, err);
         return kFailed;
     }

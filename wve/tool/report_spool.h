@@ -53,7 +53,7 @@ public:
     bool finish(std::string &err);
 
 private:
-    static constexpr size_t kSize = 1 << 20;
+    static constexpr size_t kSize = 1 << 18;
     Output &out;
     std::vector<char> buf;
     size_t used = 0;

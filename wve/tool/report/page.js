@@ -8,19 +8,6 @@ for (var b = 0; b < 256; b++) {
   DEC[b] = v < -32768 ? -32768 : v > 32767 ? 32767 : v;
 }
 var LEVELS = Array.from(new Set(DEC)).sort(function (x, y) { return x - y; });
-var LABEL = {seconds: "seconds", active_level_db: "level", activity: "activity", rms_db: "RMS",
-  peak_db: "peak", true_peak_db: "tpeak", lufs: "LUFS", dc: "dc", clipped: "clipped",
-  lead_seconds: "lead", trail_seconds: "trail", noise_db: "noise", snr_db: "SNR", band_edge_db: "band edge",
-  rumble_db: "rumble", dropout_ms: "dropout", seam: "seam", bytes: "bytes"};
-var TITLE = {active_level_db: "active speech level, dBFS", activity: "share of the time active",
-  rms_db: "long-term RMS, dBFS", peak_db: "sample peak, dBFS", true_peak_db: "true peak, dBFS",
-  lufs: "integrated loudness", dc: "mean of the samples, of full scale", clipped: "samples at full scale",
-  lead_seconds: "silence before the speech, s", trail_seconds: "silence after the speech, s",
-  noise_db: "noise floor in the band 200-3400 Hz, dBFS", snr_db: "active level less the noise floor, dB",
-  band_edge_db: "energy from 3400 Hz to the top of the band against 300-3400 Hz, dB",
-  rumble_db: "energy below 200 Hz against the speech band, dB", dropout_ms: "the longest dropout in the speech, ms",
-  seam: "the jump where the end meets the start as it loops, dB against the local level",
-  bytes: "size of the .WVE file", repeats: "the header's repeat count", silence: "the header's silence, 1/32 s"};
 var SVG = "http://www.w3.org/2000/svg";
 
 function unpack(text) {
@@ -39,29 +26,38 @@ function svgEl(name, attrs) {
   for (var k in attrs) e.setAttribute(k, attrs[k]);
   return e;
 }
-function shown(v) {
-  return v === null || v === undefined ? "\u2013" : String(v);
-}
 
-var rows = JSON.parse(document.getElementById("wve-rows").textContent);
+/* The table is the page's own HTML; the script adds to it. Each row's
+   data is read when it is first needed. */
+document.documentElement.classList.add("scripted");
 var table = document.getElementById("wve-table");
-var tbody = table.tBodies[0];
-var SKIP = {file: 1, pass: 1, problems: 1, wve: 1};
-var keys = [];
-rows.forEach(function (r) {
-  for (var k in r.check || {}) {
-    var v = r.check[k];
-    if (!SKIP[k] && (v === null || typeof v !== "object") && keys.indexOf(k) < 0) keys.push(k);
-  }
-});
-var wveKeys = ["repeats", "silence"].filter(function (k) { return keys.indexOf(k) < 0; });
+var head = table.tHead.rows[0];
+/* An index's table comes in parts of the same columns, each laid out
+   as it comes into view; the rows are theirs in order. */
+var tables = [table].concat(Array.prototype.slice.call(document.querySelectorAll("table.wve-more")));
+var bodies = tables.map(function (t) { return t.tBodies[0]; });
+var trs = [];
+bodies.forEach(function (b) { trs = trs.concat(Array.prototype.slice.call(b.rows)); });
+var data = {};
+function row(i) {
+  if (!data[i]) data[i] = JSON.parse(document.getElementById("wve-r" + i).textContent);
+  return data[i];
+}
+document.querySelector(".controls").hidden = false;
 
-function value(r, k) {
-  if (k === "file") return r.name;
-  if (k === "verdict") return r.pass ? 1 : 0;
-  if (r.check && k in r.check) return r.check[k];
-  if (r.header && k in r.header) return r.header[k];
-  return null;
+/* A row's figure for sorting, read from its cell: a number's exact value
+   from the title, else the text; null for none. */
+function value(i, k) {
+  var td = null;
+  Array.prototype.some.call(trs[i].cells, function (c) { return c.dataset.key === k && (td = c); });
+  if (!td) return null;
+  if (k === "file") {   /* the name, on an index the link's */
+    var f = td.firstChild;
+    return !f ? "" : f.nodeType === 3 ? f.nodeValue : f.nodeName === "A" ? f.textContent : "";
+  }
+  if (k === "verdict") return trs[i].classList.contains("pass") ? 1 : 0;
+  if (td.hasAttribute("title")) return Number(td.title);
+  return td.textContent === "\u2013" ? null : td.textContent;
 }
 
 function picture(r) {
@@ -92,114 +88,90 @@ function picture(r) {
   return g;
 }
 
-var head = table.tHead.rows[0];
-var cols = ["file", "picture", "play"].concat(wveKeys, keys, ["verdict"]);
-cols.forEach(function (k) {
-  var th = el("th", "", k === "file" || k === "verdict" || k === "picture" || k === "play" ? k : LABEL[k] || k);
-  th.dataset.key = k;
-  if (TITLE[k]) th.title = TITLE[k];
-  if (k !== "picture" && k !== "play") th.addEventListener("click", function () { sortBy(k); });
-  else th.className = "still";
-  head.appendChild(th);
-});
-
-var trs = rows.map(function (r, i) {
-  var tr = el("tr", r.pass ? "pass" : "fail");
-  tr.dataset.row = i;
-  cols.forEach(function (k) {
-    var td;
-    if (k === "file") td = el("td", r.failing.indexOf(k) >= 0 ? "name bad" : "name", r.name);
-    else if (k === "verdict") td = el("td", "verdict", r.pass ? "pass" : "FAIL" + (r.problems.length ? ": " + r.problems.join("; ") : ""));
-    else if (k === "picture") (td = el("td", "picture")).appendChild(picture(r));
-    else if (k === "play") {
-      td = el("td", "player");
-      if (r.sound) {
-        var btn = el("button", "play", "\u25B6");
-        btn.type = "button";
-        btn.setAttribute("aria-label", "play");
-        btn.addEventListener("click", function () { play(i, btn); });
-        td.appendChild(btn);
-      }
-    } else td = el("td", r.failing.indexOf(k) >= 0 ? "bad" : "", shown(value(r, k)));
-    td.dataset.key = k;
-    tr.appendChild(td);
-  });
-  tbody.appendChild(tr);
-  return tr;
-});
-
-/* The set's figures, which every measured row carries alike. A
-   problem's cell "set" marks the whole line, "set.KEY" the part showing
-   KEY (or the whole line when no part does). */
-var set = null;
-rows.forEach(function (r) {
-  var v = r.check && r.check.set;
-  if (!set && v !== null && typeof v === "object" && !Array.isArray(v)) set = v;
-});
-var setLine = document.getElementById("wve-set");
-if (set) {
-  var db = function (v) { return typeof v === "number" ? v.toFixed(2) : "\u2013"; };
-  var part = function (k, text) {
-    var sp = el("span", "", text);
-    sp.dataset.key = "set." + k;
-    return sp;
-  };
-  var text = function (t) { setLine.appendChild(document.createTextNode(t)); };
-  var lo = set.lowest_level_db, hi = set.highest_level_db;
-  var far = (Array.isArray(set.farthest) ? set.farthest : []).map(function (f) {
-    return f && typeof f === "object" ? String(f.file) : String(f);
-  });
-  text("The set: ");
-  setLine.appendChild(part("files", shown(set.files)));
-  text(set.files === 1 ? " file, median active level " : " files, median active level ");
-  setLine.appendChild(part("median_level_db", db(set.median_level_db)));
-  text(" dBFS, spread ");
-  setLine.appendChild(part("lowest_level_db", db(lo)));
-  text(" to ");
-  setLine.appendChild(part("highest_level_db", db(hi)));
-  text(" dBFS (" + (typeof lo === "number" && typeof hi === "number" ? (hi - lo).toFixed(2) : "\u2013") +
-    " dB), farthest from the median: ");
-  setLine.appendChild(part("farthest", far.length ? far.join(", ") : "\u2013"));
-  rows.forEach(function (r) {
-    r.failing.forEach(function (k) {
-      if (k !== "set" && k.indexOf("set.") !== 0) return;
-      var marked = Array.prototype.filter.call(setLine.children, function (sp) { return sp.dataset.key === k; });
-      if (!marked.length) setLine.classList.add("bad");
-      marked.forEach(function (sp) { sp.className = "bad"; });
+/* A row's picture and player, made when the row first comes near the
+   window, so a page of thousands of rows opens at once. */
+function draw(i) {
+  var td = trs[i].querySelector("td.picture");
+  if (!td || td.firstChild) return;
+  var r = row(i);
+  if (r.page) {
+    var to = el("a", "play", "\u25B6");
+    to.href = r.page;
+    to.title = "play it on its page";
+    td.appendChild(to);
+  }
+  if (r.sound) {
+    var btn = el("button", "play", "\u25B6");
+    btn.type = "button";
+    btn.setAttribute("aria-label", "play");
+    btn.addEventListener("click", function () { play(i, btn, 0, true); });
+    td.appendChild(btn);
+  }
+  var g = picture(r);
+  td.appendChild(g);
+  if (r.sound) {
+    g.addEventListener("click", function (ev) {
+      var box = g.getBoundingClientRect();
+      var at = Math.max(0, Math.min(1, (ev.clientX - box.left) / box.width));
+      play(i, td.querySelector("button.play"), Math.floor(at * r.samples), false);
     });
-  });
-  setLine.hidden = false;
+    g.classList.add("seekable");
+  }
+}
+function ready() { document.body.dataset.ready = "1"; }
+if (window.IntersectionObserver && trs.length) {
+  var first = true;
+  var seen = new IntersectionObserver(function (entries) {
+    entries.forEach(function (en) {
+      if (!en.isIntersecting) return;
+      seen.unobserve(en.target);
+      draw(Number(en.target.dataset.row));
+    });
+    if (first) { first = false; ready(); }
+  }, {rootMargin: "600px 0px"});
+  trs.forEach(function (tr) { seen.observe(tr); });
+} else {
+  trs.forEach(function (tr, i) { draw(i); });
+  ready();
 }
 
 var sortKey = null, sortDir = 1;
 function sortBy(k) {
   sortDir = sortKey === k ? -sortDir : 1;
   sortKey = k;
-  var order = rows.map(function (r, i) { return i; });
+  var order = trs.map(function (tr, i) { return i; });
   order.sort(function (i, j) {
-    var a = value(rows[i], k), b = value(rows[j], k);
+    var a = value(i, k), b = value(j, k);
     if (a === null || b === null) return a === b ? i - j : a === null ? 1 : -1;
     if (a < b) return -sortDir;
     if (a > b) return sortDir;
     return i - j;
   });
-  order.forEach(function (i) { tbody.appendChild(trs[i]); });
+  var per = bodies.length > 1 ? bodies[0].rows.length : trs.length;
+  order.forEach(function (i, at) { bodies[Math.min(Math.floor(at / per), bodies.length - 1)].appendChild(trs[i]); });
   Array.prototype.forEach.call(head.cells, function (th) {
     if (th.dataset.key === k) th.setAttribute("aria-sort", sortDir > 0 ? "ascending" : "descending");
     else th.removeAttribute("aria-sort");
   });
 }
+Array.prototype.forEach.call(head.cells, function (th) {
+  var k = th.dataset.key;
+  if (k !== "picture") th.addEventListener("click", function () { sortBy(k); });
+});
 
 document.getElementById("wve-failing").addEventListener("change", function (ev) {
-  table.classList.toggle("failing-only", ev.target.checked);
+  tables.forEach(function (t) { t.classList.toggle("failing-only", ev.target.checked); });
+});
+document.getElementById("wve-all").addEventListener("change", function (ev) {
+  tables.forEach(function (t) { t.classList.toggle("all-figures", ev.target.checked); });
 });
 
 window.wveDecoded = {};
 var ctx = null, playing = null;
-var phone = document.getElementById("wve-phone");
+var phone = document.getElementById("wve-phone"), asPlayed = document.getElementById("wve-asplayed");
 function decoded(i) {
   if (!window.wveDecoded[i]) {
-    var a = unpack(document.getElementById(rows[i].sound).textContent), s = new Int16Array(a.length);
+    var a = unpack(document.getElementById(row(i).sound).textContent), s = new Int16Array(a.length);
     for (var k = 0; k < a.length; k++) s[k] = DEC[a[k]];
     window.wveDecoded[i] = s;
   }
@@ -225,31 +197,64 @@ function route(src) {
 function stop() {
   var p = playing;
   playing = null;
+  window.wvePlaying = null;
   if (!p) return;
   p.src.onended = null;
   try { p.src.stop(); } catch (err) { /* ended already */ }
   p.btn.textContent = "\u25B6";
   p.btn.setAttribute("aria-label", "play");
+  if (p.mark.parentNode) p.mark.parentNode.removeChild(p.mark);
 }
-function play(i, btn) {
+/* The position mark follows the audio clock: the sample playing now,
+   within the prompt (in the silence after a playing it rests at the
+   end). */
+function follow() {
+  var p = playing;
+  if (!p) return;
+  var k = Math.max(0, (ctx.currentTime - p.start) * 8000);
+  k = k % p.period;
+  if (k > p.n) k = p.n;
+  var x = k / p.n * p.columns;
+  p.mark.setAttribute("x1", x);
+  p.mark.setAttribute("x2", x);
+  requestAnimationFrame(follow);
+}
+/* Plays row i from sample from of the prompt; toggle: a second press of
+   the row's button stops it. As played, the buffer holds the header's
+   repeats, each followed by the header's silence (1/32 s, 250 samples). */
+function play(i, btn, from, toggle) {
   var again = playing && playing.row === i;
   stop();
-  if (again) return;
+  if (again && toggle) return;
   var s = decoded(i);
   if (!s.length) return;
-  if (!ctx) ctx = new (window.AudioContext || window.webkitAudioContext)();
+  var h = row(i).header, repeats = 1, gap = 0;
+  if (asPlayed.checked && h) { repeats = h.repeats; gap = 250 * h.silence; }
+  var period = s.length + gap, len = period * repeats - (from || 0);
+  if (len <= 0) return;
+  if (!ctx) window.wveAudio = ctx = new (window.AudioContext || window.webkitAudioContext)();
   if (ctx.state === "suspended") ctx.resume();
-  var buf = ctx.createBuffer(1, s.length, 8000), f = buf.getChannelData(0);
-  for (var k = 0; k < s.length; k++) f[k] = s[k] / 32768;
+  var buf = ctx.createBuffer(1, len, 8000), f = buf.getChannelData(0);
+  for (var r = 0; r < repeats; r++)
+    for (var k = 0; k < s.length; k++) {
+      var at = r * period + k - from;
+      if (at >= 0) f[at] = s[k] / 32768;
+    }
   var src = ctx.createBufferSource();
   src.buffer = buf;
   route(src);
   src.onended = function () { if (playing && playing.src === src) stop(); };
-  src.start();
-  playing = {row: i, src: src, btn: btn};
+  var svg = trs[i].querySelector("svg.wave"), columns = Number(svg.getAttribute("data-columns"));
+  var mark = svgEl("line", {"class": "pos", x1: 0, x2: 0, y1: -32768, y2: 32768, "vector-effect": "non-scaling-stroke"});
+  svg.appendChild(mark);
+  var start = ctx.currentTime;
+  src.start(start);
+  playing = {row: i, src: src, btn: btn, mark: mark, start: start - from / 8000, period: period, n: s.length,
+    columns: columns};
+  window.wvePlaying = {row: i, start: playing.start, period: period, samples: s.length, columns: columns};
   btn.textContent = "\u25A0";
   btn.setAttribute("aria-label", "stop");
+  requestAnimationFrame(follow);
 }
-phone.addEventListener("change", function () { if (playing) route(playing.src); });
-document.body.dataset.ready = "1";
+if (phone) phone.addEventListener("change", function () { if (playing) route(playing.src); });
 })();
