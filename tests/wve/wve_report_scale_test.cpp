@@ -100,13 +100,14 @@ std::string member(const std::string &obj, const std::string &key)
 std::vector<DataRow> dataRows(const std::string &page)
 {
     std::vector<DataRow> v;
-    for (size_t i = 0;; i++) {
-        const std::string open = "<script type=\"application/json\" id=\"wve-r" + std::to_string(i) + "\">";
-        const size_t at = page.find(open);
-        if (at == std::string::npos)
+    for (size_t at = 0;;) {
+        const std::string open = "<script type=\"application/json\" id=\"wve-r" + std::to_string(v.size()) + "\">";
+        if ((at = page.find(open, at)) == std::string::npos)
             return v;
-        const std::string obj = page.substr(at, page.find("</script>", at) - at);
+        const size_t end = page.find("</script>", at);
+        const std::string obj = page.substr(at, end - at);
         v.push_back({member(obj, "name"), member(obj, "page"), member(obj, "sound")});
+        at = end;
     }
 }
 
@@ -141,6 +142,7 @@ TEST(ReportScale, LargeSetInADirectoryIsAnIndexAndPagesOfItsSound)
     ASSERT_EQ(rows.size(), kFiles);
     EXPECT_EQ(index.find("application/octet-stream"), std::string::npos);
     std::map<std::string, std::string> pages;
+    std::map<std::string, std::vector<DataRow>> held;
     for (size_t i = 0; i < rows.size(); i++) {
         SCOPED_TRACE(files[i]);
         ASSERT_EQ(rows[i].name, files[i]);
@@ -149,18 +151,20 @@ TEST(ReportScale, LargeSetInADirectoryIsAnIndexAndPagesOfItsSound)
         ASSERT_NE(hash, std::string::npos) << rows[i].page;
         const std::string name = rows[i].page.substr(0, hash);
         const size_t k = std::stoul(rows[i].page.substr(hash + 8));
-        if (!pages.count(name))
+        if (!pages.count(name)) {
             pages[name] = sndpack::slurp(dir.at("out/" + name));
+            held[name] = dataRows(pages[name]);
+        }
         const std::string &page = pages[name];
+        const std::vector<DataRow> &there = held[name];
         EXPECT_NE(page.find("<tr data-row=\"" + std::to_string(k) + "\" id=\"wve-row" + std::to_string(k) + "\""),
                   std::string::npos)
             << rows[i].page;
-        const std::vector<DataRow> held = dataRows(page);
-        ASSERT_LT(k, held.size());
-        EXPECT_LE(held.size(), 500u);
-        EXPECT_EQ(held[k].name, files[i]);
-        EXPECT_EQ(held[k].page, "");
-        EXPECT_TRUE(soundOf(page, held[k].sound) == promptBytes(i, kSamples)) << held[k].sound;
+        ASSERT_LT(k, there.size());
+        EXPECT_LE(there.size(), 500u);
+        EXPECT_EQ(there[k].name, files[i]);
+        EXPECT_EQ(there[k].page, "");
+        EXPECT_TRUE(soundOf(page, there[k].sound) == promptBytes(i, kSamples)) << there[k].sound;
     }
     EXPECT_EQ(pages.size(), 5u);
     const std::string &second = pages["report-002.html"];
