@@ -9,7 +9,8 @@ usage: page_probe.py CHROMIUM PAGE < STEPS
 STEPS is a JSON array of steps, in order:
   {"hook": JS}            run in the page before any of its own script
   {"open": true}          load PAGE from file:// and wait for its load event
-  {"wait": JS}            until JS is true (10 s at most, else an error)
+  {"wait": JS}            until JS is true (60 s at most, else an error), also
+                          across the load of another page
   {"eval": JS}            JS's value, as text (JSON for what is not a string)
   {"click": SELECTOR}     a mouse click at the middle of the element
   {"screenshot": PATH}    a PNG of the top of the page, up to the window's size
@@ -173,8 +174,15 @@ def main():
             elif "wait" in s:
                 # Generous: under a loaded machine (the suites run in
                 # parallel, a sanitizer build beside) a page may take long.
+                # A page being left for another (a link followed) answers
+                # nothing meanwhile.
                 end = time.time() + 60
-                while not b.evaluate("!!(" + s["wait"] + ")"):
+                while True:
+                    try:
+                        if b.evaluate("!!(" + s["wait"] + ")"):
+                            break
+                    except RuntimeError:
+                        pass
                     if time.time() > end:
                         raise RuntimeError("waited in vain for " + s["wait"])
                     time.sleep(0.05)

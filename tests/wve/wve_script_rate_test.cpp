@@ -73,7 +73,9 @@ void makeSet(const TempDir &dir, int speed)
     for (const Prompt &p : kPrompts)
         say += std::string("espeak-ng -v ") + p.lang + (speed ? " -s " + std::to_string(speed) : "") + " -w src/" +
                p.file + ".wav '" + p.text + "' & ";
-    ASSERT_EQ(shell("mkdir src set && " + say + "wait", dir.path), 0);
+    // The folders first: "a && b & c" would start c beside the mkdir.
+    ASSERT_EQ(shell("mkdir src set", dir.path), 0);
+    ASSERT_EQ(shell(say + "wait", dir.path), 0);
     std::vector<std::string> args = {"convert", "-d", "set"};
     for (const Prompt &p : kPrompts) {
         ASSERT_EQ(access(dir.at(std::string("src/") + p.file + ".wav").c_str(), F_OK), 0) << p.file;

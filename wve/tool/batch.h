@@ -41,7 +41,8 @@ int stdoutWriteError();
    standard input or output, or on a device) runs on the calling thread
    at its turn, after everything said before it and before anything
    said after it. The signals that end the run are taken by the calling
-   thread only; no scratch file may be pending when it starts. */
+   thread only; no scratch file may be pending when it starts, unless
+   reserveScratchSlots(jobs) was called before it was made. */
 void runBatch(size_t n, unsigned jobs, const std::function<bool(size_t)> &serial,
               const std::function<void(size_t)> &job);
 

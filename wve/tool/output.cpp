@@ -532,6 +532,43 @@ bool Output::finish(std::string &err)
     return true;
 }
 
+int Output::unnamedBeside(std::string &err) const
+{
+    const bool beside = !toStdout && !dirs.empty();
+    const std::string shown = beside ? dirShown() : scratchDirectory() + "/";
+    int dir = beside ? dirs.back() : ::open(shown.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int fd = -1;
+    if (dir >= 0) {
+#ifdef O_TMPFILE
+        fd = openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+        if (fd < 0) {
+            /* A file system without unnamed files: a name removed at once,
+               no signal between. */
+            sigset_t all, was;
+            endingSignals(all);
+            pthread_sigmask(SIG_BLOCK, &all, &was);
+            std::string name;
+            fd = makeScratch(dir, "wve-spool-", name);
+            if (fd >= 0 && unlinkat(dir, name.c_str(), 0) != 0) {
+                const int e = errno;
+                close(fd);
+                fd = -1;
+                errno = e;
+            }
+            pthread_sigmask(SIG_SETMASK, &was, nullptr);
+        }
+    }
+    if (fd < 0)
+        err = sysError("cannot create a file in " + shown);
+    if (dir >= 0 && !beside) {
+        const int e = errno;
+        close(dir);
+        errno = e;
+    }
+    return fd;
+}
+
 void Output::abandon()
 {
     if (sink != 1) {

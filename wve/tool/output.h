@@ -48,6 +48,12 @@ public:
     /* Removes the scratch file, if any; a scratch file that cannot be
        removed is reported. */
     void abandon();
+    /* A file of no name, for what the output is made from, in the
+       directory the scratch file is in (in scratchDirectory() for
+       standard output, a device or a FIFO), so that it takes the space
+       the output will and nothing can leave it behind: its descriptor,
+       or -1 with err. After open. */
+    int unnamedBeside(std::string &err) const;
 
 private:
     struct Link {

@@ -455,7 +455,8 @@ std::string cellOf(const std::string &key, const Value *v, const Column *c, bool
     return o + ">" + html(v->text) + "</td>";
 }
 
-std::string rowJson(const PageRow &r, size_t index)
+/* The row's data up to its picture's members, and after them. */
+std::string rowStart(const PageRow &r)
 {
     std::string o = "{\"name\":" + json(r.file) + ",\"check\":" + (r.check.empty() ? "null" : r.check) +
                     ",\"pass\":" + (r.pass ? "true" : "false") + ",\"problems\":" + strings(r.problems) +
@@ -465,29 +466,29 @@ std::string rowJson(const PageRow &r, size_t index)
              std::to_string(r.silence) + "}";
     else
         o += ",\"header\":null";
-    o += ",\"samples\":" + std::to_string(r.samples) + ",\"env\":\"" +
-         base64(r.envelope.data(), r.envelope.size()) + "\",\"clips\":[";
-    /* The clipped stretches as the columns they touch, joined where they
-       meet: at most half the columns, however many stretches. */
-    const uint64_t cols = r.envelope.size() / 2;
-    std::vector<std::pair<uint64_t, uint64_t>> marks;
-    for (auto &c : r.clipped) {
-        if (!r.samples || c.first >= c.second)
-            continue;
-        uint64_t a = c.first * cols / r.samples, b = (c.second * cols + r.samples - 1) / r.samples;
-        if (!marks.empty() && a <= marks.back().second)
-            marks.back().second = std::max(marks.back().second, b);
-        else
-            marks.push_back({a, b});
-    }
-    for (size_t i = 0; i < marks.size(); i++)
-        o += (i ? ",[" : "[") + std::to_string(marks[i].first) + "," + std::to_string(marks[i].second) + "]";
-    o += "],\"lead\":" + (r.lead >= 0 ? number(r.lead, "%.4f") : "null") +
-         ",\"trail\":" + (r.trail >= 0 ? number(r.trail, "%.4f") : "null") +
-         ",\"level\":" + (r.hasLevel ? number(r.level, "%.2f") : "null") + ",\"sound\":" +
-         (r.alaw.empty() ? "null" : "\"wve-s" + std::to_string(index) + "\"") + "}";
     return o;
 }
+
+std::string rowEnd(const PageRow &r, size_t index)
+{
+    std::string o = ",\"sound\":" + (r.sound && r.page.empty() ? "\"wve-s" + std::to_string(index) + "\"" : "null");
+    if (!r.page.empty())
+        o += ",\"page\":" + json(r.page);
+    return o + "}";
+}
+
+/* A row's media held in memory. */
+class HeldMedia : public PageSink {
+public:
+    HeldMedia(std::string &out, const RowMedia &m) : out(out), m(m) {}
+    void text(const std::string &t) override { out += t; }
+    void picture(size_t) override { out += m.picture; }
+    void sound(size_t) override { out += m.sound; }
+
+private:
+    std::string &out;
+    const RowMedia &m;
+};
 
 /* The set's line: each figure a part that a problem of the set marks. */
 std::string setLine(const PageSummary &s)
@@ -540,6 +541,35 @@ std::string setLine(const PageSummary &s)
 
 }  // namespace
 
+RowMedia rowMedia(const PageRow &r)
+{
+    RowMedia m;
+    std::string &o = m.picture;
+    o = ",\"samples\":" + std::to_string(r.samples) + ",\"env\":\"" + base64(r.envelope.data(), r.envelope.size()) +
+        "\",\"clips\":[";
+    /* The clipped stretches as the columns they touch, joined where they
+       meet: at most half the columns, however many stretches. */
+    const uint64_t cols = r.envelope.size() / 2;
+    std::vector<std::pair<uint64_t, uint64_t>> marks;
+    for (auto &c : r.clipped) {
+        if (!r.samples || c.first >= c.second)
+            continue;
+        uint64_t a = c.first * cols / r.samples, b = (c.second * cols + r.samples - 1) / r.samples;
+        if (!marks.empty() && a <= marks.back().second)
+            marks.back().second = std::max(marks.back().second, b);
+        else
+            marks.push_back({a, b});
+    }
+    for (size_t i = 0; i < marks.size(); i++)
+        o += (i ? ",[" : "[") + std::to_string(marks[i].first) + "," + std::to_string(marks[i].second) + "]";
+    o += "],\"lead\":" + (r.lead >= 0 ? number(r.lead, "%.4f") : "null") +
+         ",\"trail\":" + (r.trail >= 0 ? number(r.trail, "%.4f") : "null") +
+         ",\"level\":" + (r.hasLevel ? number(r.level, "%.2f") : "null");
+    if (!r.alaw.empty())
+        m.sound = base64((const uint8_t *)r.alaw.data(), r.alaw.size());
+    return m;
+}
+
 std::vector<uint8_t> envelopeOf(const int16_t *s, size_t n)
 {
     static const std::vector<int16_t> lv = levels();
@@ -590,6 +620,23 @@ void PageSummary::add(const PageRow &r)
     }
 }
 
+void PageSummary::merge(const PageSummary &later)
+{
+    files += later.files;
+    passing += later.passing;
+    once += later.once;
+    played += later.played;
+    for (auto &k : later.keys)
+        if (!has(keys, k))
+            keys.push_back(k);
+    for (auto &k : later.failing)
+        if (!has(failing, k))
+            failing.push_back(k);
+    if (set.empty())
+        set = later.set;
+    missing.insert(missing.end(), later.missing.begin(), later.missing.end());
+}
+
 std::string pageHead(const PageSummary &s)
 {
     std::string o =
@@ -597,7 +644,9 @@ std::string pageHead(const PageSummary &s)
         "<meta name=\"viewport\" content=\"width=device-width\">\n<title>wve report</title>\n"
         "<link rel=\"icon\" href=\"data:,\">\n<style>";
     o += kPageStyle;
-    o += "</style>\n</head>\n<body>\n<h1>wve report</h1>\n<p id=\"summary\">";
+    o += "</style>\n</head>\n<body>\n<h1>wve report</h1>\n";
+    o += s.nav;
+    o += "<p id=\"summary\">";
     o += std::to_string(s.files) + (s.files == 1 ? " file, " : " files, ") + std::to_string(s.passing) +
          " passing, " + std::to_string(s.files - s.passing) + " failing; playing time <span id=\"wve-once\" title=\"" +
          seconds(s.once) + " s\">" + clock(s.once) + "</span> the sound alone, <span id=\"wve-played\" title=\"" +
@@ -622,10 +671,15 @@ std::string pageHead(const PageSummary &s)
     if (!s.files)
         o += "<p id=\"empty\">The set is empty: no files were given, or the folders hold none.</p>\n";
     o += "<p class=\"controls\" hidden><label><input type=\"checkbox\" id=\"wve-failing\"> failing only</label>"
-         "<label><input type=\"checkbox\" id=\"wve-all\"> all figures</label>"
-         "<label><input type=\"checkbox\" id=\"wve-asplayed\"> as played (the header's repeats and silence)</label>"
-         "<label><input type=\"checkbox\" id=\"wve-phone\"> as on the phone (300\u20133400 Hz)</label></p>\n"
-         "<table id=\"wve-table\"><thead><tr><th data-key=\"file\">file</th>"
+         "<label><input type=\"checkbox\" id=\"wve-all\"> all figures</label>";
+    if (s.index)
+        o += "</p>\n<p class=\"index-note\">Each file's name leads to the page that plays it.</p>\n"
+             "<div class=\"wve-chunk\"><table id=\"wve-table\" class=\"wve-index\">";
+    else
+        o += "<label><input type=\"checkbox\" id=\"wve-asplayed\"> as played (the header's repeats and silence)</label>"
+             "<label><input type=\"checkbox\" id=\"wve-phone\"> as on the phone (300\u20133400 Hz)</label></p>\n"
+             "<table id=\"wve-table\">";
+    o += "<thead><tr><th data-key=\"file\">file</th>"
          "<th data-key=\"picture\" class=\"picture still\">picture</th>";
     for (auto &k : s.keys) {
         const Column *c = column(k);
@@ -637,13 +691,17 @@ std::string pageHead(const PageSummary &s)
     return o;
 }
 
-std::string pageRow(const PageSummary &s, const PageRow &r, size_t index)
+void pageRow(const PageSummary &s, const PageRow &r, size_t index, PageSink &sink)
 {
     const Value o = parsed(r.check);
     const std::string i = std::to_string(index);
-    std::string h = "<tr data-row=\"" + i + "\" class=\"" + (r.pass ? "pass" : "fail") + "\">";
+    std::string h;
+    if (s.index && index && index % kChunkRows == 0)
+        h += "</tbody></table></div>\n<div class=\"wve-chunk\"><table class=\"wve-more\"><tbody>\n";
+    h += "<tr data-row=\"" + i + "\"" + (s.nav.empty() ? "" : " id=\"wve-row" + i + "\"") + " class=\"" +
+         (r.pass ? "pass" : "fail") + "\">";
     h += std::string("<td data-key=\"file\" class=\"name") + (has(r.failing, "file") ? " bad" : "") + "\">" +
-         html(mended(r.file));
+         (r.page.empty() ? html(mended(r.file)) : "<a href=\"" + html(r.page) + "\">" + html(mended(r.file)) + "</a>");
     if (const char *t = member(o, "text"))
         h += "<div class=\"text\">" + html(t) + "</div>";
     std::string kind;
@@ -670,16 +728,32 @@ std::string pageRow(const PageSummary &s, const PageRow &r, size_t index)
     for (size_t p = 0; p < r.problems.size(); p++)
         verdict += (p ? "; " : ": ") + html(mended(r.problems[p]));
     h += "<td data-key=\"verdict\" class=\"verdict\">" + verdict + "</td></tr>\n";
-    h += "<script type=\"application/json\" id=\"wve-r" + i + "\">" + inert(rowJson(r, index)) + "</script>\n";
-    if (!r.alaw.empty())
-        h += "<script type=\"application/octet-stream\" id=\"wve-s" + i + "\">" +
-             base64((const uint8_t *)r.alaw.data(), r.alaw.size()) + "</script>\n";
-    return h;
+    h += "<script type=\"application/json\" id=\"wve-r" + i + "\">" + inert(rowStart(r));
+    sink.text(h);
+    sink.picture(index);   /* numbers and base64 alone: inert as they are */
+    sink.text(inert(rowEnd(r, index)) + "</script>\n");
+    if (r.sound && r.page.empty()) {
+        sink.text("<script type=\"application/octet-stream\" id=\"wve-s" + i + "\">");
+        sink.sound(index);
+        sink.text("</script>\n");
+    }
 }
 
-std::string pageTail()
+std::string pageRow(const PageSummary &s, const PageRow &r, size_t index)
 {
-    return std::string("</tbody></table>\n<script>") + kPageScript + "</script>\n</body>\n</html>\n";
+    const RowMedia m = rowMedia(r);
+    std::string o;
+    HeldMedia sink(o, m);
+    PageRow held = r;
+    held.sound = !r.alaw.empty();
+    pageRow(s, held, index, sink);
+    return o;
+}
+
+std::string pageTail(const PageSummary &s)
+{
+    return std::string(s.index ? "</tbody></table></div>\n" : "</tbody></table>\n") + "<script>" + kPageScript +
+           "</script>\n</body>\n</html>\n";
 }
 
 std::string reportPage(const std::vector<PageRow> &rows)
@@ -690,7 +764,7 @@ std::string reportPage(const std::vector<PageRow> &rows)
     std::string o = pageHead(s);
     for (size_t i = 0; i < rows.size(); i++)
         o += pageRow(s, rows[i], i);
-    return o + pageTail();
+    return o + pageTail(s);
 }
 
 }  // namespace wvetool

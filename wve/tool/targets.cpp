@@ -132,13 +132,16 @@ int Targets::plan(const char *cmd, const Args &a, const char *ext)
     return kGoOn;
 }
 
-int singleTarget(const char *cmd, const Args &a, const std::string &usual, std::string &target)
+int singleTarget(const char *cmd, const Args &a, const std::string &usual, std::string &target, bool *inDir)
 {
     const std::string *o = a.last("output");
     if (o && o->empty())
         return usageError(cmd, "-o needs a file name");
     target = o ? *o : usual;
-    if (namesDirectory(target)) {
+    const bool dir = namesDirectory(target);
+    if (inDir)
+        *inDir = dir;
+    if (dir) {
         if (!existingDir(target))
             return kUsage;
         target = (target.back() == '/' ? target : target + "/") + usual;

@@ -50,9 +50,11 @@ struct Targets {
 };
 
 /* The one output of a command that makes one file of all its inputs:
-   -o FILE, -o DIR (usual in it) or usual. Returns kGoOn with target set,
-   or the exit code, its error printed. */
-int singleTarget(const char *cmd, const Args &a, const std::string &usual, std::string &target);
+   -o FILE, -o DIR (usual in it) or usual. Returns kGoOn with target set
+   (inDir: whether -o named a directory), or the exit code, its error
+   printed. */
+int singleTarget(const char *cmd, const Args &a, const std::string &usual, std::string &target,
+                 bool *inDir = nullptr);
 
 /* Whether output is the file input, by any name or link; err says so. */
 bool isTheInput(const std::string &input, const std::string &output, std::string &err);

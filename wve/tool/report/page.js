@@ -31,9 +31,13 @@ function svgEl(name, attrs) {
    data is read when it is first needed. */
 document.documentElement.classList.add("scripted");
 var table = document.getElementById("wve-table");
-var tbody = table.tBodies[0];
 var head = table.tHead.rows[0];
-var trs = Array.prototype.slice.call(tbody.rows);
+/* An index's table comes in parts of the same columns, each laid out
+   as it comes into view; the rows are theirs in order. */
+var tables = [table].concat(Array.prototype.slice.call(document.querySelectorAll("table.wve-more")));
+var bodies = tables.map(function (t) { return t.tBodies[0]; });
+var trs = [];
+bodies.forEach(function (b) { trs = trs.concat(Array.prototype.slice.call(b.rows)); });
 var data = {};
 function row(i) {
   if (!data[i]) data[i] = JSON.parse(document.getElementById("wve-r" + i).textContent);
@@ -47,7 +51,10 @@ function value(i, k) {
   var td = null;
   Array.prototype.some.call(trs[i].cells, function (c) { return c.dataset.key === k && (td = c); });
   if (!td) return null;
-  if (k === "file") return td.firstChild && td.firstChild.nodeType === 3 ? td.firstChild.nodeValue : "";
+  if (k === "file") {   /* the name, on an index the link's */
+    var f = td.firstChild;
+    return !f ? "" : f.nodeType === 3 ? f.nodeValue : f.nodeName === "A" ? f.textContent : "";
+  }
   if (k === "verdict") return trs[i].classList.contains("pass") ? 1 : 0;
   if (td.hasAttribute("title")) return Number(td.title);
   return td.textContent === "\u2013" ? null : td.textContent;
@@ -87,6 +94,12 @@ function draw(i) {
   var td = trs[i].querySelector("td.picture");
   if (!td || td.firstChild) return;
   var r = row(i);
+  if (r.page) {
+    var to = el("a", "play", "\u25B6");
+    to.href = r.page;
+    to.title = "play it on its page";
+    td.appendChild(to);
+  }
   if (r.sound) {
     var btn = el("button", "play", "\u25B6");
     btn.type = "button";
@@ -134,7 +147,8 @@ function sortBy(k) {
     if (a > b) return sortDir;
     return i - j;
   });
-  order.forEach(function (i) { tbody.appendChild(trs[i]); });
+  var per = bodies.length > 1 ? bodies[0].rows.length : trs.length;
+  order.forEach(function (i, at) { bodies[Math.min(Math.floor(at / per), bodies.length - 1)].appendChild(trs[i]); });
   Array.prototype.forEach.call(head.cells, function (th) {
     if (th.dataset.key === k) th.setAttribute("aria-sort", sortDir > 0 ? "ascending" : "descending");
     else th.removeAttribute("aria-sort");
@@ -146,10 +160,10 @@ Array.prototype.forEach.call(head.cells, function (th) {
 });
 
 document.getElementById("wve-failing").addEventListener("change", function (ev) {
-  table.classList.toggle("failing-only", ev.target.checked);
+  tables.forEach(function (t) { t.classList.toggle("failing-only", ev.target.checked); });
 });
 document.getElementById("wve-all").addEventListener("change", function (ev) {
-  table.classList.toggle("all-figures", ev.target.checked);
+  tables.forEach(function (t) { t.classList.toggle("all-figures", ev.target.checked); });
 });
 
 window.wveDecoded = {};
@@ -242,5 +256,5 @@ function play(i, btn, from, toggle) {
   btn.setAttribute("aria-label", "stop");
   requestAnimationFrame(follow);
 }
-phone.addEventListener("change", function () { if (playing) route(playing.src); });
+if (phone) phone.addEventListener("change", function () { if (playing) route(playing.src); });
 })();
