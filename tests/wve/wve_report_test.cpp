@@ -812,8 +812,10 @@ TEST(ReportPage, ManifestTextKindAndMissingRows)
                             "p/stray.WVE|in no row of the manifest");
     EXPECT_EQ(p.results[1], "1 file is missing:\n\np/bye.WVE \u2013 Goodbye & thanks.\n");
     EXPECT_EQ(p.results[2], "p/bye.WVEGoodbye & thanks.closing; missing||\u2013|\u2013|FAIL: missing from the folder");
-    // The missing row has no sound: it counts in the files, not in the time.
-    EXPECT_EQ(p.results[3].substr(0, 60), "3 files, 2 passing, 1 failing; playing time 0:00:03 the soun");
+    // The missing row has no sound: it counts in the files, not in the
+    // time; the file no row names is counted apart, not as a passing one.
+    const std::string summary = "2 files, 1 passing, 1 failing, 1 extra (in no row of the manifest); playing time 0:00:02 ";
+    EXPECT_EQ(p.results[3].substr(0, summary.size()), summary);
 }
 
 // A long page draws the pictures of the rows in view and those near, and

@@ -593,9 +593,13 @@ std::vector<uint8_t> envelopeOf(const int16_t *s, size_t n)
 
 void PageSummary::add(const PageRow &r)
 {
+    const Value o = parsed(r.check);
+    if (flag(o, "extra") && r.pass) {
+        extras++;
+        return;
+    }
     files++;
     passing += r.pass;
-    const Value o = parsed(r.check);
     /* The time of a row that was measured: its seconds as check gives
        them (exact, a whole number of samples), or the sound it holds. */
     const Value *secs = o.at("seconds");
@@ -624,6 +628,7 @@ void PageSummary::merge(const PageSummary &later)
 {
     files += later.files;
     passing += later.passing;
+    extras += later.extras;
     once += later.once;
     played += later.played;
     for (auto &k : later.keys)
@@ -648,7 +653,8 @@ std::string pageHead(const PageSummary &s)
     o += s.nav;
     o += "<p id=\"summary\">";
     o += std::to_string(s.files) + (s.files == 1 ? " file, " : " files, ") + std::to_string(s.passing) +
-         " passing, " + std::to_string(s.files - s.passing) + " failing; playing time <span id=\"wve-once\" title=\"" +
+         " passing, " + std::to_string(s.files - s.passing) + " failing" +
+         (s.extras ? ", " + std::to_string(s.extras) + " extra (in no row of the manifest)" : "") + "; playing time <span id=\"wve-once\" title=\"" +
          seconds(s.once) + " s\">" + clock(s.once) + "</span> the sound alone, <span id=\"wve-played\" title=\"" +
          seconds(s.played) + " s\">" + clock(s.played) + "</span> as played, with the repeats and the silence</p>\n";
     o += setLine(s);
@@ -668,7 +674,7 @@ std::string pageHead(const PageSummary &s)
          "<p class=\"script-note\">The page's script adds a picture and a player to each row, sorting by any "
          "column, the failing rows alone, every figure as a column, and playing as the equipment plays or as on "
          "the phone; without it the table below is the whole report.</p>\n";
-    if (!s.files)
+    if (!s.files && !s.extras)
         o += "<p id=\"empty\">The set is empty: no files were given, or the folders hold none.</p>\n";
     o += "<p class=\"controls\" hidden><label><input type=\"checkbox\" id=\"wve-failing\"> failing only</label>"
          "<label><input type=\"checkbox\" id=\"wve-all\"> all figures</label>";
@@ -724,7 +730,7 @@ void pageRow(const PageSummary &s, const PageRow &r, size_t index, PageSink &sin
         const Value *v = o.at(k);
         h += cellOf(k, v, &promoted, has(r.failing, k));
     }
-    std::string verdict = r.pass ? "pass" : "FAIL";
+    std::string verdict = !r.pass ? "FAIL" : flag(o, "extra") ? "extra" : "pass";
     for (size_t p = 0; p < r.problems.size(); p++)
         verdict += (p ? "; " : ": ") + html(mended(r.problems[p]));
     h += "<td data-key=\"verdict\" class=\"verdict\">" + verdict + "</td></tr>\n";

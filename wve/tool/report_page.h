@@ -85,6 +85,7 @@ std::vector<uint8_t> envelopeOf(const int16_t *s, size_t n);
    rows' figures (their sound and pictures are not needed). */
 struct PageSummary {
     size_t files = 0, passing = 0;
+    size_t extras = 0;      /* files no row of a manifest names, passing: apart from the files */
     uint64_t once = 0;      /* samples of the sound alone, at 8000 Hz */
     uint64_t played = 0;    /* as played: the header's repeats, each followed by its silence */
     std::vector<std::string> keys;       /* the figures' columns, in check's order */
