@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wvetool {
@@ -23,6 +25,34 @@ ssize_t preadSome(int fd, void *p, size_t n, uint64_t at)
         r = pread(fd, p, n, (off_t)at);
     while (r < 0 && errno == EINTR);
     return r;
+}
+
+bool readWhole(int fd, size_t cap, const char *tooLong, std::string &text, std::string &err)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        err = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file or a pipe";
+        return false;
+    }
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = readSome(fd, buf, sizeof buf);
+        if (n < 0) {
+            err = std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (text.size() + (size_t)n > cap) {
+            err = tooLong;
+            return false;
+        }
+        text.append(buf, (size_t)n);
+    }
 }
 
 bool readAll(int fd, void *p, size_t n, size_t &got)

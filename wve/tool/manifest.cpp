@@ -26,34 +26,6 @@ namespace {
    beyond any, and keeps a pipe that never ends from filling memory. */
 constexpr size_t kManifestCap = 64u << 20;
 
-bool slurp(int fd, std::string &text, std::string &err)
-{
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        err = std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
-        err = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file or a pipe";
-        return false;
-    }
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = readSome(fd, buf, sizeof buf);
-        if (n < 0) {
-            err = std::strerror(errno);
-            return false;
-        }
-        if (n == 0)
-            return true;
-        if (text.size() + (size_t)n > kManifestCap) {
-            err = "more than 64 MiB, which is no manifest";
-            return false;
-        }
-        text.append(buf, (size_t)n);
-    }
-}
-
 /* Where the first byte that is not UTF-8 (or a NUL) lies in s; npos when
    none is. */
 size_t badByte(const std::string &s)
@@ -260,7 +232,7 @@ bool readManifest(const std::string &path, const std::string &lang, Manifest &m,
     std::string text, why;
     bool read = false;
     try {
-        read = slurp(fd, text, why);
+        read = readWhole(fd, kManifestCap, "more than 64 MiB, which is no manifest", text, why);
     } catch (const std::bad_alloc &) {
         why = std::strerror(ENOMEM);
     }

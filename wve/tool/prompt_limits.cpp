@@ -350,36 +350,6 @@ bool limitsFromArgs(const Args &a, Limits &l, std::string &err)
    a pipe or device that never ends is refused at this point. */
 constexpr size_t kLimitsCap = 1 << 20;
 
-/* The whole of a limits file, a regular file or a pipe of at most
-   kLimitsCap bytes; false with err (its reason alone) when it is not. */
-static bool slurpLimits(int fd, std::string &text, std::string &err)
-{
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        err = std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
-        err = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file or a pipe";
-        return false;
-    }
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = readSome(fd, buf, sizeof buf);
-        if (n < 0) {
-            err = std::strerror(errno);
-            return false;
-        }
-        if (n == 0)
-            return true;
-        if (text.size() + (size_t)n > kLimitsCap) {
-            err = "more than 1 MiB, which is no limits file";
-            return false;
-        }
-        text.append(buf, (size_t)n);
-    }
-}
-
 bool readLimits(const std::string &path, KindLimits &l, std::string &err)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -390,7 +360,7 @@ bool readLimits(const std::string &path, KindLimits &l, std::string &err)
     std::string text, why;
     bool read = false;
     try {
-        read = slurpLimits(fd, text, why);
+        read = readWhole(fd, kLimitsCap, "more than 1 MiB, which is no limits file", text, why);
     } catch (const std::bad_alloc &) {
         why = std::strerror(ENOMEM);
     }
