@@ -792,7 +792,8 @@ TEST(ReportPage, ManifestTextKindAndMissingRows)
     NEED_BROWSER();
     const std::vector<wvetool::PageRow> rows = {
         madeRow(R"({"file":"p/hello.WVE","text":"Hello <and> welcome.","kind":"greeting","lang":"en",)"
-                R"("seconds":1.500,"active_level_db":-20.50,"pass":true,"problems":[]})", true),
+                R"("seconds":1.500,"active_level_db":-20.50,"syllables_per_second":4.567,)"
+                R"("rate_note":"rate not checked: a note","pass":true,"problems":[]})", true),
         madeRow(R"({"file":"p/bye.WVE","pass":false,"problems":["missing from the folder"],"missing":true,)"
                 R"("text":"Goodbye & thanks.","kind":"closing"})", false),
         madeRow(R"({"file":"p/stray.WVE","seconds":1.000,"active_level_db":-21.00,"extra":true,)"
@@ -807,11 +808,13 @@ TEST(ReportPage, ManifestTextKindAndMissingRows)
                                       ".map(function (td) { return td.textContent; }).join('|')")
                                 .eval("document.getElementById('summary').textContent"));
     ASSERT_EQ(p.results.size(), 4u);
-    EXPECT_EQ(p.results[0], "p/hello.WVE|Hello <and> welcome.|greeting, en\n"
+    EXPECT_EQ(p.results[0], "p/hello.WVE|Hello <and> welcome.|greeting, en|rate not checked: a note\n"
                             "p/bye.WVE|Goodbye & thanks.|closing; missing\n"
                             "p/stray.WVE|in no row of the manifest");
     EXPECT_EQ(p.results[1], "1 file is missing:\n\np/bye.WVE \u2013 Goodbye & thanks.\n");
-    EXPECT_EQ(p.results[2], "p/bye.WVEGoodbye & thanks.closing; missing||\u2013|\u2013|FAIL: missing from the folder");
+    EXPECT_EQ(p.results[2], "p/bye.WVEGoodbye & thanks.closing; missing||\u2013|\u2013|\u2013|FAIL: missing from the folder");
+    // The speaking rate is a column of its own, rounded as a figure.
+    EXPECT_NE(wvetool::reportPage(rows).find("title=\"4.567\">4.57<"), std::string::npos);
     // The missing row has no sound: it counts in the files, not in the
     // time; the file no row names is counted apart, not as a passing one.
     const std::string summary = "2 files, 1 passing, 1 failing, 1 extra (in no row of the manifest); playing time 0:00:02 ";

@@ -387,6 +387,8 @@ const Column kColumns[] = {
     {"bytes", "bytes", "size of the .WVE file", 0, false},
     {"repeats", "repeats", "the header's repeat count", 0, false},
     {"silence", "silence", "the header's silence after each playing, 1/32 s", 0, false},
+    {"syllables", "syllables", "the syllables of the row's text", 0, false},
+    {"syllables_per_second", "syl/s", "speaking rate: the text's syllables over the active speech time", 2, true},
 };
 
 const Column *column(const std::string &k)
@@ -398,11 +400,11 @@ const Column *column(const std::string &k)
 }
 
 /* The members of a row's object that are no column: the name and the
-   verdict have their own, the manifest's text, kind and language show
-   under the name. */
+   verdict have their own, the manifest's text, kind and language, and
+   why a row has no speaking rate, show under the name. */
 bool ownColumn(const std::string &k)
 {
-    static const char *const skip[] = {"file", "pass", "problems", "wve", "text", "kind", "lang", "missing", "extra"};
+    static const char *const skip[] = {"file", "pass", "problems", "wve", "text", "kind", "lang", "missing", "extra", "rate_note"};
     for (const char *s : skip)
         if (k == s)
             return false;
@@ -721,6 +723,8 @@ void pageRow(const PageSummary &s, const PageRow &r, size_t index, PageSink &sin
         kind += (kind.empty() ? "" : "; ") + std::string("in no row of the manifest");
     if (!kind.empty())
         h += "<div class=\"kind\">" + kind + "</div>";
+    if (const char *n = member(o, "rate_note"))
+        h += "<div class=\"kind\">" + html(n) + "</div>";
     h += "</td><td data-key=\"picture\" class=\"picture\"></td>";
     for (auto &k : s.keys) {
         const Column *c = column(k);
