@@ -225,6 +225,24 @@ inline std::string field(const std::string &obj, const std::string &key)
     return obj.substr(from, to - from);
 }
 
+/* The rows of check --json: one array, an object a line; none when out
+   is not such an array. */
+inline std::vector<std::string> jsonRows(const std::string &out)
+{
+    std::vector<std::string> v;
+    if (out.size() < 4 || out.substr(0, 2) != "[\n")
+        return v;
+    for (size_t at = 2; at < out.size() - 2;) {
+        size_t end = out.find('\n', at);
+        std::string o = out.substr(at, end - at);
+        if (o.back() == ',')
+            o.pop_back();
+        v.push_back(o);
+        at = end + 1;
+    }
+    return v;
+}
+
 /* A key's number in one JSON object; a missing key or null fails the
    test and gives NaN. */
 inline double num(const std::string &obj, const std::string &key)

@@ -86,22 +86,6 @@ void makeSet(const TempDir &dir, int speed)
     writeText(dir.at("set/prompts.tsv"), manifestText());
 }
 
-// The rows of check --json: one array, an object a line.
-std::vector<std::string> rows(const std::string &out)
-{
-    std::vector<std::string> v;
-    if (out.size() < 4 || out.substr(0, 2) != "[\n")
-        return v;
-    for (size_t at = 2; at < out.size() - 2;) {
-        size_t end = out.find('\n', at);
-        std::string o = out.substr(at, end - at);
-        if (o.back() == ',')
-            o.pop_back();
-        v.push_back(o);
-        at = end + 1;
-    }
-    return v;
-}
 
 std::string unquoted(const std::string &s) { return s.size() >= 2 ? s.substr(1, s.size() - 2) : s; }
 
@@ -139,7 +123,7 @@ Flagged flagged(const std::string &dir, const std::vector<std::string> &more, Re
     args.insert(args.end(), more.begin(), more.end());
     r = wveRun(args, dir);
     Flagged f;
-    for (const std::string &row : rows(r.out)) {
+    for (const std::string &row : jsonRows(r.out)) {
         const std::set<std::string> names = problemNames(row);
         EXPECT_EQ(field(row, "pass"), names.empty() ? "true" : "false") << row;
         if (!names.empty())

@@ -19,21 +19,12 @@ namespace {
 
 
 
-// The rows of check --json: one array, an object a line.
+// The rows of check --json, its array checked whole.
 std::vector<std::string> rows(const std::string &out)
 {
-    std::vector<std::string> v;
     EXPECT_EQ(out.substr(0, 2), "[\n") << out;
     EXPECT_EQ(out.substr(out.size() - 3), "\n]\n") << out;
-    for (size_t at = 2; at < out.size() - 2;) {
-        size_t end = out.find('\n', at);
-        std::string o = out.substr(at, end - at);
-        if (o.back() == ',')
-            o.pop_back();
-        v.push_back(o);
-        at = end + 1;
-    }
-    return v;
+    return jsonRows(out);
 }
 
 // The set: ten files of speech-like sound at -20 +- 0.3 dBFS and the
