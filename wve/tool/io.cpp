@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,8 @@ ssize_t preadSome(int fd, void *p, size_t n, uint64_t at)
     while (r < 0 && errno == EINTR);
     return r;
 }
+
+namespace {
 
 bool readWhole(int fd, size_t cap, const char *tooLong, std::string &text, std::string &err)
 {
@@ -53,6 +57,31 @@ bool readWhole(int fd, size_t cap, const char *tooLong, std::string &text, std::
         }
         text.append(buf, (size_t)n);
     }
+}
+
+}  // namespace
+
+bool readTextFile(const std::string &path, size_t cap, const char *tooLong, std::string &text, std::string &err)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        err = path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string why;
+    bool read = false;
+    try {
+        read = readWhole(fd, cap, tooLong, text, why);
+        if (read && text.compare(0, 3, "\xEF\xBB\xBF") == 0)   /* a UTF-8 byte-order mark */
+            text.erase(0, 3);
+    } catch (const std::bad_alloc &) {
+        why = std::strerror(ENOMEM);
+        read = false;
+    }
+    close(fd);
+    if (!read)
+        err = path + ": " + why;
+    return read;
 }
 
 bool readAll(int fd, void *p, size_t n, size_t &got)

@@ -25,12 +25,12 @@ bool readAll(int fd, void *p, size_t n, size_t &got);
    one that writes nothing). */
 bool writeAll(int fd, const void *p, size_t n);
 
-/* The whole of a regular file or a pipe open as fd, of at most cap bytes,
-   appended to text; false with err (its reason alone: the system's, "is a
-   directory", "not a regular file or a pipe", or tooLong when there is
-   more) when it is not. */
-bool readWhole(int fd, size_t cap, const char *tooLong, std::string &text, std::string &err);
-
+/* The whole of the text file at path, a regular file or a pipe of at
+   most cap bytes, a UTF-8 byte-order mark at its start left out; false
+   with err ("PATH: reason": the system's, "is a directory", "not a
+   regular file or a pipe", or tooLong when there is more) when it cannot
+   be read whole. */
+bool readTextFile(const std::string &path, size_t cap, const char *tooLong, std::string &text, std::string &err);
 /* The directory of unnamed scratch files: TMPDIR, or /tmp when it is
    unset or empty. */
 std::string scratchDirectory();

@@ -224,26 +224,10 @@ bool readManifest(const std::string &path, const std::string &lang, Manifest &m,
 {
     m.path = path;
     m.rows.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        err = path + ": " + std::strerror(errno);
-        return false;
-    }
     std::string text, why;
-    bool read = false;
-    try {
-        read = readWhole(fd, kManifestCap, "more than 64 MiB, which is no manifest", text, why);
-    } catch (const std::bad_alloc &) {
-        why = std::strerror(ENOMEM);
-    }
-    close(fd);
-    if (!read) {
-        err = path + ": " + why;
+    if (!readTextFile(path, kManifestCap, "more than 64 MiB, which is no manifest", text, err))
         return false;
-    }
     try {
-        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)   /* a UTF-8 byte-order mark */
-            text.erase(0, 3);
         const size_t bad = badByte(text);
         if (bad != std::string::npos) {
             err = path + ": line " + std::to_string(1 + std::count(text.begin(), text.begin() + (long)bad, '\n')) +

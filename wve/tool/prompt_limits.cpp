@@ -352,26 +352,10 @@ constexpr size_t kLimitsCap = 1 << 20;
 
 bool readLimits(const std::string &path, KindLimits &l, std::string &err)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        err = path + ": " + std::strerror(errno);
-        return false;
-    }
     std::string text, why;
-    bool read = false;
-    try {
-        read = readWhole(fd, kLimitsCap, "more than 1 MiB, which is no limits file", text, why);
-    } catch (const std::bad_alloc &) {
-        why = std::strerror(ENOMEM);
-    }
-    close(fd);
-    if (!read) {
-        err = path + ": " + why;
+    if (!readTextFile(path, kLimitsCap, "more than 1 MiB, which is no limits file", text, err))
         return false;
-    }
     try {
-        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)   /* a UTF-8 byte-order mark */
-            text.erase(0, 3);
         auto trim = [](std::string s) {
             const char *ws = " \t\r\n";
             s.erase(0, s.find_first_not_of(ws));   /* npos: all of it */
