@@ -66,6 +66,8 @@ int FlatPeaks::bin(float v)
     if (c < 0 || c >= BinCells::kCells)
         return exactBin(v);
     const int low = t.low[c];
+    if (low < 0)   /* above +20 dB, the first bin's, in the cells from 10 to 16 */
+        return exactBin(v);
     const double e = t.edge[low], d = (double)v;
     if (std::fabs(d - e) <= 1e-9 * e || std::fabs(d - t.edge[low + 1]) <= 1e-9 * e)
         return exactBin(d);
