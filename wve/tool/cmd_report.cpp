@@ -2,14 +2,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <condition_variable>
-#include <dirent.h>
 #include <functional>
 #include <mutex>
 #include <sys/stat.h>
-
-#include <sndfile.h>
 
 #include "batch.h"
 #include "commands.h"
